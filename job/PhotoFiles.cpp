@@ -1,0 +1,21 @@
+#include "PhotoFiles.h"
+
+#include <QFileInfo>
+
+namespace Shutterhoard {
+
+bool PhotoFiles::fileExists(const QString &path) const
+{
+    const QFileInfo info(path);
+    return info.exists() && !info.isDir();
+}
+
+bool PhotoFiles::canReplace(const QString &path) const
+{
+    const QFileInfo info(path);
+    // Replacing renames over the file, which needs a writable folder; a read-only file is
+    // respected as the user's wish to keep it.
+    return QFileInfo(info.absolutePath()).isWritable() && info.isWritable();
+}
+
+} // namespace Shutterhoard

@@ -1,0 +1,14 @@
+#include "Settings.h"
+
+#include "BuildSettings.h"
+
+namespace Shutterhoard {
+
+Settings Settings::fromBuild()
+{
+    return Settings{
+        QStringLiteral(SHUTTERHOARD_SITE_PREFIX), QStringLiteral(SHUTTERHOARD_EXAMPLE_PREFIX),
+        QStringLiteral(SHUTTERHOARD_HOMEPAGE_URL), QStringLiteral(SHUTTERHOARD_HOMEPAGE_CAPTION)};
+}
+
+} // namespace Shutterhoard

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace Shutterhoard {
+
+// The build's settings, handed to the window and the job by their creator.
+struct Settings
+{
+    QString sitePrefix;      // every accepted gallery address starts with it
+    QString examplePrefix;   // shown in the address help message only
+    QString homepageUrl;     // opened by the homepage link
+    QString homepageCaption; // the homepage link's text
+
+    static Settings fromBuild();
+};
+
+} // namespace Shutterhoard

@@ -1,0 +1,26 @@
+// Saves a picture of the main window in its start state, for the README.
+#include "Application.h"
+#include "DownloadForms.h"
+#include "DownloadService.h"
+#include "Settings.h"
+
+#include <QNetworkAccessManager>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    Shutterhoard::Application application(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT.png\n", argv[0]);
+        return 2;
+    }
+    QNetworkAccessManager network;
+    Shutterhoard::DownloadService service(network);
+    Shutterhoard::TDownloadForm window(Shutterhoard::Settings::fromBuild(), service);
+    window.show();
+    const QString output = QString::fromLocal8Bit(argv[1]);
+    QTimer::singleShot(200, &window, [&] { application.exit(window.grab().save(output) ? 0 : 1); });
+    return application.exec();
+}

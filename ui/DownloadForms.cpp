@@ -1,0 +1,329 @@
+#include "DownloadForms.h"
+
+#include "ui_DownloadForms.h"
+
+#include "DownloadJob.h"
+#include "ErrorBox.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QScopedValueRollback>
+#include <QUrl>
+
+#ifndef QT_NO_SESSIONMANAGER
+#include <QSessionManager>
+#endif
+
+#include <exception>
+
+namespace Shutterhoard {
+
+namespace {
+
+constexpr qreal DesignLineHeight = 16;
+constexpr QSize DesignClientSize(494, 567);
+
+QRect scaled(const QRect &rect, qreal factor)
+{
+    return QRect(qRound(rect.x() * factor), qRound(rect.y() * factor),
+                 qRound(rect.width() * factor), qRound(rect.height() * factor));
+}
+
+void letMessagesThrough()
+{
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+TDownloadForm::TDownloadForm(const Settings &settings, DownloadService &service, QWidget *parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::TDownloadForm>())
+    , m_settings(settings)
+    , m_retrieval(service, *this)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+
+    m_windowColour = palette().color(QPalette::Base);
+    m_buttonFaceColour = palette().color(QPalette::Button);
+    setBaseColour(ui->LogMemo, m_buttonFaceColour);
+
+    ui->URLEdit->setText(m_settings.sitePrefix + QStringLiteral("photos/..."));
+    ui->HomepageLabel->setText(m_settings.homepageCaption);
+    applyWindowFont();
+    scaleToFont();
+    updateRadioTabStops();
+
+    ui->URLEdit->installEventFilter(this);
+    ui->FolderEdit->installEventFilter(this);
+    ui->HomepageLabel->installEventFilter(this);
+
+    connect(ui->DownloadButton, &QPushButton::clicked, this, &TDownloadForm::DownloadButtonClick);
+    connect(ui->BrowseButton, &QPushButton::clicked, this, &TDownloadForm::BrowseButtonClick);
+    connect(ui->CloseButton, &QPushButton::clicked, this, &TDownloadForm::CloseButtonClick);
+    connect(ui->StopButton, &QPushButton::clicked, this, &TDownloadForm::StopButtonClick);
+    connect(ui->AllPagesRadioButton, &QRadioButton::toggled, this,
+            &TDownloadForm::updateRadioTabStops);
+#ifndef QT_NO_SESSIONMANAGER
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
+        bool canClose = true;
+        FormCloseQuery(canClose);
+        if (!canClose)
+            manager.cancel();
+    });
+#endif
+}
+
+TDownloadForm::~TDownloadForm() = default;
+
+QString TDownloadForm::urlText() const
+{
+    return ui->URLEdit->text();
+}
+
+void TDownloadForm::setUrlText(const QString &text)
+{
+    ui->URLEdit->setText(text);
+}
+
+QString TDownloadForm::folderText() const
+{
+    return ui->FolderEdit->text();
+}
+
+void TDownloadForm::setFolderText(const QString &text)
+{
+    ui->FolderEdit->setText(text);
+}
+
+bool TDownloadForm::isOnlyCurrentPageChosen() const
+{
+    return ui->OnlyCurrentPageRadioButton->isChecked();
+}
+
+bool TDownloadForm::isOverwriteTicked() const
+{
+    return ui->OverwriteCheckBox->isChecked();
+}
+
+bool TDownloadForm::isStopEnabled() const
+{
+    return ui->StopButton->isEnabled();
+}
+
+void TDownloadForm::clearLog()
+{
+    ui->LogMemo->clear();
+}
+
+void TDownloadForm::AddLog(const QString &text)
+{
+    ui->LogMemo->appendPlainText(text);
+    ui->LogMemo->moveCursor(QTextCursor::End);
+    ui->LogMemo->ensureCursorVisible();
+    letMessagesThrough();
+}
+
+void TDownloadForm::SetControlsEnabled(bool enabled)
+{
+    for (QWidget *button : {ui->BrowseButton, ui->CloseButton, ui->DownloadButton})
+        button->setEnabled(enabled);
+    ui->StopButton->setEnabled(!enabled);
+    for (QWidget *input :
+         std::initializer_list<QWidget *>{ui->URLEdit, ui->FolderEdit, ui->OverwriteCheckBox,
+                                          ui->AllPagesRadioButton, ui->OnlyCurrentPageRadioButton})
+        input->setEnabled(enabled);
+    const QColor &editColour = enabled ? m_windowColour : m_buttonFaceColour;
+    setBaseColour(ui->URLEdit, editColour);
+    setBaseColour(ui->FolderEdit, editColour);
+    for (QWidget *button : {ui->BrowseButton, ui->CloseButton, ui->DownloadButton, ui->StopButton})
+        button->repaint();
+    letMessagesThrough();
+    letMessagesThrough();
+    ui->URLEdit->repaint();
+    ui->FolderEdit->repaint();
+    repaint();
+    letMessagesThrough();
+}
+
+MessageAnswer TDownloadForm::showMessage(const QString &text, MessageKind kind)
+{
+    const bool question = kind == MessageKind::Confirmation;
+    QMessageBox box(
+        question ? QMessageBox::Question : QMessageBox::Information, QStringLiteral("Shutterhoard"),
+        text, question ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel : QMessageBox::Ok,
+        this);
+    box.setEscapeButton(question ? QMessageBox::Cancel : QMessageBox::Ok);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return MessageAnswer::Yes;
+    case QMessageBox::No:
+        return MessageAnswer::No;
+    case QMessageBox::Ok:
+        return MessageAnswer::Ok;
+    default:
+        return question ? MessageAnswer::Cancel : MessageAnswer::Ok;
+    }
+}
+
+void TDownloadForm::setProgressMaximum(int maximum)
+{
+    ui->ProgressBar->setMaximum(maximum);
+}
+
+void TDownloadForm::setProgressPosition(int position)
+{
+    ui->ProgressBar->setValue(position);
+}
+
+void TDownloadForm::closeEvent(QCloseEvent *event)
+{
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    m_downloadPending = false;
+    event->accept();
+}
+
+bool TDownloadForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->HomepageLabel && event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton &&
+            ui->HomepageLabel->rect().contains(mouse->position().toPoint()))
+            HomepageLabelClick();
+    } else if (event->type() == QEvent::FocusIn) {
+        // Focus by keyboard or activation selects the whole text, so typing replaces it.
+        if (static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason)
+            static_cast<QLineEdit *>(watched)->selectAll();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TDownloadForm::DownloadButtonClick()
+{
+    // A press while a stopped job winds down is served once that job has returned.
+    if (m_jobRunning) {
+        m_downloadPending = true;
+        return;
+    }
+    const QScopedValueRollback running(m_jobRunning, true);
+    do {
+        m_downloadPending = false;
+        runJob();
+    } while (m_downloadPending && isVisible());
+}
+
+void TDownloadForm::runJob()
+{
+    try {
+        DownloadJob job(*this, m_retrieval, m_files, m_settings);
+        job.run();
+    } catch (const std::exception &error) {
+        showErrorBox(this, QString::fromUtf8(error.what()));
+    }
+}
+
+void TDownloadForm::BrowseButtonClick()
+{
+    const QString current = ui->FolderEdit->text();
+    const QString start =
+        QFileInfo(QDir::fromNativeSeparators(current)).isDir() ? current : QString();
+    const QString chosen = QFileDialog::getExistingDirectory(
+        this, QStringLiteral("Select a output folder"), start, QFileDialog::ShowDirsOnly);
+    if (!chosen.isEmpty())
+        ui->FolderEdit->setText(QDir::toNativeSeparators(chosen));
+}
+
+void TDownloadForm::HomepageLabelClick()
+{
+    QDesktopServices::openUrl(QUrl(m_settings.homepageUrl));
+}
+
+void TDownloadForm::CloseButtonClick()
+{
+    close();
+}
+
+void TDownloadForm::StopButtonClick()
+{
+    SetControlsEnabled(true);
+}
+
+void TDownloadForm::FormCloseQuery(bool &canClose) const
+{
+    canClose = ui->CloseButton->isEnabled();
+}
+
+void TDownloadForm::applyWindowFont()
+{
+    QFont windowFont = QApplication::font();
+    const QString tahoma = QStringLiteral("Tahoma");
+    if (QFontDatabase::families().contains(tahoma))
+        windowFont.setFamilies({tahoma});
+    setFont(windowFont);
+    QFont linkFont = windowFont;
+    linkFont.setUnderline(true);
+    ui->HomepageLabel->setFont(linkFont);
+}
+
+void TDownloadForm::scaleToFont()
+{
+    const QList<QWidget *> controls = {
+        ui->URLGroupBox,       ui->FolderGroupBox,      ui->URLEdit,
+        ui->FolderEdit,        ui->BrowseButton,        ui->CloseButton,
+        ui->DownloadButton,    ui->HomepageLabel,       ui->LogGroupBox,
+        ui->LogMemo,           ui->StopButton,          ui->URLLabel,
+        ui->OptionGroupBox,    ui->AllPagesRadioButton, ui->OnlyCurrentPageRadioButton,
+        ui->OverwriteCheckBox, ui->ProgressGroupBox,    ui->ProgressBar};
+    // The design is for a line height of 16 pixels. A font wider than the design's needs a
+    // little more, so every control grows by the same factor and no text is clipped.
+    qreal factor = QFontMetricsF(font()).height() / DesignLineHeight;
+    for (QWidget *control :
+         {static_cast<QWidget *>(ui->URLEdit), static_cast<QWidget *>(ui->BrowseButton),
+          static_cast<QWidget *>(ui->DownloadButton), static_cast<QWidget *>(ui->StopButton),
+          static_cast<QWidget *>(ui->CloseButton), static_cast<QWidget *>(ui->AllPagesRadioButton),
+          static_cast<QWidget *>(ui->OnlyCurrentPageRadioButton),
+          static_cast<QWidget *>(ui->OverwriteCheckBox)}) {
+        const QSize needed = control->sizeHint();
+        const QSize design = control->size();
+        factor = qMax(factor, qMax(qreal(needed.width()) / design.width(),
+                                   qreal(needed.height()) / design.height()));
+    }
+    for (QWidget *control : controls)
+        control->setGeometry(scaled(control->geometry(), factor));
+    ui->URLLabel->adjustSize();
+    ui->HomepageLabel->adjustSize();
+    setFixedSize(qRound(DesignClientSize.width() * factor),
+                 qRound(DesignClientSize.height() * factor));
+}
+
+void TDownloadForm::updateRadioTabStops()
+{
+    // Only the chosen radio button is a tab stop; the arrow keys move within the pair.
+    for (QRadioButton *radio : {ui->AllPagesRadioButton, ui->OnlyCurrentPageRadioButton})
+        radio->setFocusPolicy(radio->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void TDownloadForm::setBaseColour(QWidget *widget, const QColor &colour)
+{
+    QPalette colours = widget->palette();
+    colours.setColor(QPalette::Base, colour);
+    widget->setPalette(colours);
+}
+
+} // namespace Shutterhoard

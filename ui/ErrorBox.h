@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace Shutterhoard {
+
+// The modal box for an error that escaped a handler, captioned with the program's title.
+void showErrorBox(QWidget *parent, const QString &text);
+
+} // namespace Shutterhoard

@@ -1,0 +1,240 @@
+#include "DownloadService.h"
+
+#include "BuildSettings.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+#include <memory>
+#include <vector>
+
+namespace Shutterhoard {
+
+namespace {
+
+constexpr qint64 ReadChunkSize = 256 * 1024;
+
+bool isTransferableUrl(const QUrl &url)
+{
+    const QString scheme = url.scheme();
+    const bool web = scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ||
+                     scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    return web && url.isValid() && !url.host().isEmpty();
+}
+
+bool isSuccessStatus(int status)
+{
+    return status >= 200 && status <= 299;
+}
+
+bool isRedirectStatus(int status)
+{
+    return status >= 300 && status <= 399;
+}
+
+// The state of one transfer, alive for one DownloadService::transfer call.
+class Transfer final
+{
+public:
+    Transfer(QNetworkReply &reply, PartFile &part, const ProgressHandler &onProgress,
+             const TransferOptions &options, std::chrono::milliseconds stallTimeout)
+        : m_reply(reply)
+        , m_part(part)
+        , m_onProgress(onProgress)
+        , m_options(options)
+        , m_stallTimeout(stallTimeout)
+        , m_buffer(ReadChunkSize)
+    {}
+
+    bool run()
+    {
+        QEventLoop loop;
+        QTimer ticker;
+        ticker.setInterval(DownloadService::TickInterval);
+        QObject::connect(&ticker, &QTimer::timeout, &loop, [this] { onTick(); });
+        QObject::connect(&m_reply, &QNetworkReply::metaDataChanged, &loop,
+                         [this] { onMetaData(); });
+        QObject::connect(&m_reply, &QIODevice::readyRead, &loop, [this] { store(); });
+        QObject::connect(&m_reply, &QNetworkReply::downloadProgress, &loop,
+                         [this](qint64 received, qint64 total) { onProgress(received, total); });
+        QObject::connect(&m_reply, &QNetworkReply::redirected, &loop,
+                         [this](const QUrl &target) { onRedirected(target); });
+        // abort() emits finished() at once, so this also ends the loop on every cancel.
+        QObject::connect(&m_reply, &QNetworkReply::finished, &loop, [this, &loop] {
+            m_ended = true;
+            loop.quit();
+        });
+
+        m_sinceLastData.start();
+        notify(TURLDownloadStatus::dsConnecting);
+        if (!m_ended) {
+            ticker.start();
+            loop.exec();
+        }
+        if (!m_ended) {
+            // The loop returned early (the application is quitting): treat it as a cancel.
+            m_cancelled = true;
+            m_reply.abort();
+        }
+        if (m_cancelled || m_failed)
+            return false;
+        store();
+        if (m_failed || !completed())
+            return false;
+        notify(TURLDownloadStatus::dsEndDownloadData);
+        return !m_cancelled && !m_failed && m_part.commit(m_options.flush);
+    }
+
+private:
+    int status() const
+    {
+        return m_reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    }
+
+    bool completed() const
+    {
+        if (m_reply.error() != QNetworkReply::NoError || !isSuccessStatus(status()))
+            return false;
+        // A body cut short must not pass for a photo, even where the transport did not notice.
+        const QVariant length = m_reply.header(QNetworkRequest::ContentLengthHeader);
+        const bool decoded =
+            m_reply.hasRawHeader("Content-Encoding") &&
+            m_reply.rawHeader("Content-Encoding").compare("identity", Qt::CaseInsensitive) != 0;
+        return !length.isValid() || decoded || length.toLongLong() == m_written;
+    }
+
+    void notify(TURLDownloadStatus statusCode, const QString &statusText = QString())
+    {
+        if (m_ended)
+            return;
+        m_lastStatus = statusCode;
+        bool cancel = false;
+        if (m_onProgress)
+            m_onProgress(DownloadProgress{m_received, m_total, statusCode, statusText}, cancel);
+        if (cancel && !m_ended) {
+            m_cancelled = true;
+            m_reply.abort();
+        }
+    }
+
+    void fail()
+    {
+        m_failed = true;
+        if (!m_ended)
+            m_reply.abort();
+    }
+
+    void onMetaData()
+    {
+        m_sinceLastData.restart();
+        const int code = status();
+        m_accepted = isSuccessStatus(code);
+        if (m_accepted)
+            notify(TURLDownloadStatus::dsBeginDownloadData);
+        else if (!isRedirectStatus(code))
+            fail();
+    }
+
+    void onRedirected(const QUrl &target)
+    {
+        m_accepted = false;
+        notify(TURLDownloadStatus::dsRedirecting, target.toString());
+        if (m_ended)
+            return;
+        if (!isTransferableUrl(target)) {
+            fail();
+            return;
+        }
+        Q_EMIT m_reply.redirectAllowed();
+    }
+
+    void onProgress(qint64 received, qint64 total)
+    {
+        if (!m_accepted)
+            return;
+        m_received = received;
+        m_total = total;
+        notify(TURLDownloadStatus::dsDownloadingData);
+    }
+
+    void onTick()
+    {
+        if (m_sinceLastData.hasExpired(m_stallTimeout.count()))
+            fail();
+        else
+            notify(m_lastStatus);
+    }
+
+    void store()
+    {
+        for (;;) {
+            const qint64 count = m_reply.read(m_buffer.data(), ReadChunkSize);
+            if (count <= 0)
+                return;
+            m_sinceLastData.restart();
+            if (!m_accepted)
+                continue; // the body of a refused or redirected answer is never stored
+            m_written += count;
+            if ((m_options.maxBytes >= 0 && m_written > m_options.maxBytes) ||
+                !m_part.write(m_buffer.data(), count)) {
+                fail();
+                return;
+            }
+        }
+    }
+
+    QNetworkReply &m_reply;
+    PartFile &m_part;
+    const ProgressHandler &m_onProgress;
+    const TransferOptions &m_options;
+    const std::chrono::milliseconds m_stallTimeout;
+    std::vector<char> m_buffer;
+    QElapsedTimer m_sinceLastData;
+    TURLDownloadStatus m_lastStatus = TURLDownloadStatus::dsFindingResource;
+    qint64 m_received = 0;
+    qint64 m_total = -1;
+    qint64 m_written = 0;
+    bool m_accepted = false;
+    bool m_ended = false;
+    bool m_cancelled = false;
+    bool m_failed = false;
+};
+
+} // namespace
+
+DownloadService::DownloadService(QNetworkAccessManager &manager,
+                                 std::chrono::milliseconds stallTimeout)
+    : m_manager(manager)
+    , m_stallTimeout(stallTimeout)
+{}
+
+QByteArray DownloadService::userAgent()
+{
+    return QByteArrayLiteral("Shutterhoard/" SHUTTERHOARD_VERSION);
+}
+
+bool DownloadService::transfer(const QString &address, const QString &filePath,
+                               const ProgressHandler &onProgress, const TransferOptions &options)
+{
+    const QUrl url(address);
+    if (!isTransferableUrl(url))
+        return false;
+    PartFile part(filePath);
+    if (!part.open())
+        return false;
+
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
+    const std::unique_ptr<QNetworkReply> reply(m_manager.get(request));
+    Transfer transfer(*reply, part, onProgress, options, m_stallTimeout);
+    return transfer.run();
+}
+
+} // namespace Shutterhoard

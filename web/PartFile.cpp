@@ -1,0 +1,98 @@
+#include "PartFile.h"
+
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <filesystem>
+#include <system_error>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace Shutterhoard {
+
+namespace {
+
+constexpr int MaxNameAttempts = 16;
+// Keeps the part name within the usual 255-byte limit even for long target names.
+constexpr int MaxEmbeddedNameLength = 64;
+
+QString partCandidate(const QFileInfo &target)
+{
+    const QString suffix = QString::number(QRandomGenerator::global()->generate64(), 36);
+    return target.absolutePath() + QLatin1Char('/') + QLatin1Char('.') +
+           target.fileName().left(MaxEmbeddedNameLength) + QLatin1Char('.') + suffix +
+           QStringLiteral(".part");
+}
+
+bool flushToDisk(QFile &file)
+{
+    if (!file.flush())
+        return false;
+#ifdef Q_OS_UNIX
+    return ::fdatasync(file.handle()) == 0;
+#else
+    return true;
+#endif
+}
+
+} // namespace
+
+PartFile::PartFile(const QString &targetPath)
+    : m_targetPath(targetPath)
+{}
+
+PartFile::~PartFile()
+{
+    discard();
+}
+
+bool PartFile::open()
+{
+    const QFileInfo target(m_targetPath);
+    if (m_targetPath.isEmpty() || target.fileName().isEmpty())
+        return false;
+    for (int attempt = 0; attempt < MaxNameAttempts; ++attempt) {
+        m_file.setFileName(partCandidate(target));
+        if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+            return true;
+        if (!QFileInfo::exists(m_file.fileName()))
+            break; // not a name clash: the folder cannot take the file
+    }
+    m_file.setFileName(QString());
+    return false;
+}
+
+bool PartFile::write(const char *data, qint64 size)
+{
+    return m_file.write(data, size) == size;
+}
+
+bool PartFile::commit(FlushPolicy policy)
+{
+    if (!m_file.isOpen())
+        return false;
+    const bool replacing = QFileInfo::exists(m_targetPath);
+    const bool flushed =
+        policy == FlushPolicy::WhenReplacing && replacing ? flushToDisk(m_file) : m_file.flush();
+    m_file.close();
+    if (!flushed || m_file.error() != QFileDevice::NoError)
+        return false;
+    // std::filesystem::rename replaces an existing target in one step on every platform.
+    std::error_code error;
+    std::filesystem::rename(QFileInfo(m_file.fileName()).filesystemFilePath(),
+                            QFileInfo(m_targetPath).filesystemFilePath(), error);
+    m_committed = !error;
+    return m_committed;
+}
+
+void PartFile::discard()
+{
+    if (m_committed || m_file.fileName().isEmpty())
+        return;
+    m_file.close();
+    m_file.remove();
+}
+
+} // namespace Shutterhoard

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+namespace Shutterhoard {
+
+enum class FlushPolicy {
+    WhenReplacing, // flush to disk before the rename only when an existing file is replaced
+    Never,
+};
+
+// A file written under a hidden ".part" name beside its target and renamed onto the target
+// only by commit(), so a failed write never leaves a partial file or touches the old one.
+class PartFile final
+{
+public:
+    explicit PartFile(const QString &targetPath);
+    ~PartFile();
+    Q_DISABLE_COPY_MOVE(PartFile)
+
+    bool open();
+    bool write(const char *data, qint64 size);
+    bool commit(FlushPolicy policy);
+
+    QString partPath() const { return m_file.fileName(); }
+
+private:
+    void discard();
+
+    QString m_targetPath;
+    QFile m_file;
+    bool m_committed = false;
+};
+
+} // namespace Shutterhoard

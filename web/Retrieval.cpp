@@ -1,0 +1,91 @@
+#include "Retrieval.h"
+
+#include "PageText.h"
+#include "ProgressView.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryFile>
+
+#include <limits>
+
+namespace Shutterhoard {
+
+namespace {
+
+constexpr qint64 BarLimit = std::numeric_limits<int>::max();
+
+// The bar takes ints: larger amounts are scaled alike so the bar keeps its proportion.
+std::pair<int, int> barValues(qint64 position, qint64 maximum)
+{
+    if (maximum < 0)
+        maximum = 0;
+    position = qBound<qint64>(0, position, std::numeric_limits<qint64>::max());
+    const qint64 largest = qMax(position, maximum);
+    const qint64 divisor = largest > BarLimit ? largest / BarLimit + 1 : 1;
+    return {int(position / divisor), int(maximum / divisor)};
+}
+
+} // namespace
+
+Retrieval::Retrieval(DownloadService &service, ProgressView &view)
+    : m_service(service)
+    , m_view(view)
+{}
+
+bool Retrieval::DownloadFile(const QString &address, const QString &fileName)
+{
+    return transfer(address, fileName, TransferOptions{});
+}
+
+bool Retrieval::transfer(const QString &address, const QString &fileName,
+                         const TransferOptions &options)
+{
+    try {
+        return m_service.transfer(
+            address, fileName,
+            [this](const DownloadProgress &progress, bool &cancel) {
+                DownloadFileProgress(progress, cancel);
+            },
+            options);
+    } catch (...) {
+        return false;
+    }
+}
+
+void Retrieval::DownloadFileProgress(const DownloadProgress &progress, bool &cancel)
+{
+    const auto [position, maximum] = barValues(progress.progress, progress.progressMax);
+    m_view.setProgressMaximum(maximum);
+    m_view.setProgressPosition(position);
+    if (progress.statusCode == TURLDownloadStatus::dsRedirecting)
+        cancel = true;
+    if (!m_view.isStopEnabled())
+        cancel = true;
+}
+
+bool Retrieval::ReadPageLines(const QString &address, QStringList &lines)
+{
+    const QString pageFile = MakeTempFileName(QString());
+    const auto removePageFile = qScopeGuard([&pageFile] {
+        if (!pageFile.isEmpty())
+            QFile::remove(pageFile);
+    });
+    // The page file is scratch space: no flush, and a hostile page cannot fill the disk.
+    const bool read =
+        transfer(address, pageFile, TransferOptions{MaxPageBytes, FlushPolicy::Never});
+    if (read)
+        lines = loadPageFile(pageFile);
+    return read;
+}
+
+QString MakeTempFileName(const QString &prefix)
+{
+    QTemporaryFile file(QDir::tempPath() + QLatin1Char('/') + prefix +
+                        QStringLiteral("shutterhoard-XXXXXX.tmp"));
+    file.setAutoRemove(false);
+    return file.open() ? file.fileName() : QString();
+}
+
+} // namespace Shutterhoard

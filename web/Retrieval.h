@@ -1,0 +1,42 @@
+#pragma once
+
+#include "DownloadService.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace Shutterhoard {
+
+class ProgressView;
+
+// Page and file retrieval for the download job: transfers show their progress on the window
+// and end as soon as a request is redirected or Stop has been pressed.
+class Retrieval final
+{
+public:
+    static constexpr qint64 MaxPageBytes = 64 * 1024 * 1024;
+
+    Retrieval(DownloadService &service, ProgressView &view);
+    Q_DISABLE_COPY_MOVE(Retrieval)
+
+    // True only for a completed transfer; never throws.
+    bool DownloadFile(const QString &address, const QString &fileName);
+
+    // Replaces lines with the page's lines and answers true; on false lines stay untouched.
+    // Throws PageLoadError when the downloaded page file cannot be read.
+    bool ReadPageLines(const QString &address, QStringList &lines);
+
+    void DownloadFileProgress(const DownloadProgress &progress, bool &cancel);
+
+private:
+    bool transfer(const QString &address, const QString &fileName, const TransferOptions &options);
+
+    DownloadService &m_service;
+    ProgressView &m_view;
+};
+
+// Creates a new empty file under a unique name in the temporary folder and returns its path,
+// or an empty text when no file could be made.
+QString MakeTempFileName(const QString &prefix);
+
+} // namespace Shutterhoard
