@@ -134,10 +134,13 @@ private:
         m_sinceLastData.restart();
         const int code = status();
         m_accepted = isSuccessStatus(code);
-        if (m_accepted)
+        if (m_accepted) {
             notify(TURLDownloadStatus::dsBeginDownloadData);
-        else if (!isRedirectStatus(code))
-            fail();
+        } else if (!isRedirectStatus(code)) {
+            // Aborting inside this signal would clash with the reply's own error report.
+            m_failed = true;
+            QTimer::singleShot(0, &m_reply, [this] { fail(); });
+        }
     }
 
     void onRedirected(const QUrl &target)

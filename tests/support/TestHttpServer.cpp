@@ -1,0 +1,188 @@
+#include "TestHttpServer.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace Shutterhoard::Testing {
+
+namespace {
+
+QByteArray reason(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 404:
+        return "Not Found";
+    default:
+        return "Status";
+    }
+}
+
+QByteArray head(const Route &route, bool withLength)
+{
+    QByteArray text = "HTTP/1.1 " + QByteArray::number(route.status) + ' ' + reason(route.status)
+        + "\r\n";
+    if (withLength)
+        text += "Content-Length: " + QByteArray::number(route.body.size()) + "\r\n";
+    if (route.mode == ReplyMode::Chunked)
+        text += "Transfer-Encoding: chunked\r\n";
+    if (route.mode == ReplyMode::CloseDelimited)
+        text += "Connection: close\r\n";
+    for (const auto &[name, value] : route.headers)
+        text += name + ": " + value + "\r\n";
+    return text + "\r\n";
+}
+
+QByteArray chunked(const QByteArray &body)
+{
+    constexpr qsizetype Piece = 1000;
+    QByteArray text;
+    for (qsizetype at = 0; at < body.size(); at += Piece) {
+        const QByteArray piece = body.mid(at, Piece);
+        text += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    }
+    return text + "0\r\n\r\n";
+}
+
+} // namespace
+
+TestHttpServer::TestHttpServer(QObject *parent)
+    : QObject(parent)
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &TestHttpServer::accept);
+}
+
+TestHttpServer::~TestHttpServer() = default;
+
+bool TestHttpServer::listen()
+{
+    return m_server.listen(QHostAddress::LocalHost, 0);
+}
+
+QString TestHttpServer::url(const QString &path) const
+{
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
+}
+
+void TestHttpServer::setRoute(const QByteArray &path, const Route &route)
+{
+    m_routes.insert(path, route);
+}
+
+void TestHttpServer::serve(const QByteArray &path, const QByteArray &body, int status)
+{
+    Route route;
+    route.status = status;
+    route.body = body;
+    setRoute(path, route);
+}
+
+void TestHttpServer::redirect(const QByteArray &path, const QString &location, int status)
+{
+    Route route;
+    route.status = status;
+    route.body = "moved";
+    route.headers.append({"Location", location.toUtf8()});
+    setRoute(path, route);
+}
+
+QList<QByteArray> TestHttpServer::requestedPaths() const
+{
+    QList<QByteArray> paths;
+    for (const RecordedRequest &request : m_requests)
+        paths.append(request.path);
+    return paths;
+}
+
+void TestHttpServer::accept()
+{
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequests(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            m_pending.remove(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void TestHttpServer::readRequests(QTcpSocket *socket)
+{
+    QByteArray &buffer = m_pending[socket];
+    buffer += socket->readAll();
+    for (qsizetype end = buffer.indexOf("\r\n\r\n"); end >= 0; end = buffer.indexOf("\r\n\r\n")) {
+        const QList<QByteArray> lines = buffer.left(end).split('\n');
+        buffer.remove(0, end + 4);
+        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+        RecordedRequest request{requestLine.value(0), requestLine.value(1), {}};
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon > 0)
+                request.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                                       lines[i].mid(colon + 1).trimmed());
+        }
+        m_requests.append(request);
+        Route missing;
+        missing.status = 404;
+        missing.body = "not found";
+        answer(socket, m_routes.value(request.path, missing));
+        if (socket->state() != QAbstractSocket::ConnectedState)
+            return;
+    }
+}
+
+void TestHttpServer::answer(QTcpSocket *socket, const Route &route)
+{
+    const QByteArray &body = route.body;
+    const QByteArray half = body.left(body.size() / 2);
+    switch (route.mode) {
+    case ReplyMode::Normal:
+        socket->write(head(route, true) + body);
+        break;
+    case ReplyMode::NoAnswer:
+        break;
+    case ReplyMode::StallBeforeBody:
+        socket->write(head(route, true));
+        break;
+    case ReplyMode::StallMidBody:
+        socket->write(head(route, true) + half);
+        break;
+    case ReplyMode::ShortBody:
+        socket->write(head(route, true) + half);
+        socket->disconnectFromHost();
+        break;
+    case ReplyMode::ResetMidBody:
+        socket->write(head(route, true) + half);
+        socket->flush();
+        socket->abort();
+        break;
+    case ReplyMode::Chunked:
+        socket->write(head(route, false) + chunked(body));
+        break;
+    case ReplyMode::CloseDelimited:
+        socket->write(head(route, false) + body);
+        socket->disconnectFromHost();
+        break;
+    case ReplyMode::Drip: {
+        socket->write(head(route, true));
+        auto *timer = new QTimer(socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        connect(timer, &QTimer::timeout, socket, [socket, timer, body, sent] {
+            constexpr qsizetype Piece = 64;
+            socket->write(body.mid(*sent, Piece));
+            *sent += Piece;
+            if (*sent >= body.size())
+                timer->deleteLater();
+        });
+        timer->start(10);
+        break;
+    }
+    }
+}
+
+} // namespace Shutterhoard::Testing

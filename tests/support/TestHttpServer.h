@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+
+class QTcpSocket;
+
+namespace Shutterhoard::Testing {
+
+// How a route answers.
+enum class ReplyMode {
+    Normal,             // Content-Length and the whole body, connection kept alive
+    NoAnswer,           // reads the request and never answers
+    StallBeforeBody,    // sends the head, then nothing
+    StallMidBody,       // sends the head and half the body, then nothing
+    ShortBody,          // announces the whole length, sends half, closes
+    ResetMidBody,       // sends the head and half the body, then aborts the connection
+    Drip,               // sends the body in small pieces on a timer
+    Chunked,            // chunked transfer encoding
+    CloseDelimited,     // no length: the body ends when the connection closes
+};
+
+struct Route
+{
+    int status = 200;
+    QByteArray body;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    ReplyMode mode = ReplyMode::Normal;
+};
+
+struct RecordedRequest
+{
+    QByteArray method;
+    QByteArray path;
+    QHash<QByteArray, QByteArray> headers; // names in lower case
+};
+
+// A small HTTP/1.1 server on 127.0.0.1 with canned answers per path and a record of every
+// request. It runs on the test's thread: the code under test's nested loops serve it.
+class TestHttpServer final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestHttpServer(QObject *parent = nullptr);
+    ~TestHttpServer() override;
+
+    bool listen();
+    QString url(const QString &path = QString()) const;
+
+    void setRoute(const QByteArray &path, const Route &route);
+    void serve(const QByteArray &path, const QByteArray &body, int status = 200);
+    void redirect(const QByteArray &path, const QString &location, int status = 302);
+
+    const QList<RecordedRequest> &requests() const { return m_requests; }
+    QList<QByteArray> requestedPaths() const;
+    void clearRequests() { m_requests.clear(); }
+
+private:
+    void accept();
+    void readRequests(QTcpSocket *socket);
+    void answer(QTcpSocket *socket, const Route &route);
+
+    QTcpServer m_server;
+    QHash<QByteArray, Route> m_routes;
+    QList<RecordedRequest> m_requests;
+    QHash<QTcpSocket *, QByteArray> m_pending;
+};
+
+} // namespace Shutterhoard::Testing

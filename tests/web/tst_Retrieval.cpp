@@ -1,0 +1,442 @@
+#include "DownloadService.h"
+#include "FakeProgressView.h"
+#include "PageText.h"
+#include "Retrieval.h"
+#include "TestHttpServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace Shutterhoard;
+using namespace Shutterhoard::Testing;
+using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray photoBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char(i * 31 % 251);
+    return bytes;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QStringList folderEntries(const QString &path)
+{
+    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Shutterhoard::Testing::ReplyMode)
+
+class TestRetrieval : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void transferOutcome_data();
+    void transferOutcome();
+    void refusedConnectionFails();
+    void unwritableTargetFails();
+    void onlyWebAddressesAreTransferred_data();
+    void onlyWebAddressesAreTransferred();
+    void redirectIsReportedAndCancelled();
+    void uncancelledRedirectIsFollowed();
+    void stopCancelsStalledTransfer();
+    void stopAlreadyPressedCancelsAtFirstNotification();
+    void progressReachesTheBar();
+    void unknownTotalGivesMaximumZero();
+    void largeAmountsAreScaledAlike_data();
+    void largeAmountsAreScaledAlike();
+    void userAgentNamesTheProgram();
+
+    void pageDecoding_data();
+    void pageDecoding();
+    void readPageLinesReplacesLines();
+    void failedReadKeepsLinesAndLeavesNoFile();
+    void oversizedPageFails();
+    void unreadablePageFileThrows();
+    void tempFileNamesAreUniqueAndCreated();
+
+    void quitDuringTransferEndsAsCancel(); // last: a quit ends every later nested loop too
+
+private:
+    TestHttpServer m_server;
+    QNetworkAccessManager m_network;
+    DownloadService m_service{m_network, 500ms};
+    FakeProgressView m_view;
+    Retrieval m_retrieval{m_service, m_view};
+    QTemporaryDir m_tempRoot;
+    std::unique_ptr<QTemporaryDir> m_folder;
+};
+
+void TestRetrieval::initTestCase()
+{
+    QVERIFY(m_server.listen());
+    QVERIFY(m_tempRoot.isValid());
+    // Page files go to a folder of this test's own, so leftovers can be counted.
+    QVERIFY(QDir(m_tempRoot.path()).mkdir(u"pages"_s));
+    qputenv("TMPDIR", QFile::encodeName(m_tempRoot.filePath(u"pages"_s)));
+    QCOMPARE(QDir::tempPath(), QDir(m_tempRoot.filePath(u"pages"_s)).canonicalPath());
+}
+
+void TestRetrieval::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>(m_tempRoot.filePath(u"photos-XXXXXX"_s));
+    QVERIFY(m_folder->isValid());
+    m_view = FakeProgressView();
+    m_server.clearRequests();
+}
+
+void TestRetrieval::transferOutcome_data()
+{
+    QTest::addColumn<ReplyMode>("mode");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("existingTarget");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("whole body") << ReplyMode::Normal << 200 << false << true;
+    QTest::newRow("replaces existing file") << ReplyMode::Normal << 200 << true << true;
+    QTest::newRow("chunked") << ReplyMode::Chunked << 200 << false << true;
+    QTest::newRow("no length, ends at close") << ReplyMode::CloseDelimited << 200 << false << true;
+    QTest::newRow("slow drip") << ReplyMode::Drip << 200 << false << true;
+    QTest::newRow("status 204 is a success") << ReplyMode::Normal << 204 << false << true;
+    QTest::newRow("not found") << ReplyMode::Normal << 404 << false << false;
+    QTest::newRow("not found keeps old file") << ReplyMode::Normal << 404 << true << false;
+    QTest::newRow("server error") << ReplyMode::Normal << 500 << false << false;
+    QTest::newRow("status 100-range") << ReplyMode::Normal << 199 << false << false;
+    QTest::newRow("redirect status without location") << ReplyMode::Normal << 302 << false
+                                                       << false;
+    QTest::newRow("body shorter than its length") << ReplyMode::ShortBody << 200 << true << false;
+    QTest::newRow("reset mid-body") << ReplyMode::ResetMidBody << 200 << true << false;
+    QTest::newRow("stall before body times out") << ReplyMode::StallBeforeBody << 200 << false
+                                                 << false;
+    QTest::newRow("stall mid-body times out") << ReplyMode::StallMidBody << 200 << true << false;
+    QTest::newRow("no answer times out") << ReplyMode::NoAnswer << 200 << false << false;
+}
+
+void TestRetrieval::transferOutcome()
+{
+    QFETCH(ReplyMode, mode);
+    QFETCH(int, status);
+    QFETCH(bool, existingTarget);
+    QFETCH(bool, expected);
+
+    Route route;
+    route.status = status;
+    route.mode = mode;
+    route.body = status == 204 ? QByteArray() : photoBytes(mode == ReplyMode::Drip ? 2000 : 300000);
+    m_server.setRoute("/photo.jpg", route);
+    const QString target = m_folder->filePath(QStringLiteral("photo.jpg"));
+    const QByteArray old = "the old photo";
+    if (existingTarget)
+        writeFile(target, old);
+
+    QCOMPARE(m_retrieval.DownloadFile(m_server.url(QStringLiteral("/photo.jpg")), target),
+             expected);
+    if (expected)
+        QCOMPARE(fileBytes(target), route.body);
+    else if (existingTarget)
+        QCOMPARE(fileBytes(target), old);
+    else
+        QVERIFY(!QFile::exists(target));
+    QCOMPARE(folderEntries(m_folder->path()),
+             expected || existingTarget ? QStringList{QStringLiteral("photo.jpg")} : QStringList());
+}
+
+void TestRetrieval::refusedConnectionFails()
+{
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const QString address = QStringLiteral("http://127.0.0.1:%1/x.jpg").arg(closed.serverPort());
+    closed.close();
+    QVERIFY(!m_retrieval.DownloadFile(address, m_folder->filePath(QStringLiteral("x.jpg"))));
+    QVERIFY(folderEntries(m_folder->path()).isEmpty());
+}
+
+void TestRetrieval::unwritableTargetFails()
+{
+    m_server.serve("/a.jpg", "data");
+    const QString address = m_server.url(QStringLiteral("/a.jpg"));
+    QVERIFY(!m_retrieval.DownloadFile(address, m_folder->filePath(QStringLiteral("missing/a.jpg"))));
+    QVERIFY(!m_retrieval.DownloadFile(address, m_folder->filePath(QString(300, u'n'))));
+    QVERIFY(!m_retrieval.DownloadFile(address, QString()));
+    QVERIFY(folderEntries(m_folder->path()).isEmpty());
+}
+
+void TestRetrieval::onlyWebAddressesAreTransferred_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("file") << QStringLiteral("file:///etc/hostname");
+    QTest::newRow("ftp") << QStringLiteral("ftp://127.0.0.1/x.jpg");
+    QTest::newRow("data") << QStringLiteral("data:text/plain,hello");
+    QTest::newRow("no scheme") << QStringLiteral("/photo.jpg");
+    QTest::newRow("empty") << QString();
+}
+
+void TestRetrieval::onlyWebAddressesAreTransferred()
+{
+    QFETCH(QString, address);
+    QVERIFY(!m_retrieval.DownloadFile(address, m_folder->filePath(QStringLiteral("x.jpg"))));
+    QVERIFY(folderEntries(m_folder->path()).isEmpty());
+    QCOMPARE(m_view.notifications(), 0);
+}
+
+void TestRetrieval::redirectIsReportedAndCancelled()
+{
+    m_server.serve("/large.jpg", photoBytes(1000));
+    for (int status : {301, 302, 303, 307, 308}) {
+        m_server.clearRequests();
+        m_server.redirect("/photo_o.jpg", m_server.url(QStringLiteral("/large.jpg")), status);
+        QList<TURLDownloadStatus> seen;
+        const QString target = m_folder->filePath(QStringLiteral("photo.jpg"));
+        const bool result = m_service.transfer(
+            m_server.url(QStringLiteral("/photo_o.jpg")), target,
+            [&](const DownloadProgress &progress, bool &cancel) {
+                seen.append(progress.statusCode);
+                m_retrieval.DownloadFileProgress(progress, cancel);
+            });
+        QVERIFY2(!result, qPrintable(QString::number(status)));
+        QVERIFY(seen.contains(TURLDownloadStatus::dsRedirecting));
+        QVERIFY(folderEntries(m_folder->path()).isEmpty());
+        QCOMPARE(m_server.requestedPaths(), QList<QByteArray>{"/photo_o.jpg"});
+    }
+}
+
+void TestRetrieval::uncancelledRedirectIsFollowed()
+{
+    const QByteArray body = photoBytes(5000);
+    m_server.serve("/large.jpg", body);
+    m_server.redirect("/photo_o.jpg", QStringLiteral("/large.jpg"));
+    m_server.redirect("/elsewhere.jpg", QStringLiteral("file:///etc/hostname"));
+    const QString target = m_folder->filePath(QStringLiteral("photo.jpg"));
+    const auto ignore = [](const DownloadProgress &, bool &) {};
+    QVERIFY(m_service.transfer(m_server.url(QStringLiteral("/photo_o.jpg")), target, ignore));
+    QCOMPARE(fileBytes(target), body);
+    QVERIFY(!m_service.transfer(m_server.url(QStringLiteral("/elsewhere.jpg")),
+                                m_folder->filePath(QStringLiteral("other.jpg")), ignore));
+    QVERIFY(!QFile::exists(m_folder->filePath(QStringLiteral("other.jpg"))));
+}
+
+void TestRetrieval::stopCancelsStalledTransfer()
+{
+    Route route;
+    route.body = photoBytes(100000);
+    route.mode = ReplyMode::StallMidBody;
+    m_server.setRoute("/stall.jpg", route);
+    QTimer::singleShot(150, [this] { m_view.setStopEnabled(false); });
+    DownloadService patient(m_network); // the stall timeout is far away: only Stop ends it
+    Retrieval retrieval(patient, m_view);
+    const QString target = m_folder->filePath(QStringLiteral("stall.jpg"));
+    QVERIFY(!retrieval.DownloadFile(m_server.url(QStringLiteral("/stall.jpg")), target));
+    QVERIFY(folderEntries(m_folder->path()).isEmpty());
+}
+
+void TestRetrieval::stopAlreadyPressedCancelsAtFirstNotification()
+{
+    m_server.serve("/a.jpg", photoBytes(1000));
+    m_view.setStopEnabled(false);
+    QVERIFY(!m_retrieval.DownloadFile(m_server.url(QStringLiteral("/a.jpg")),
+                                      m_folder->filePath(QStringLiteral("a.jpg"))));
+    QCOMPARE(m_view.notifications(), 1);
+    QVERIFY(folderEntries(m_folder->path()).isEmpty());
+}
+
+void TestRetrieval::progressReachesTheBar()
+{
+    const QByteArray body = photoBytes(200000);
+    m_server.serve("/a.jpg", body);
+    int maximumBeforePosition = -1;
+    m_view.setOnNotification([&] {
+        if (m_view.position() > 0 && maximumBeforePosition < 0)
+            maximumBeforePosition = m_view.maximum();
+    });
+    QVERIFY(m_retrieval.DownloadFile(m_server.url(QStringLiteral("/a.jpg")),
+                                     m_folder->filePath(QStringLiteral("a.jpg"))));
+    QCOMPARE(maximumBeforePosition, int(body.size()));
+    QCOMPARE(m_view.maximum(), int(body.size()));
+    QCOMPARE(m_view.position(), int(body.size()));
+}
+
+void TestRetrieval::unknownTotalGivesMaximumZero()
+{
+    Route route;
+    route.body = photoBytes(3000000); // large enough to arrive in several pieces
+    route.mode = ReplyMode::Chunked;
+    m_server.setRoute("/a.jpg", route);
+    bool busyShown = false;
+    m_view.setOnNotification([&] { busyShown |= m_view.position() > 0 && m_view.maximum() == 0; });
+    QVERIFY(m_retrieval.DownloadFile(m_server.url(QStringLiteral("/a.jpg")),
+                                     m_folder->filePath(QStringLiteral("a.jpg"))));
+    QVERIFY(busyShown);
+    QCOMPARE(m_view.position(), int(route.body.size()));
+}
+
+void TestRetrieval::largeAmountsAreScaledAlike_data()
+{
+    QTest::addColumn<qint64>("progress");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("maximum");
+    QTest::newRow("fits") << qint64(5) << qint64(10) << 5 << 10;
+    QTest::newRow("zero total") << qint64(7) << qint64(0) << 7 << 0;
+    QTest::newRow("unknown total") << qint64(7) << qint64(-1) << 7 << 0;
+    QTest::newRow("int limit fits") << qint64(INT_MAX) << qint64(INT_MAX) << INT_MAX << INT_MAX;
+    QTest::newRow("6 GB, half done") << qint64(3000000000) << qint64(6000000000) << 1000000000
+                                     << 2000000000;
+}
+
+void TestRetrieval::largeAmountsAreScaledAlike()
+{
+    QFETCH(qint64, progress);
+    QFETCH(qint64, total);
+    QFETCH(int, position);
+    QFETCH(int, maximum);
+    bool cancel = false;
+    m_retrieval.DownloadFileProgress(
+        DownloadProgress{progress, total, TURLDownloadStatus::dsDownloadingData, QString()},
+        cancel);
+    QVERIFY(!cancel);
+    QCOMPARE(m_view.position(), position);
+    QCOMPARE(m_view.maximum(), maximum);
+}
+
+void TestRetrieval::userAgentNamesTheProgram()
+{
+    m_server.serve("/a.jpg", "x");
+    QVERIFY(m_retrieval.DownloadFile(m_server.url(QStringLiteral("/a.jpg")),
+                                     m_folder->filePath(QStringLiteral("a.jpg"))));
+    QVERIFY(m_server.requests().value(0).headers.value("user-agent").startsWith("Shutterhoard/"));
+}
+
+void TestRetrieval::pageDecoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("empty") << QByteArray() << QStringList();
+    QTest::newRow("CR LF, LF and CR each end a line")
+        << QByteArray("a\r\nb\nc\rd") << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s};
+    QTest::newRow("LF CR leaves an empty line")
+        << QByteArray("a\n\rb") << QStringList{u"a"_s, QString(), u"b"_s};
+    QTest::newRow("CR CR leaves an empty line")
+        << QByteArray("a\r\rb") << QStringList{u"a"_s, QString(), u"b"_s};
+    QTest::newRow("final break adds no line") << QByteArray("a\r\n") << QStringList{u"a"_s};
+    QTest::newRow("blank lines kept, nothing trimmed")
+        << QByteArray(" a \n\n\tb") << QStringList{u" a "_s, QString(), u"\tb"_s};
+    QTest::newRow("NUL ends the text")
+        << QByteArray("a\nb\0c\nd", 7) << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("UTF-8 without mark is Windows-1252")
+        << QByteArray("caf\xC3\xA9 \x80\x81\x9F") << QStringList{u"caf\u00C3\u00A9 \u20AC\u0081\u0178"_s};
+    QTest::newRow("UTF-8 mark is skipped")
+        << QByteArray("\xEF\xBB\xBF" "caf\xC3\xA9\r\nx") << QStringList{u"caf\u00E9"_s, u"x"_s};
+    QTest::newRow("invalid UTF-8 after the mark still decodes")
+        << QByteArray("\xEF\xBB\xBF\xFFok") << QStringList{u"\uFFFDok"_s};
+    QTest::newRow("UTF-16 little endian")
+        << QByteArray("\xFF\xFEh\0i\0\n\0\xE9\0", 10) << QStringList{u"hi"_s, u"\u00E9"_s};
+    QTest::newRow("UTF-16 big endian")
+        << QByteArray("\xFE\xFF\0h\0i\0\r\0\n\x20\xAC", 12) << QStringList{u"hi"_s, u"\u20AC"_s};
+    QTest::newRow("UTF-16 NUL ends the text")
+        << QByteArray("\xFF\xFEh\0\0\0i\0", 8) << QStringList{u"h"_s};
+    QTest::newRow("UTF-16 odd last byte dropped")
+        << QByteArray("\xFF\xFEh\0i", 5) << QStringList{u"h"_s};
+}
+
+void TestRetrieval::pageDecoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    QCOMPARE(splitPageLines(decodePageText(bytes)), lines);
+}
+
+void TestRetrieval::readPageLinesReplacesLines()
+{
+    m_server.serve("/page/", "<html>\r\n<body>\r\n");
+    QStringList lines{u"old"_s};
+    QVERIFY(m_retrieval.ReadPageLines(m_server.url(QStringLiteral("/page/")), lines));
+    QCOMPARE(lines, (QStringList{u"<html>"_s, u"<body>"_s}));
+    m_server.serve("/empty/", QByteArray());
+    QVERIFY(m_retrieval.ReadPageLines(m_server.url(QStringLiteral("/empty/")), lines));
+    QVERIFY(lines.isEmpty());
+    QVERIFY(folderEntries(QDir::tempPath()).isEmpty());
+}
+
+void TestRetrieval::failedReadKeepsLinesAndLeavesNoFile()
+{
+    m_server.redirect("/moved/", m_server.url(QStringLiteral("/page/")));
+    QStringList lines{u"kept"_s};
+    QVERIFY(!m_retrieval.ReadPageLines(m_server.url(QStringLiteral("/missing/")), lines));
+    QVERIFY(!m_retrieval.ReadPageLines(m_server.url(QStringLiteral("/moved/")), lines));
+    QVERIFY(!m_retrieval.ReadPageLines(QStringLiteral("file:///etc/hostname"), lines));
+    QCOMPARE(lines, QStringList{u"kept"_s});
+    QVERIFY(folderEntries(QDir::tempPath()).isEmpty());
+}
+
+void TestRetrieval::oversizedPageFails()
+{
+    Route route;
+    route.body = QByteArray(Retrieval::MaxPageBytes + 1, 'x');
+    route.mode = ReplyMode::Chunked; // no length announced: the limit must hold while reading
+    m_server.setRoute("/huge/", route);
+    QStringList lines{u"kept"_s};
+    QVERIFY(!m_retrieval.ReadPageLines(m_server.url(QStringLiteral("/huge/")), lines));
+    QCOMPARE(lines, QStringList{u"kept"_s});
+    QVERIFY(folderEntries(QDir::tempPath()).isEmpty());
+}
+
+void TestRetrieval::unreadablePageFileThrows()
+{
+    QVERIFY_THROWS_EXCEPTION(PageLoadError,
+                             loadPageFile(m_folder->filePath(QStringLiteral("absent"))));
+}
+
+void TestRetrieval::tempFileNamesAreUniqueAndCreated()
+{
+    const QString first = MakeTempFileName(QString());
+    const QString second = MakeTempFileName(QString());
+    QVERIFY(!first.isEmpty());
+    QVERIFY(first != second);
+    QVERIFY(first.startsWith(QDir::tempPath()));
+    QCOMPARE(QFileInfo(first).size(), 0);
+    QVERIFY(QFile::remove(first) && QFile::remove(second));
+}
+
+void TestRetrieval::quitDuringTransferEndsAsCancel()
+{
+    Route route;
+    route.body = photoBytes(100000);
+    route.mode = ReplyMode::StallMidBody;
+    m_server.setRoute("/stall.jpg", route);
+    QTimer::singleShot(100, [] { QCoreApplication::exit(0); });
+    DownloadService patient(m_network); // only the quit can end this transfer early
+    Retrieval retrieval(patient, m_view);
+    const QString target = m_folder->filePath(QStringLiteral("stall.jpg"));
+    QVERIFY(!retrieval.DownloadFile(m_server.url(QStringLiteral("/stall.jpg")), target));
+    QVERIFY(folderEntries(m_folder->path()).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestRetrieval)
+#include "tst_Retrieval.moc"
