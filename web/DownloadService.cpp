@@ -137,9 +137,13 @@ private:
         if (m_accepted) {
             notify(TURLDownloadStatus::dsBeginDownloadData);
         } else if (!isRedirectStatus(code)) {
-            // Aborting inside this signal would clash with the reply's own error report.
+            // The reply has reported its own error: close it once this signal has returned,
+            // without a second error from abort().
             m_failed = true;
-            QTimer::singleShot(0, &m_reply, [this] { fail(); });
+            QTimer::singleShot(0, &m_reply, [this] {
+                if (!m_ended)
+                    m_reply.close();
+            });
         }
     }
 

@@ -59,6 +59,7 @@ public:
     const QList<RecordedRequest> &requests() const { return m_requests; }
     QList<QByteArray> requestedPaths() const;
     void clearRequests() { m_requests.clear(); }
+    void clearRoutes() { m_routes.clear(); }
 
 private:
     void accept();

@@ -1,0 +1,591 @@
+#include "DownloadJob.h"
+#include "DownloadService.h"
+#include "FakeWindow.h"
+#include "PhotoFiles.h"
+#include "Retrieval.h"
+#include "Settings.h"
+#include "TestHttpServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace Shutterhoard;
+using namespace Shutterhoard::Testing;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString Reading = u"Reading Flickr URL"_s;
+const QString Done = u"Done"_s;
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Every existing file refuses to be replaced, as in a folder that does not let it be removed.
+class LockedFiles final : public PhotoFiles
+{
+public:
+    bool canReplace(const QString &) const override { return false; }
+};
+
+} // namespace
+
+class TestDownloadJob : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void requestChecks_data();
+    void requestChecks();
+    void refusedRequestChangesNothingElse();
+    void cleanUpRunsWhenAPhaseThrows();
+
+    void resolution_data();
+    void resolution();
+    void memberGalleryWalksUntilAPageAddsNothing();
+    void tagGalleryUsesTheTagMarker();
+    void onlyCurrentPageReadsOnePage();
+    void relativeImageAddressIsFetched();
+    void galleryErrors_data();
+    void galleryErrors();
+
+    void redirectedOriginalFallsBackToLarge();
+    void photoFailingEverywhereTriesElevenAddresses();
+    void unusableFileNameIsPassedOver();
+    void overwrite_data();
+    void overwrite();
+    void yesThenFailuresKeepsTheOldFile();
+    void fileThatCannotBeReplaced_data();
+    void fileThatCannotBeReplaced();
+    void stop_data();
+    void stop();
+
+private:
+    QString site(const QString &path = QString()) const { return m_server.url(u"/"_s + path); }
+    QString photo(const QString &name) const { return site(u"live/1234/"_s + name); }
+    QByteArray page(const QStringList &images, const QString &marker = u"data-photo-owner=\"someone\""_s) const;
+    static QByteArray ogLine(const QString &ogUrl);
+    void serveOgPage(const QByteArray &path, const QString &ogUrl);
+    void run(FakeWindow &window, const PhotoFiles &files = PhotoFiles());
+    QString folder() const { return m_folder->path(); }
+    QStringList photoRequests() const;
+
+    TestHttpServer m_server;
+    QNetworkAccessManager m_network;
+    DownloadService m_service{m_network};
+    Settings m_settings;
+    std::unique_ptr<QTemporaryDir> m_folder;
+};
+
+void TestDownloadJob::initTestCase()
+{
+    QVERIFY(m_server.listen());
+    m_settings = Settings{site(), u"https://flickr.com/"_s, QString(), QString()};
+}
+
+void TestDownloadJob::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_folder->isValid());
+    m_server.clearRoutes();
+    m_server.clearRequests();
+}
+
+QByteArray TestDownloadJob::page(const QStringList &images, const QString &marker) const
+{
+    QString text = u"<html>\r\n<body>\r\n"_s;
+    for (const QString &image : images)
+        text += u"<div "_s + marker + u"><a href=\"#\"><img src=\""_s + image
+            + u"\" width=\"240\"></a></div>\r\n"_s;
+    return (text + u"</body>\r\n</html>\r\n"_s).toUtf8();
+}
+
+QByteArray TestDownloadJob::ogLine(const QString &ogUrl)
+{
+    return (u"<head>\n<meta property=\"og:url\" content=\""_s + ogUrl + u"\" />\n</head>\n"_s)
+        .toUtf8();
+}
+
+void TestDownloadJob::serveOgPage(const QByteArray &path, const QString &ogUrl)
+{
+    m_server.serve(path, ogLine(ogUrl));
+}
+
+void TestDownloadJob::run(FakeWindow &window, const PhotoFiles &files)
+{
+    Retrieval retrieval(m_service, window);
+    DownloadJob job(window, retrieval, files, m_settings);
+    job.run();
+}
+
+QStringList TestDownloadJob::photoRequests() const
+{
+    QStringList paths;
+    for (const QByteArray &path : m_server.requestedPaths()) {
+        if (path.startsWith("/live/"))
+            paths.append(QString::fromUtf8(path.mid(int(qstrlen("/live/1234/")))));
+    }
+    return paths;
+}
+
+void TestDownloadJob::requestChecks_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("folderText"); // {dir}, {file} and {missing} stand for paths
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("urlAfter");
+    QTest::addColumn<QString>("folderAfter");
+
+    const QString prefixMessage = u"Flickr URL should start with \""_s + site() + u"\"."_s;
+    const QString help = u"Please input a Flickr URL."_s; // the first words of the help message
+    const QString noFolder = u"Please input a output folder."_s;
+    const QString noSuchFolder = u"Output folder does not exist."_s;
+    const QString accepted = u"Cannot open Flickr URL."_s; // checks passed; the page is missing
+    const QString sep = QDir::separator();
+    const QString ok = site(u"photos/x"_s);
+    const QString upperScheme = u"HTTP"_s + site().mid(4);
+    const QString upperHost = site().replace(u"127.0.0.1"_s, u"LOCALHOST"_s);
+
+    QTest::newRow("empty") << QString() << u"{dir}"_s << prefixMessage << QString() << u"{dir}"_s;
+    QTest::newRow("blanks only") << u"  \t "_s << u"{dir}"_s << prefixMessage << QString()
+                                 << u"{dir}"_s;
+    QTest::newRow("initial text") << site(u"photos/..."_s) << u"{dir}"_s << help
+                                  << site(u"photos/..."_s) << u"{dir}"_s;
+    QTest::newRow("prefix + photos/") << site(u"photos/"_s) << u"{dir}"_s << help
+                                      << site(u"photos/"_s) << u"{dir}"_s;
+    QTest::newRow("prefix + photos/x") << ok << u"{dir}"_s << accepted << ok << u"{dir}"_s + sep;
+    QTest::newRow("blanks around") << u" \t"_s + ok + u"\r\n "_s << u" {dir} "_s << accepted << ok
+                                   << u"{dir}"_s + sep;
+    QTest::newRow("scheme differs in case") << upperScheme + u"photos/x"_s << u"{dir}"_s
+                                            << prefixMessage << upperScheme + u"photos/x"_s
+                                            << u"{dir}"_s;
+    QTest::newRow("host differs in case") << upperHost + u"photos/x"_s << u"{dir}"_s
+                                          << prefixMessage << upperHost + u"photos/x"_s
+                                          << u"{dir}"_s;
+    QTest::newRow("shorter than the prefix") << site().chopped(2) << u"{dir}"_s << prefixMessage
+                                             << site().chopped(2) << u"{dir}"_s;
+    QTest::newRow("no-break space is not trimmed") << u"\u00A0"_s + ok << u"{dir}"_s
+                                                   << prefixMessage << u"\u00A0"_s + ok
+                                                   << u"{dir}"_s;
+    QTest::newRow("100000 characters") << ok + QString(100000, u'x') << u"{dir}"_s << accepted
+                                       << ok + QString(100000, u'x') << u"{dir}"_s + sep;
+    QTest::newRow("control characters inside") << ok + u"\u0001\u0007/"_s << u"{dir}"_s
+                                               << accepted << ok + u"\u0001\u0007/"_s
+                                               << u"{dir}"_s + sep;
+    QTest::newRow("empty folder") << ok << u" \t"_s << noFolder << ok << QString();
+    QTest::newRow("folder with separator") << ok << u"{dir}"_s + sep << accepted << ok
+                                           << u"{dir}"_s + sep;
+    QTest::newRow("folder naming a file") << ok << u"{file}"_s << noSuchFolder << ok
+                                          << u"{file}"_s + sep;
+    QTest::newRow("missing folder") << ok << u"{missing}"_s << noSuchFolder << ok
+                                    << u"{missing}"_s + sep;
+}
+
+void TestDownloadJob::requestChecks()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, folderText);
+    QFETCH(QString, message);
+    QFETCH(QString, urlAfter);
+    QFETCH(QString, folderAfter);
+
+    const QString file = m_folder->filePath(u"file"_s);
+    writeFile(file, "x");
+    const auto paths = [&](QString text) {
+        return text.replace(u"{dir}"_s, QDir::toNativeSeparators(folder()))
+            .replace(u"{file}"_s, QDir::toNativeSeparators(file))
+            .replace(u"{missing}"_s, QDir::toNativeSeparators(m_folder->filePath(u"missing"_s)));
+    };
+    FakeWindow window(url, paths(folderText));
+    run(window);
+    QCOMPARE(window.messages().size(), 1);
+    QVERIFY2(window.messages()[0].text.startsWith(message), qPrintable(window.messages()[0].text));
+    QCOMPARE(window.messages()[0].kind, MessageKind::Information);
+    QCOMPARE(window.urlText(), urlAfter);
+    QCOMPARE(window.folderText(), paths(folderAfter));
+}
+
+void TestDownloadJob::refusedRequestChangesNothingElse()
+{
+    FakeWindow refused(site(u"photos/"_s), folder());
+    refused.setLog({u"previous job"_s});
+    run(refused);
+    QCOMPARE(refused.log(), QStringList{u"previous job"_s});
+    QVERIFY(refused.lockCalls().isEmpty());
+    QVERIFY(m_server.requests().isEmpty());
+
+    FakeWindow accepted(site(u"photos/x"_s), folder());
+    accepted.setLog({u"previous job"_s});
+    run(accepted);
+    QCOMPARE(accepted.log(), QStringList{Reading});
+    QCOMPARE(accepted.lockCalls(), (QList<bool>{false, true}));
+    QVERIFY(accepted.controlsEnabled());
+    QVERIFY(!accepted.isStopEnabled());
+}
+
+void TestDownloadJob::cleanUpRunsWhenAPhaseThrows()
+{
+    FakeWindow window(site(u"photos/x"_s), folder());
+    window.throwAtLog(Reading);
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, run(window));
+    QCOMPARE(window.lockCalls(), (QList<bool>{false, true}));
+    QVERIFY(window.messages().isEmpty());
+}
+
+void TestDownloadJob::resolution_data()
+{
+    QTest::addColumn<bool>("onePage");
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("ogUrl");
+    QTest::addColumn<QByteArrayList>("requested");
+
+    QTest::newRow("member gallery through og:url")
+        << false << u"photos/someone/page4/"_s << u"photos/someone"_s
+        << QByteArrayList{"/photos/someone/page4/", "/photos/someone/"};
+    QTest::newRow("set through og:url, whatever page was given")
+        << false << u"photos/someone/set/123/page2/"_s << u"photos/someone/set/123"_s
+        << QByteArrayList{"/photos/someone/set/123/page2/", "/photos/someone/set/123/"};
+    QTest::newRow("og:url with closing slash, same page read twice")
+        << false << u"photos/someone/"_s << u"photos/someone/"_s
+        << QByteArrayList{"/photos/someone/", "/photos/someone/"};
+    QTest::newRow("tags cut at /page")
+        << false << u"photos/someone/tags/sunset/page3/"_s << QString()
+        << QByteArrayList{"/photos/someone/tags/sunset/page3/", "/photos/someone/tags/sunset/"};
+    QTest::newRow("one page, tags not cut")
+        << true << u"photos/someone/tags/sunset/page3/"_s << QString()
+        << QByteArrayList{"/photos/someone/tags/sunset/page3/"};
+    QTest::newRow("one page gets a closing slash")
+        << true << u"photos/someone/page3"_s << QString() << QByteArrayList{"/photos/someone/page3/"};
+}
+
+void TestDownloadJob::resolution()
+{
+    QFETCH(bool, onePage);
+    QFETCH(QString, given);
+    QFETCH(QString, ogUrl);
+    QFETCH(QByteArrayList, requested);
+
+    const QByteArray givenPath = u'/' + given.toUtf8();
+    for (const QByteArray &path : requested)
+        m_server.serve(path, "<html></html>");
+    if (!ogUrl.isEmpty())
+        serveOgPage(givenPath, site(ogUrl));
+    FakeWindow window(site(given), folder());
+    window.setOnlyCurrentPage(onePage);
+    run(window);
+    // Page 1 of the walk holds no photo here, so the walk ends after it.
+    QCOMPARE(m_server.requestedPaths(), requested);
+    QCOMPARE(window.messageTexts(), QStringList{u"Cannot find any photos."_s});
+}
+
+void TestDownloadJob::memberGalleryWalksUntilAPageAddsNothing()
+{
+    m_server.serve("/photos/someone/", ogLine(site(u"photos/someone"_s))
+                                           + page({photo(u"1_aa_m.jpg"_s), photo(u"2_bb_s.jpg"_s)}));
+    m_server.serve("/photos/someone/page2/", page({photo(u"2_bb_z.jpg"_s), photo(u"3_cc.jpg"_s)}));
+    m_server.serve("/photos/someone/page3/", page({photo(u"1_AA_q.jpg"_s)}));
+    m_server.serve("/photos/someone/page4/", page({photo(u"4_dd_m.jpg"_s)}));
+    for (const char *name : {"/live/1234/1_aa_o.jpg", "/live/1234/2_bb_o.jpg", "/live/1234/3_cc.jpg"})
+        m_server.serve(name, QByteArray("jpeg of ") + name);
+
+    FakeWindow window(site(u"photos/someone/"_s), folder());
+    run(window);
+    QCOMPARE(window.log(), (QStringList{Reading, u"Reading Flickr URL (page2)"_s,
+                                        u"Reading Flickr URL (page3)"_s,
+                                        u"Downloading photo (1_aa)"_s, u"Downloading photo (2_bb)"_s,
+                                        u"Downloading photo (3_cc)"_s, Done}));
+    QVERIFY(window.messages().isEmpty());
+    QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{u"1_aa.jpg"_s, u"2_bb.jpg"_s, u"3_cc.jpg"_s}));
+    QCOMPARE(fileBytes(m_folder->filePath(u"3_cc.jpg"_s)), "jpeg of /live/1234/3_cc.jpg");
+    QCOMPARE(photoRequests(), (QStringList{u"1_aa_o.jpg"_s, u"2_bb_o.jpg"_s, u"3_cc.jpg"_s}));
+    QVERIFY(!m_server.requestedPaths().contains("/photos/someone/page4/"));
+    QCOMPARE(window.lockCalls(), (QList<bool>{false, true}));
+}
+
+void TestDownloadJob::tagGalleryUsesTheTagMarker()
+{
+    const QString tagMarker = u"data-track=\"thumb\""_s;
+    m_server.serve("/photos/someone/tags/sunset/page3/", "<html></html>");
+    m_server.serve("/photos/someone/tags/sunset/",
+                   page({photo(u"7_tt_m.jpg"_s)}, tagMarker) + page({photo(u"8_oo_m.jpg"_s)}));
+    m_server.serve("/live/1234/7_tt_o.jpg", "tag photo");
+    FakeWindow window(site(u"photos/someone/tags/sunset/page3/"_s), folder());
+    run(window);
+    QCOMPARE(window.log(), (QStringList{Reading, u"Downloading photo (7_tt)"_s, Done}));
+    QCOMPARE(photoRequests(), QStringList{u"7_tt_o.jpg"_s});
+    QVERIFY(m_server.requestedPaths().contains("/photos/someone/tags/sunset/page2/"));
+}
+
+void TestDownloadJob::onlyCurrentPageReadsOnePage()
+{
+    m_server.serve("/photos/someone/page3/", page({photo(u"5_ee_m.jpg"_s)}));
+    m_server.serve("/photos/someone/page3/page2/", page({photo(u"6_ff_m.jpg"_s)}));
+    m_server.serve("/live/1234/5_ee_o.jpg", "photo");
+    FakeWindow window(site(u"photos/someone/page3"_s), folder());
+    window.setOnlyCurrentPage(true);
+    run(window);
+    QCOMPARE(window.log(), (QStringList{Reading, u"Downloading photo (5_ee)"_s, Done}));
+    QCOMPARE(m_server.requestedPaths(),
+             (QByteArrayList{"/photos/someone/page3/", "/live/1234/5_ee_o.jpg"}));
+}
+
+void TestDownloadJob::relativeImageAddressIsFetched()
+{
+    m_server.serve("/photos/someone/", page({u"/live/1234/9_rr_m.jpg"_s, u"10_ss_m.jpg"_s}));
+    m_server.serve("/live/1234/9_rr_o.jpg", "root relative");
+    m_server.serve("/photos/someone/10_ss_o.jpg", "relative");
+    FakeWindow window(site(u"photos/someone/"_s), folder());
+    window.setOnlyCurrentPage(true);
+    run(window);
+    QCOMPARE(fileBytes(m_folder->filePath(u"9_rr.jpg"_s)), "root relative");
+    QCOMPARE(fileBytes(m_folder->filePath(u"10_ss.jpg"_s)), "relative");
+}
+
+void TestDownloadJob::galleryErrors_data()
+{
+    QTest::addColumn<bool>("onePage");
+    QTest::addColumn<QByteArray>("givenPage"); // empty: the given address is not served
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("log");
+
+    QTest::newRow("given address cannot be read")
+        << false << QByteArray() << u"Cannot open Flickr URL."_s << QStringList{Reading};
+    QTest::newRow("no og:url") << false << QByteArray("<html>\n<body>\n") << u"Cannot read Flickr url."_s
+                               << QStringList{Reading};
+    QTest::newRow("empty page") << false << QByteArray("") << u"Cannot read Flickr url."_s
+                                << QStringList{Reading};
+    QTest::newRow("page 1 cannot be read")
+        << true << QByteArray() << u"Cannot open \"{gallery}\"."_s << QStringList{Reading};
+    QTest::newRow("no photos on page 1") << true << QByteArray("<html>\n") << u"Cannot find any photos."_s
+                                         << QStringList{Reading};
+}
+
+void TestDownloadJob::galleryErrors()
+{
+    QFETCH(bool, onePage);
+    QFETCH(QByteArray, givenPage);
+    QFETCH(QString, message);
+    QFETCH(QStringList, log);
+
+    const QString gallery = site(u"photos/nobody/"_s);
+    if (!givenPage.isNull())
+        m_server.serve("/photos/nobody/", givenPage);
+    FakeWindow window(gallery, folder());
+    window.setOnlyCurrentPage(onePage);
+    run(window);
+    QCOMPARE(window.messageTexts(), QStringList{message.replace(u"{gallery}"_s, gallery)});
+    QCOMPARE(window.log(), log);
+    QCOMPARE(window.lockCalls(), (QList<bool>{false, true}));
+}
+
+void TestDownloadJob::redirectedOriginalFallsBackToLarge()
+{
+    m_server.serve("/photos/someone/", page({photo(u"1_aa_m.jpg"_s)}));
+    m_server.redirect("/live/1234/1_aa_o.jpg", photo(u"unavailable.png"_s));
+    m_server.serve("/live/1234/1_aa_b.jpg", "large size");
+    FakeWindow window(site(u"photos/someone/"_s), folder());
+    window.setOnlyCurrentPage(true);
+    run(window);
+    QCOMPARE(photoRequests(), (QStringList{u"1_aa_o.jpg"_s, u"1_aa_b.jpg"_s}));
+    QCOMPARE(fileBytes(m_folder->filePath(u"1_aa.jpg"_s)), "large size");
+    QCOMPARE(window.log().last(), Done);
+}
+
+void TestDownloadJob::photoFailingEverywhereTriesElevenAddresses()
+{
+    m_server.serve("/photos/someone/", page({photo(u"1_aa_m.jpg"_s), photo(u"2_bb_m.jpg"_s)}));
+    m_server.serve("/live/1234/2_bb_o.jpg", "second");
+    FakeWindow window(site(u"photos/someone/"_s), folder());
+    window.setOnlyCurrentPage(true);
+    run(window);
+    QStringList expected{u"1_aa_o.jpg"_s};
+    for (const char *code : {"b", "z", "c", "n", "m", "t", "q"})
+        expected.append(u"1_aa_"_s + QLatin1String(code) + u".jpg"_s);
+    expected << u"1_aa_o.jpg"_s << u"1_aa_o.jpg"_s << u"1_aa_o.jpg"_s << u"2_bb_o.jpg"_s;
+    QCOMPARE(photoRequests(), expected);
+    QCOMPARE(window.log(), (QStringList{Reading, u"Downloading photo (1_aa)"_s,
+                                        u"Downloading photo (2_bb)"_s, Done}));
+    QVERIFY(window.messages().isEmpty());
+    QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{u"2_bb.jpg"_s});
+}
+
+void TestDownloadJob::unusableFileNameIsPassedOver()
+{
+    m_server.serve("/photos/someone/", page({site(u"live/1234/"_s), site(u"live/.."_s),
+                                             photo(u"3_cc.jpg"_s)}));
+    m_server.serve("/live/1234/3_cc.jpg", "fine");
+    FakeWindow window(site(u"photos/someone/"_s), folder());
+    window.setOnlyCurrentPage(true);
+    run(window);
+    QCOMPARE(photoRequests(), QStringList{u"3_cc.jpg"_s});
+    QCOMPARE(window.log().last(), Done);
+    QCOMPARE(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{u"3_cc.jpg"_s});
+}
+
+void TestDownloadJob::overwrite_data()
+{
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<QList<MessageAnswer>>("answers");
+    QTest::addColumn<QByteArray>("firstAfter");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<bool>("secondSaved");
+
+    QTest::newRow("ticked replaces without asking") << true << QList<MessageAnswer>() << QByteArray("new")
+                                                    << 0 << true;
+    QTest::newRow("yes replaces") << false << QList<MessageAnswer>{MessageAnswer::Yes}
+                                  << QByteArray("new") << 1 << true;
+    QTest::newRow("no skips, next photo follows")
+        << false << QList<MessageAnswer>{MessageAnswer::No} << QByteArray("old") << 1 << true;
+    QTest::newRow("cancel ends the job")
+        << false << QList<MessageAnswer>{MessageAnswer::Cancel} << QByteArray("old") << 1 << false;
+}
+
+void TestDownloadJob::overwrite()
+{
+    QFETCH(bool, ticked);
+    QFETCH(QList<MessageAnswer>, answers);
+    QFETCH(QByteArray, firstAfter);
+    QFETCH(int, questions);
+    QFETCH(bool, secondSaved);
+
+    m_server.serve("/photos/someone/", page({photo(u"1_aa_m.jpg"_s), photo(u"2_bb_m.jpg"_s)}));
+    m_server.serve("/live/1234/1_aa_o.jpg", "new");
+    m_server.serve("/live/1234/2_bb_o.jpg", "second");
+    writeFile(m_folder->filePath(u"1_aa.jpg"_s), "old");
+    FakeWindow window(site(u"photos/someone/"_s), folder());
+    window.setOnlyCurrentPage(true);
+    window.setOverwrite(ticked);
+    window.setAnswers(answers);
+    run(window);
+
+    QCOMPARE(fileBytes(m_folder->filePath(u"1_aa.jpg"_s)), firstAfter);
+    QCOMPARE(QFile::exists(m_folder->filePath(u"2_bb.jpg"_s)), secondSaved);
+    QCOMPARE(window.messages().size(), questions);
+    if (questions > 0) {
+        QCOMPARE(window.messages()[0].kind, MessageKind::Confirmation);
+        QVERIFY(window.messages()[0].text.startsWith(u"The file \"1_aa.jpg\" already exists."_s));
+    }
+    QCOMPARE(window.log().last() == Done, secondSaved);
+}
+
+void TestDownloadJob::yesThenFailuresKeepsTheOldFile()
+{
+    m_server.serve("/photos/someone/", page({photo(u"1_aa_m.jpg"_s)}));
+    writeFile(m_folder->filePath(u"1_aa.jpg"_s), "the user's photo");
+    FakeWindow window(site(u"photos/someone/"_s), folder());
+    window.setOnlyCurrentPage(true);
+    window.setOverwrite(false);
+    window.setAnswers({MessageAnswer::Yes});
+    run(window);
+    QCOMPARE(photoRequests().size(), 11);
+    QCOMPARE(window.messages().size(), 1); // asked once, not again at each attempt
+    QCOMPARE(fileBytes(m_folder->filePath(u"1_aa.jpg"_s)), "the user's photo");
+    QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{u"1_aa.jpg"_s});
+    QCOMPARE(window.log().last(), Done);
+}
+
+void TestDownloadJob::fileThatCannotBeReplaced_data()
+{
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<int>("questions");
+    QTest::newRow("automatic overwrite") << true << 0;
+    QTest::newRow("asked, then yes") << false << 1;
+}
+
+void TestDownloadJob::fileThatCannotBeReplaced()
+{
+    QFETCH(bool, ticked);
+    QFETCH(int, questions);
+    m_server.serve("/photos/someone/", page({photo(u"1_aa_m.jpg"_s), photo(u"2_bb_m.jpg"_s)}));
+    m_server.serve("/live/1234/1_aa_o.jpg", "new");
+    m_server.serve("/live/1234/2_bb_o.jpg", "second");
+    writeFile(m_folder->filePath(u"1_aa.jpg"_s), "locked");
+    FakeWindow window(site(u"photos/someone/"_s), folder());
+    window.setOnlyCurrentPage(true);
+    window.setOverwrite(ticked);
+    window.setAnswers({MessageAnswer::Yes});
+    run(window, LockedFiles());
+
+    QStringList expected(questions, QString());
+    expected += QStringList(11, u"Cannot overwrite file \"1_aa.jpg\"."_s);
+    QStringList shown = window.messageTexts();
+    if (questions > 0)
+        shown[0].clear();
+    QCOMPARE(shown, expected);
+    QCOMPARE(fileBytes(m_folder->filePath(u"1_aa.jpg"_s)), "locked");
+    QCOMPARE(photoRequests(), QStringList{u"2_bb_o.jpg"_s});
+    QCOMPARE(window.log().last(), Done);
+}
+
+void TestDownloadJob::stop_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("log");
+
+    QTest::newRow("before the walk") << u"log"_s << QString() << QStringList{Reading};
+    QTest::newRow("during page 1") << u"page1"_s << u"Cannot open \"{gallery}\"."_s
+                                   << QStringList{Reading};
+    QTest::newRow("during a later page") << u"page2"_s << QString() << QStringList{Reading};
+    QTest::newRow("during a photo") << u"photo"_s << QString()
+                                    << QStringList{Reading, u"Downloading photo (1_aa)"_s};
+}
+
+void TestDownloadJob::stop()
+{
+    QFETCH(QString, when);
+    QFETCH(QString, message);
+    QFETCH(QStringList, log);
+
+    const QString gallery = site(u"photos/someone/"_s);
+    Route stalled;
+    stalled.mode = ReplyMode::NoAnswer;
+    m_server.serve("/photos/someone/",
+                   ogLine(gallery) + page({photo(u"1_aa_m.jpg"_s), photo(u"2_bb_m.jpg"_s)}));
+    m_server.serve("/photos/someone/page2/", page({photo(u"3_cc_m.jpg"_s)}));
+    m_server.serve("/live/1234/2_bb_o.jpg", "second");
+    if (when == u"page1")
+        m_server.setRoute("/photos/someone/", stalled);
+    if (when == u"page2")
+        m_server.setRoute("/photos/someone/page2/", stalled);
+    if (when == u"photo")
+        m_server.setRoute("/live/1234/1_aa_o.jpg", stalled);
+
+    FakeWindow window(gallery, folder());
+    window.setOnlyCurrentPage(when != u"page2");
+    QObject pressLater;
+    if (when == u"log")
+        window.pressStopAtLog(Reading);
+    else
+        QTimer::singleShot(200, &pressLater, [&window] { window.pressStop(); }); // in the stall
+    run(window);
+
+    QCOMPARE(window.messageTexts(),
+             message.isEmpty() ? QStringList() : QStringList{message.replace(u"{gallery}"_s, gallery)});
+    QCOMPARE(window.log(), log);
+    QVERIFY(QDir(folder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    QVERIFY(!photoRequests().contains(u"2_bb_o.jpg"_s));
+    QCOMPARE(window.lockCalls(), (QList<bool>{false, true, true}));
+}
+
+QTEST_GUILESS_MAIN(TestDownloadJob)
+#include "tst_DownloadJob.moc"

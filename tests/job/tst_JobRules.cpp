@@ -1,0 +1,302 @@
+#include "GalleryAddress.h"
+#include "PhotoHarvest.h"
+#include "PhotoList.h"
+#include "PhotoSaving.h"
+#include "RequestCheck.h"
+
+#include <QTest>
+
+using namespace Shutterhoard;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString P = u"https://www.flickr.com/"_s;
+const QString Host = u"https://live.example/1234/"_s;
+
+QString owner(const QString &image)
+{
+    return u"<div data-photo-owner=\"someone\"><a><img src=\""_s + image + u"\" alt=\"\"></a></div>"_s;
+}
+
+} // namespace
+
+class TestJobRules : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void trimming_data();
+    void trimming();
+    void addressHelpMessageHasSixLines();
+
+    void ogUrlScan_data();
+    void ogUrlScan();
+    void tagCut_data();
+    void tagCut();
+
+    void lineScan_data();
+    void lineScan();
+    void sizeNormalisation_data();
+    void sizeNormalisation();
+    void relativeAddressesAreResolved_data();
+    void relativeAddressesAreResolved();
+    void photoListIgnoresCaseAndKeepsFirstForm();
+
+    void fileName_data();
+    void fileName();
+    void attemptAddresses();
+    void logAndQuestionTexts();
+};
+
+void TestJobRules::trimming_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("trimmed");
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("blanks only") << u"   "_s << QString();
+    QTest::newRow("controls around") << u"\t\r\n x y \u0001\u001F"_s << u"x y"_s;
+    QTest::newRow("no-break space stays") << u"\u00A0x\u00A0"_s << u"\u00A0x\u00A0"_s;
+    QTest::newRow("DEL and C1 controls stay") << u"\u007Fx\u0085"_s << u"\u007Fx\u0085"_s;
+    QTest::newRow("NUL trimmed") << QString::fromUtf16(u"\0x\0", 3) << u"x"_s;
+}
+
+void TestJobRules::trimming()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, trimmed);
+    QCOMPARE(trimControls(text), trimmed);
+}
+
+void TestJobRules::addressHelpMessageHasSixLines()
+{
+    const Settings settings{P, u"https://flickr.com/"_s, QString(), QString()};
+    const QStringList lines = addressHelpMessage(settings).split(u"\r\n"_s);
+    QCOMPARE(lines.size(), 6);
+    QCOMPARE(lines[0], u"Please input a Flickr URL. This software supports the following web "
+                       "address type:"_s);
+    QCOMPARE(lines[1], QString());
+    QCOMPARE(lines[2], u"1. By user name or ID: https://flickr.com/photos/..."_s);
+    QCOMPARE(lines[3], u"2. By set: https://flickr.com/photos/.../set/..."_s);
+    QCOMPARE(lines[4], u"3. By tags: https://flickr.com/photos/.../tags/..."_s);
+    QCOMPARE(lines[5], u"4. By favorites: https://flickr.com/photos/.../favorites/"_s);
+    QCOMPARE(prefixMessage(settings), u"Flickr URL should start with \"https://www.flickr.com/\"."_s);
+}
+
+void TestJobRules::ogUrlScan_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("value");
+    const QString marker = u"<meta property=\"og:url\""_s;
+    QTest::newRow("value after marker")
+        << QStringList{u"<html>"_s, marker + u" content=\""_s + P + u"photos/someone/set/123\" />"_s}
+        << P + u"photos/someone/set/123"_s;
+    QTest::newRow("no lines") << QStringList() << QString();
+    QTest::newRow("marker without value start, later line wins")
+        << QStringList{marker + u" />"_s, marker + u" content=\"b\">"_s} << u"b"_s;
+    QTest::newRow("first non-empty value wins")
+        << QStringList{marker + u" content=\"\">"_s, marker + u" content=\"a\">"_s,
+                       marker + u" content=\"b\">"_s}
+        << u"a"_s;
+    QTest::newRow("value start before marker is not looked at")
+        << QStringList{u"content=\"x\" "_s + marker + u">"_s} << QString();
+    QTest::newRow("split over two lines") << QStringList{marker, u"content=\"x\">"_s} << QString();
+    QTest::newRow("no closing quote") << QStringList{marker + u" content=\"x"_s} << QString();
+    QTest::newRow("taken as it stands")
+        << QStringList{marker + u" content=\" a&amp;b \">"_s} << u" a&amp;b "_s;
+    QTest::newRow("case exact")
+        << QStringList{u"<meta property=\"OG:URL\" content=\"x\">"_s} << QString();
+}
+
+void TestJobRules::ogUrlScan()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, value);
+    QCOMPARE(scanOgUrl(lines), value);
+}
+
+void TestJobRules::tagCut_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("gallery");
+    // The worked examples, closing "/" included.
+    QTest::newRow("page3/") << P + u"photos/someone/tags/sunset/page3/"_s
+                            << P + u"photos/someone/tags/sunset/"_s;
+    QTest::newRow("page2 without slash") << P + u"photos/tags/sunset/page2"_s
+                                         << P + u"photos/tags/sunset/"_s;
+    QTest::newRow("no page") << P + u"photos/someone/tags/sunset"_s
+                             << P + u"photos/someone/tags/sunset/"_s;
+    QTest::newRow("pages/ cut all the same") << P + u"photos/someone/tags/sunset/pages/x"_s
+                                             << P + u"photos/someone/tags/sunset/"_s;
+    QTest::newRow("page before tags") << P + u"photos/pageturner/tags/night/"_s
+                                      << P + u"photos/pageturner/tags/night/"_s;
+    QTest::newRow("no /page after tags") << P + u"photos/someone/tags/pagoda/"_s
+                                         << P + u"photos/someone/tags/pagoda/"_s;
+    QTest::newRow("query page") << P + u"photos/someone/tags/sunset/?page=2"_s
+                                << P + u"photos/someone/tags/sunset/?page=2/"_s;
+}
+
+void TestJobRules::tagCut()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, gallery);
+    QCOMPARE(withClosingSlash(cutTagAddress(address)), gallery);
+    QCOMPARE(withClosingSlash(gallery), gallery);
+}
+
+void TestJobRules::lineScan_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("tagMode");
+    QTest::addColumn<QStringList>("photos");
+
+    QTest::newRow("two markers, order of the line")
+        << owner(Host + u"5678_9abc_m.jpg"_s) + owner(Host + u"5679_def0_s.jpg"_s) << false
+        << QStringList{Host + u"5678_9abc_o.jpg"_s, Host + u"5679_def0_o.jpg"_s};
+    QTest::newRow("no marker") << u"<img src=\"http://a/b_m.jpg\">"_s << false << QStringList();
+    QTest::newRow("image start only on a later line")
+        << u"<div data-photo-owner=\"x\">"_s << false << QStringList();
+    QTest::newRow("empty address, next marker still searched")
+        << u"data-photo-owner=<img src=\"\">"_s + owner(Host + u"1_z.jpg"_s) << false
+        << QStringList{Host + u"1_o.jpg"_s};
+    QTest::newRow("first image after the marker, anywhere on the line")
+        << u"data-photo-owner=\"x\" lots of markup <img src=\""_s + Host + u"2_n.jpg\">"_s
+               + u"<img src=\""_s + Host + u"3_n.jpg\">"_s
+        << false << QStringList{Host + u"2_o.jpg"_s};
+    QTest::newRow("marker case exact")
+        << u"DATA-PHOTO-OWNER=<img src=\"http://a/b.jpg\">"_s << false << QStringList();
+    QTest::newRow("no closing quote") << u"data-photo-owner=<img src=\"http://a/b.jpg"_s << false
+                                      << QStringList();
+    QTest::newRow("tag mode ignores the owner marker") << owner(Host + u"1_m.jpg"_s) << true
+                                                       << QStringList();
+    QTest::newRow("tag mode marker")
+        << u"<a data-track=\"thumb\" href=\"x\"><img src=\""_s + Host + u"7_q.jpg\"></a>"_s << true
+        << QStringList{Host + u"7_o.jpg"_s};
+    QTest::newRow("duplicate in other case dropped")
+        << owner(Host + u"a_m.jpg"_s) + owner(Host + u"A_s.jpg"_s) << false
+        << QStringList{Host + u"a_o.jpg"_s};
+}
+
+void TestJobRules::lineScan()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, tagMode);
+    QFETCH(QStringList, photos);
+    PhotoList list;
+    const bool added = harvestLine(line, photoMarker(tagMode), QUrl(Host), list);
+    QCOMPARE(list.entries(), photos);
+    QCOMPARE(added, !photos.isEmpty());
+}
+
+void TestJobRules::sizeNormalisation_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("normalised");
+    QTest::newRow("s") << u"/1_s.jpg"_s << u"/1_o.jpg"_s;
+    QTest::newRow("b") << u"/1_b.jpg"_s << u"/1_o.jpg"_s;
+    QTest::newRow("capital S untouched") << u"/1_S.jpg"_s << u"/1_S.jpg"_s;
+    QTest::newRow("already o") << u"/1_o.jpg"_s << u"/1_o.jpg"_s;
+    QTest::newRow("no size code") << u"/1.jpg"_s << u"/1.jpg"_s;
+    QTest::newRow("not a jpeg") << u"/1_m.png"_s << u"/1_m.png"_s;
+    QTest::newRow("first occurrence only") << u"/_m.jpg/1_m.jpg"_s << u"/_o.jpg/1_m.jpg"_s;
+    QTest::newRow("each code once, in index order")
+        << u"/a_s.jpg_q.jpg_s.jpg"_s << u"/a_o.jpg_o.jpg_s.jpg"_s;
+}
+
+void TestJobRules::sizeNormalisation()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, normalised);
+    QCOMPARE(normalizePhotoSize(address), normalised);
+}
+
+void TestJobRules::relativeAddressesAreResolved_data()
+{
+    QTest::addColumn<QString>("candidate");
+    QTest::addColumn<QString>("resolved");
+    const QString page = u"http://127.0.0.1:8080/photos/someone/page2/"_s;
+    QTest::newRow("absolute unchanged") << u"https://live.example/a%20b_m.jpg"_s
+                                        << u"https://live.example/a%20b_m.jpg"_s;
+    QTest::newRow("scheme-relative") << u"//live.example/1_m.jpg"_s
+                                     << u"http://live.example/1_m.jpg"_s;
+    QTest::newRow("root-relative") << u"/img/1_m.jpg"_s << u"http://127.0.0.1:8080/img/1_m.jpg"_s;
+    QTest::newRow("relative") << u"1_m.jpg"_s
+                              << u"http://127.0.0.1:8080/photos/someone/page2/1_m.jpg"_s;
+    QTest::newRow("other scheme kept") << u"ftp://x/1_m.jpg"_s << u"ftp://x/1_m.jpg"_s;
+}
+
+void TestJobRules::relativeAddressesAreResolved()
+{
+    QFETCH(QString, candidate);
+    QFETCH(QString, resolved);
+    QCOMPARE(resolvePhotoAddress(candidate, QUrl(u"http://127.0.0.1:8080/photos/someone/page2/"_s)),
+             resolved);
+}
+
+void TestJobRules::photoListIgnoresCaseAndKeepsFirstForm()
+{
+    PhotoList list;
+    QVERIFY(list.offer(u"http://a/X_o.jpg"_s));
+    QVERIFY(list.offer(u"http://a/y_o.jpg"_s));
+    QVERIFY(!list.offer(u"HTTP://A/x_O.JPG"_s));
+    QVERIFY(list.offer(u"http://a/stra\u00DFe_o.jpg"_s));
+    QCOMPARE(list.entries(), (QStringList{u"http://a/X_o.jpg"_s, u"http://a/y_o.jpg"_s,
+                                          u"http://a/stra\u00DFe_o.jpg"_s}));
+    list.clear();
+    QVERIFY(list.isEmpty());
+    QVERIFY(list.offer(u"http://a/X_o.jpg"_s));
+}
+
+void TestJobRules::fileName_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("original") << Host + u"5678_9abc_o.jpg"_s << u"5678_9abc.jpg"_s << true;
+    QTest::newRow("no size code") << Host + u"5678.jpg"_s << u"5678.jpg"_s << true;
+    QTest::newRow("_o.jpg once") << u"http://a/x_o.jpg_o.jpg"_s << u"x.jpg_o.jpg"_s << true;
+    QTest::newRow("backslash ends a part") << u"http://a/b\\c_o.jpg"_s << u"c.jpg"_s << true;
+    QTest::newRow("colon ends a part") << u"http://a/b:c_o.jpg"_s << u"c.jpg"_s << true;
+    QTest::newRow("query stays in the name") << u"http://a/b_o.jpg?x=1"_s << u"b.jpg?x=1"_s
+                                             << true;
+    QTest::newRow("ends with slash") << u"http://a/b/"_s << QString() << false;
+    QTest::newRow("dot") << u"http://a/b/."_s << u"."_s << false;
+    QTest::newRow("dot dot") << u"http://a/b/.."_s << u".."_s << false;
+    QTest::newRow("backslash dot dot") << u"http://a/b\\.."_s << u".."_s << false;
+    QTest::newRow("NUL") << QString::fromUtf16(u"http://a/b\0c", 12) << QString::fromUtf16(u"b\0c", 3) << false;
+}
+
+void TestJobRules::fileName()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, name);
+    QFETCH(bool, usable);
+    QCOMPARE(photoFileName(address), name);
+    QCOMPARE(isUsableFileName(name), usable);
+}
+
+void TestJobRules::attemptAddresses()
+{
+    const QString photo = u"http://a/1_o.jpg/2_o.jpg"_s;
+    QStringList fetched;
+    for (int attempt = 1; attempt <= PhotoAttempts; ++attempt)
+        fetched.append(attemptAddress(photo, attempt));
+    QStringList expected{photo};
+    for (const QString &code : {u"b"_s, u"z"_s, u"c"_s, u"n"_s, u"m"_s, u"t"_s, u"q"_s})
+        expected.append(u"http://a/1_"_s + code + u".jpg/2_o.jpg"_s);
+    expected << photo << photo << photo;
+    QCOMPARE(fetched, expected);
+    QCOMPARE(attemptAddress(u"http://a/1.jpg"_s, 4), u"http://a/1.jpg"_s);
+}
+
+void TestJobRules::logAndQuestionTexts()
+{
+    QCOMPARE(downloadingPhotoLine(u"5678_9abc.jpg"_s), u"Downloading photo (5678_9abc)"_s);
+    QCOMPARE(downloadingPhotoLine(u"a.jpg.jpg"_s), u"Downloading photo (a.jpg)"_s);
+    QCOMPARE(overwriteQuestion(u"a.jpg"_s),
+             u"The file \"a.jpg\" already exists. Do you want to overwrite it?\r\n\r\n"
+             "[Yes] to overwrite, [No] to skip, [Cancel] to stop;"_s);
+}
+
+QTEST_APPLESS_MAIN(TestJobRules)
+#include "tst_JobRules.moc"
