@@ -18,6 +18,7 @@ namespace Shutterhoard {
 namespace {
 
 constexpr qint64 ReadChunkSize = 256 * 1024;
+constexpr qint64 MaxDiscardedBytes = 1024 * 1024;
 
 bool isTransferableUrl(const QUrl &url)
 {
@@ -137,13 +138,9 @@ private:
         if (m_accepted) {
             notify(TURLDownloadStatus::dsBeginDownloadData);
         } else if (!isRedirectStatus(code)) {
-            // The reply has reported its own error: close it once this signal has returned,
-            // without a second error from abort().
+            // The reply reports its own error and ends by itself; aborting it now would make
+            // it report twice. Its body is read and dropped, up to a bound.
             m_failed = true;
-            QTimer::singleShot(0, &m_reply, [this] {
-                if (!m_ended)
-                    m_reply.close();
-            });
         }
     }
 
@@ -184,8 +181,13 @@ private:
             if (count <= 0)
                 return;
             m_sinceLastData.restart();
-            if (!m_accepted)
-                continue; // the body of a refused or redirected answer is never stored
+            if (!m_accepted) {
+                // The body of a refused or redirected answer is never stored.
+                m_discarded += count;
+                if (m_discarded > MaxDiscardedBytes)
+                    fail();
+                continue;
+            }
             m_written += count;
             if ((m_options.maxBytes >= 0 && m_written > m_options.maxBytes) ||
                 !m_part.write(m_buffer.data(), count)) {
@@ -206,6 +208,7 @@ private:
     qint64 m_received = 0;
     qint64 m_total = -1;
     qint64 m_written = 0;
+    qint64 m_discarded = 0;
     bool m_accepted = false;
     bool m_ended = false;
     bool m_cancelled = false;
