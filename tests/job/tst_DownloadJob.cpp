@@ -80,7 +80,8 @@ private slots:
 private:
     QString site(const QString &path = QString()) const { return m_server.url(u"/"_s + path); }
     QString photo(const QString &name) const { return site(u"live/1234/"_s + name); }
-    QByteArray page(const QStringList &images, const QString &marker = u"data-photo-owner=\"someone\""_s) const;
+    QByteArray page(const QStringList &images,
+                    const QString &marker = u"data-photo-owner=\"someone\""_s) const;
     static QByteArray ogLine(const QString &ogUrl);
     void serveOgPage(const QByteArray &path, const QString &ogUrl);
     void run(FakeWindow &window, const PhotoFiles &files = PhotoFiles());
@@ -112,8 +113,8 @@ QByteArray TestDownloadJob::page(const QStringList &images, const QString &marke
 {
     QString text = u"<html>\r\n<body>\r\n"_s;
     for (const QString &image : images)
-        text += u"<div "_s + marker + u"><a href=\"#\"><img src=\""_s + image
-            + u"\" width=\"240\"></a></div>\r\n"_s;
+        text += u"<div "_s + marker + u"><a href=\"#\"><img src=\""_s + image +
+                u"\" width=\"240\"></a></div>\r\n"_s;
     return (text + u"</body>\r\n</html>\r\n"_s).toUtf8();
 }
 
@@ -168,34 +169,32 @@ void TestDownloadJob::requestChecks_data()
                                  << u"{dir}"_s;
     QTest::newRow("initial text") << site(u"photos/..."_s) << u"{dir}"_s << help
                                   << site(u"photos/..."_s) << u"{dir}"_s;
-    QTest::newRow("prefix + photos/") << site(u"photos/"_s) << u"{dir}"_s << help
-                                      << site(u"photos/"_s) << u"{dir}"_s;
+    QTest::newRow("prefix + photos/")
+        << site(u"photos/"_s) << u"{dir}"_s << help << site(u"photos/"_s) << u"{dir}"_s;
     QTest::newRow("prefix + photos/x") << ok << u"{dir}"_s << accepted << ok << u"{dir}"_s + sep;
-    QTest::newRow("blanks around") << u" \t"_s + ok + u"\r\n "_s << u" {dir} "_s << accepted << ok
-                                   << u"{dir}"_s + sep;
-    QTest::newRow("scheme differs in case") << upperScheme + u"photos/x"_s << u"{dir}"_s
-                                            << prefixMessage << upperScheme + u"photos/x"_s
-                                            << u"{dir}"_s;
-    QTest::newRow("host differs in case") << upperHost + u"photos/x"_s << u"{dir}"_s
-                                          << prefixMessage << upperHost + u"photos/x"_s
-                                          << u"{dir}"_s;
-    QTest::newRow("shorter than the prefix") << site().chopped(2) << u"{dir}"_s << prefixMessage
-                                             << site().chopped(2) << u"{dir}"_s;
-    QTest::newRow("no-break space is not trimmed") << u"\u00A0"_s + ok << u"{dir}"_s
-                                                   << prefixMessage << u"\u00A0"_s + ok
-                                                   << u"{dir}"_s;
+    QTest::newRow("blanks around")
+        << u" \t"_s + ok + u"\r\n "_s << u" {dir} "_s << accepted << ok << u"{dir}"_s + sep;
+    QTest::newRow("scheme differs in case")
+        << upperScheme + u"photos/x"_s << u"{dir}"_s << prefixMessage << upperScheme + u"photos/x"_s
+        << u"{dir}"_s;
+    QTest::newRow("host differs in case")
+        << upperHost + u"photos/x"_s << u"{dir}"_s << prefixMessage << upperHost + u"photos/x"_s
+        << u"{dir}"_s;
+    QTest::newRow("shorter than the prefix")
+        << site().chopped(2) << u"{dir}"_s << prefixMessage << site().chopped(2) << u"{dir}"_s;
+    QTest::newRow("no-break space is not trimmed")
+        << u"\u00A0"_s + ok << u"{dir}"_s << prefixMessage << u"\u00A0"_s + ok << u"{dir}"_s;
     QTest::newRow("100000 characters") << ok + QString(100000, u'x') << u"{dir}"_s << accepted
                                        << ok + QString(100000, u'x') << u"{dir}"_s + sep;
-    QTest::newRow("control characters inside") << ok + u"\u0001\u0007/"_s << u"{dir}"_s
-                                               << accepted << ok + u"\u0001\u0007/"_s
-                                               << u"{dir}"_s + sep;
+    QTest::newRow("control characters inside") << ok + u"\u0001\u0007/"_s << u"{dir}"_s << accepted
+                                               << ok + u"\u0001\u0007/"_s << u"{dir}"_s + sep;
     QTest::newRow("empty folder") << ok << u" \t"_s << noFolder << ok << QString();
-    QTest::newRow("folder with separator") << ok << u"{dir}"_s + sep << accepted << ok
-                                           << u"{dir}"_s + sep;
-    QTest::newRow("folder naming a file") << ok << u"{file}"_s << noSuchFolder << ok
-                                          << u"{file}"_s + sep;
-    QTest::newRow("missing folder") << ok << u"{missing}"_s << noSuchFolder << ok
-                                    << u"{missing}"_s + sep;
+    QTest::newRow("folder with separator")
+        << ok << u"{dir}"_s + sep << accepted << ok << u"{dir}"_s + sep;
+    QTest::newRow("folder naming a file")
+        << ok << u"{file}"_s << noSuchFolder << ok << u"{file}"_s + sep;
+    QTest::newRow("missing folder")
+        << ok << u"{missing}"_s << noSuchFolder << ok << u"{missing}"_s + sep;
 }
 
 void TestDownloadJob::requestChecks()
@@ -271,8 +270,8 @@ void TestDownloadJob::resolution_data()
     QTest::newRow("one page, tags not cut")
         << true << u"photos/someone/tags/sunset/page3/"_s << QString()
         << QByteArrayList{"/photos/someone/tags/sunset/page3/"};
-    QTest::newRow("one page gets a closing slash")
-        << true << u"photos/someone/page3"_s << QString() << QByteArrayList{"/photos/someone/page3/"};
+    QTest::newRow("one page gets a closing slash") << true << u"photos/someone/page3"_s << QString()
+                                                   << QByteArrayList{"/photos/someone/page3/"};
 }
 
 void TestDownloadJob::resolution()
@@ -297,20 +296,21 @@ void TestDownloadJob::resolution()
 
 void TestDownloadJob::memberGalleryWalksUntilAPageAddsNothing()
 {
-    m_server.serve("/photos/someone/", ogLine(site(u"photos/someone"_s))
-                                           + page({photo(u"1_aa_m.jpg"_s), photo(u"2_bb_s.jpg"_s)}));
+    m_server.serve("/photos/someone/", ogLine(site(u"photos/someone"_s)) +
+                                           page({photo(u"1_aa_m.jpg"_s), photo(u"2_bb_s.jpg"_s)}));
     m_server.serve("/photos/someone/page2/", page({photo(u"2_bb_z.jpg"_s), photo(u"3_cc.jpg"_s)}));
     m_server.serve("/photos/someone/page3/", page({photo(u"1_AA_q.jpg"_s)}));
     m_server.serve("/photos/someone/page4/", page({photo(u"4_dd_m.jpg"_s)}));
-    for (const char *name : {"/live/1234/1_aa_o.jpg", "/live/1234/2_bb_o.jpg", "/live/1234/3_cc.jpg"})
+    for (const char *name :
+         {"/live/1234/1_aa_o.jpg", "/live/1234/2_bb_o.jpg", "/live/1234/3_cc.jpg"})
         m_server.serve(name, QByteArray("jpeg of ") + name);
 
     FakeWindow window(site(u"photos/someone/"_s), folder());
     run(window);
-    QCOMPARE(window.log(), (QStringList{Reading, u"Reading Flickr URL (page2)"_s,
-                                        u"Reading Flickr URL (page3)"_s,
-                                        u"Downloading photo (1_aa)"_s, u"Downloading photo (2_bb)"_s,
-                                        u"Downloading photo (3_cc)"_s, Done}));
+    QCOMPARE(window.log(),
+             (QStringList{Reading, u"Reading Flickr URL (page2)"_s, u"Reading Flickr URL (page3)"_s,
+                          u"Downloading photo (1_aa)"_s, u"Downloading photo (2_bb)"_s,
+                          u"Downloading photo (3_cc)"_s, Done}));
     QVERIFY(window.messages().isEmpty());
     QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{u"1_aa.jpg"_s, u"2_bb.jpg"_s, u"3_cc.jpg"_s}));
@@ -368,14 +368,14 @@ void TestDownloadJob::galleryErrors_data()
 
     QTest::newRow("given address cannot be read")
         << false << QByteArray() << u"Cannot open Flickr URL."_s << QStringList{Reading};
-    QTest::newRow("no og:url") << false << QByteArray("<html>\n<body>\n") << u"Cannot read Flickr url."_s
-                               << QStringList{Reading};
+    QTest::newRow("no og:url") << false << QByteArray("<html>\n<body>\n")
+                               << u"Cannot read Flickr url."_s << QStringList{Reading};
     QTest::newRow("empty page") << false << QByteArray("") << u"Cannot read Flickr url."_s
                                 << QStringList{Reading};
     QTest::newRow("page 1 cannot be read")
         << true << QByteArray() << u"Cannot open \"{gallery}\"."_s << QStringList{Reading};
-    QTest::newRow("no photos on page 1") << true << QByteArray("<html>\n") << u"Cannot find any photos."_s
-                                         << QStringList{Reading};
+    QTest::newRow("no photos on page 1")
+        << true << QByteArray("<html>\n") << u"Cannot find any photos."_s << QStringList{Reading};
 }
 
 void TestDownloadJob::galleryErrors()
@@ -429,8 +429,8 @@ void TestDownloadJob::photoFailingEverywhereTriesElevenAddresses()
 
 void TestDownloadJob::unusableFileNameIsPassedOver()
 {
-    m_server.serve("/photos/someone/", page({site(u"live/1234/"_s), site(u"live/.."_s),
-                                             photo(u"3_cc.jpg"_s)}));
+    m_server.serve("/photos/someone/",
+                   page({site(u"live/1234/"_s), site(u"live/.."_s), photo(u"3_cc.jpg"_s)}));
     m_server.serve("/live/1234/3_cc.jpg", "fine");
     FakeWindow window(site(u"photos/someone/"_s), folder());
     window.setOnlyCurrentPage(true);
@@ -449,8 +449,8 @@ void TestDownloadJob::overwrite_data()
     QTest::addColumn<int>("questions");
     QTest::addColumn<bool>("secondSaved");
 
-    QTest::newRow("ticked replaces without asking") << true << QList<MessageAnswer>() << QByteArray("new")
-                                                    << 0 << true;
+    QTest::newRow("ticked replaces without asking")
+        << true << QList<MessageAnswer>() << QByteArray("new") << 0 << true;
     QTest::newRow("yes replaces") << false << QList<MessageAnswer>{MessageAnswer::Yes}
                                   << QByteArray("new") << 1 << true;
     QTest::newRow("no skips, next photo follows")
@@ -543,11 +543,11 @@ void TestDownloadJob::stop_data()
     QTest::addColumn<QStringList>("log");
 
     QTest::newRow("before the walk") << u"log"_s << QString() << QStringList{Reading};
-    QTest::newRow("during page 1") << u"page1"_s << u"Cannot open \"{gallery}\"."_s
-                                   << QStringList{Reading};
+    QTest::newRow("during page 1")
+        << u"page1"_s << u"Cannot open \"{gallery}\"."_s << QStringList{Reading};
     QTest::newRow("during a later page") << u"page2"_s << QString() << QStringList{Reading};
-    QTest::newRow("during a photo") << u"photo"_s << QString()
-                                    << QStringList{Reading, u"Downloading photo (1_aa)"_s};
+    QTest::newRow("during a photo")
+        << u"photo"_s << QString() << QStringList{Reading, u"Downloading photo (1_aa)"_s};
 }
 
 void TestDownloadJob::stop()
@@ -579,8 +579,9 @@ void TestDownloadJob::stop()
         QTimer::singleShot(200, &pressLater, [&window] { window.pressStop(); }); // in the stall
     run(window);
 
-    QCOMPARE(window.messageTexts(),
-             message.isEmpty() ? QStringList() : QStringList{message.replace(u"{gallery}"_s, gallery)});
+    QCOMPARE(window.messageTexts(), message.isEmpty()
+                                        ? QStringList()
+                                        : QStringList{message.replace(u"{gallery}"_s, gallery)});
     QCOMPARE(window.log(), log);
     QVERIFY(QDir(folder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     QVERIFY(!photoRequests().contains(u"2_bb_o.jpg"_s));

@@ -16,7 +16,8 @@ const QString Host = u"https://live.example/1234/"_s;
 
 QString owner(const QString &image)
 {
-    return u"<div data-photo-owner=\"someone\"><a><img src=\""_s + image + u"\" alt=\"\"></a></div>"_s;
+    return u"<div data-photo-owner=\"someone\"><a><img src=\""_s + image +
+           u"\" alt=\"\"></a></div>"_s;
 }
 
 } // namespace
@@ -80,7 +81,8 @@ void TestJobRules::addressHelpMessageHasSixLines()
     QCOMPARE(lines[3], u"2. By set: https://flickr.com/photos/.../set/..."_s);
     QCOMPARE(lines[4], u"3. By tags: https://flickr.com/photos/.../tags/..."_s);
     QCOMPARE(lines[5], u"4. By favorites: https://flickr.com/photos/.../favorites/"_s);
-    QCOMPARE(prefixMessage(settings), u"Flickr URL should start with \"https://www.flickr.com/\"."_s);
+    QCOMPARE(prefixMessage(settings),
+             u"Flickr URL should start with \"https://www.flickr.com/\"."_s);
 }
 
 void TestJobRules::ogUrlScan_data()
@@ -89,7 +91,8 @@ void TestJobRules::ogUrlScan_data()
     QTest::addColumn<QString>("value");
     const QString marker = u"<meta property=\"og:url\""_s;
     QTest::newRow("value after marker")
-        << QStringList{u"<html>"_s, marker + u" content=\""_s + P + u"photos/someone/set/123\" />"_s}
+        << QStringList{u"<html>"_s,
+                       marker + u" content=\""_s + P + u"photos/someone/set/123\" />"_s}
         << P + u"photos/someone/set/123"_s;
     QTest::newRow("no lines") << QStringList() << QString();
     QTest::newRow("marker without value start, later line wins")
@@ -104,8 +107,8 @@ void TestJobRules::ogUrlScan_data()
     QTest::newRow("no closing quote") << QStringList{marker + u" content=\"x"_s} << QString();
     QTest::newRow("taken as it stands")
         << QStringList{marker + u" content=\" a&amp;b \">"_s} << u" a&amp;b "_s;
-    QTest::newRow("case exact")
-        << QStringList{u"<meta property=\"OG:URL\" content=\"x\">"_s} << QString();
+    QTest::newRow("case exact") << QStringList{u"<meta property=\"OG:URL\" content=\"x\">"_s}
+                                << QString();
 }
 
 void TestJobRules::ogUrlScan()
@@ -122,16 +125,16 @@ void TestJobRules::tagCut_data()
     // The worked examples, closing "/" included.
     QTest::newRow("page3/") << P + u"photos/someone/tags/sunset/page3/"_s
                             << P + u"photos/someone/tags/sunset/"_s;
-    QTest::newRow("page2 without slash") << P + u"photos/tags/sunset/page2"_s
-                                         << P + u"photos/tags/sunset/"_s;
+    QTest::newRow("page2 without slash")
+        << P + u"photos/tags/sunset/page2"_s << P + u"photos/tags/sunset/"_s;
     QTest::newRow("no page") << P + u"photos/someone/tags/sunset"_s
                              << P + u"photos/someone/tags/sunset/"_s;
-    QTest::newRow("pages/ cut all the same") << P + u"photos/someone/tags/sunset/pages/x"_s
-                                             << P + u"photos/someone/tags/sunset/"_s;
-    QTest::newRow("page before tags") << P + u"photos/pageturner/tags/night/"_s
-                                      << P + u"photos/pageturner/tags/night/"_s;
-    QTest::newRow("no /page after tags") << P + u"photos/someone/tags/pagoda/"_s
-                                         << P + u"photos/someone/tags/pagoda/"_s;
+    QTest::newRow("pages/ cut all the same")
+        << P + u"photos/someone/tags/sunset/pages/x"_s << P + u"photos/someone/tags/sunset/"_s;
+    QTest::newRow("page before tags")
+        << P + u"photos/pageturner/tags/night/"_s << P + u"photos/pageturner/tags/night/"_s;
+    QTest::newRow("no /page after tags")
+        << P + u"photos/someone/tags/pagoda/"_s << P + u"photos/someone/tags/pagoda/"_s;
     QTest::newRow("query page") << P + u"photos/someone/tags/sunset/?page=2"_s
                                 << P + u"photos/someone/tags/sunset/?page=2/"_s;
 }
@@ -160,15 +163,15 @@ void TestJobRules::lineScan_data()
         << u"data-photo-owner=<img src=\"\">"_s + owner(Host + u"1_z.jpg"_s) << false
         << QStringList{Host + u"1_o.jpg"_s};
     QTest::newRow("first image after the marker, anywhere on the line")
-        << u"data-photo-owner=\"x\" lots of markup <img src=\""_s + Host + u"2_n.jpg\">"_s
-               + u"<img src=\""_s + Host + u"3_n.jpg\">"_s
+        << u"data-photo-owner=\"x\" lots of markup <img src=\""_s + Host + u"2_n.jpg\">"_s +
+               u"<img src=\""_s + Host + u"3_n.jpg\">"_s
         << false << QStringList{Host + u"2_o.jpg"_s};
     QTest::newRow("marker case exact")
         << u"DATA-PHOTO-OWNER=<img src=\"http://a/b.jpg\">"_s << false << QStringList();
-    QTest::newRow("no closing quote") << u"data-photo-owner=<img src=\"http://a/b.jpg"_s << false
-                                      << QStringList();
-    QTest::newRow("tag mode ignores the owner marker") << owner(Host + u"1_m.jpg"_s) << true
-                                                       << QStringList();
+    QTest::newRow("no closing quote")
+        << u"data-photo-owner=<img src=\"http://a/b.jpg"_s << false << QStringList();
+    QTest::newRow("tag mode ignores the owner marker")
+        << owner(Host + u"1_m.jpg"_s) << true << QStringList();
     QTest::newRow("tag mode marker")
         << u"<a data-track=\"thumb\" href=\"x\"><img src=\""_s + Host + u"7_q.jpg\"></a>"_s << true
         << QStringList{Host + u"7_o.jpg"_s};
@@ -215,10 +218,10 @@ void TestJobRules::relativeAddressesAreResolved_data()
     QTest::addColumn<QString>("candidate");
     QTest::addColumn<QString>("resolved");
     const QString page = u"http://127.0.0.1:8080/photos/someone/page2/"_s;
-    QTest::newRow("absolute unchanged") << u"https://live.example/a%20b_m.jpg"_s
-                                        << u"https://live.example/a%20b_m.jpg"_s;
-    QTest::newRow("scheme-relative") << u"//live.example/1_m.jpg"_s
-                                     << u"http://live.example/1_m.jpg"_s;
+    QTest::newRow("absolute unchanged")
+        << u"https://live.example/a%20b_m.jpg"_s << u"https://live.example/a%20b_m.jpg"_s;
+    QTest::newRow("scheme-relative")
+        << u"//live.example/1_m.jpg"_s << u"http://live.example/1_m.jpg"_s;
     QTest::newRow("root-relative") << u"/img/1_m.jpg"_s << u"http://127.0.0.1:8080/img/1_m.jpg"_s;
     QTest::newRow("relative") << u"1_m.jpg"_s
                               << u"http://127.0.0.1:8080/photos/someone/page2/1_m.jpg"_s;
@@ -257,13 +260,13 @@ void TestJobRules::fileName_data()
     QTest::newRow("_o.jpg once") << u"http://a/x_o.jpg_o.jpg"_s << u"x.jpg_o.jpg"_s << true;
     QTest::newRow("backslash ends a part") << u"http://a/b\\c_o.jpg"_s << u"c.jpg"_s << true;
     QTest::newRow("colon ends a part") << u"http://a/b:c_o.jpg"_s << u"c.jpg"_s << true;
-    QTest::newRow("query stays in the name") << u"http://a/b_o.jpg?x=1"_s << u"b.jpg?x=1"_s
-                                             << true;
+    QTest::newRow("query stays in the name") << u"http://a/b_o.jpg?x=1"_s << u"b.jpg?x=1"_s << true;
     QTest::newRow("ends with slash") << u"http://a/b/"_s << QString() << false;
     QTest::newRow("dot") << u"http://a/b/."_s << u"."_s << false;
     QTest::newRow("dot dot") << u"http://a/b/.."_s << u".."_s << false;
     QTest::newRow("backslash dot dot") << u"http://a/b\\.."_s << u".."_s << false;
-    QTest::newRow("NUL") << QString::fromUtf16(u"http://a/b\0c", 12) << QString::fromUtf16(u"b\0c", 3) << false;
+    QTest::newRow("NUL") << QString::fromUtf16(u"http://a/b\0c", 12)
+                         << QString::fromUtf16(u"b\0c", 3) << false;
 }
 
 void TestJobRules::fileName()

@@ -21,7 +21,10 @@ public:
     bool isStopEnabled() const override { return m_stopEnabled; }
 
     void setStopEnabled(bool enabled) { m_stopEnabled = enabled; }
-    void setOnNotification(std::function<void()> callback) { m_onNotification = std::move(callback); }
+    void setOnNotification(std::function<void()> callback)
+    {
+        m_onNotification = std::move(callback);
+    }
 
     int maximum() const { return m_maximum; }
     int position() const { return m_position; }

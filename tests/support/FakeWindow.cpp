@@ -7,8 +7,7 @@ namespace Shutterhoard::Testing {
 FakeWindow::FakeWindow(const QString &url, const QString &folder)
     : m_url(url)
     , m_folder(folder)
-{
-}
+{}
 
 void FakeWindow::AddLog(const QString &text)
 {

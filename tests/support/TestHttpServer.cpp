@@ -25,8 +25,8 @@ QByteArray reason(int status)
 
 QByteArray head(const Route &route, bool withLength)
 {
-    QByteArray text = "HTTP/1.1 " + QByteArray::number(route.status) + ' ' + reason(route.status)
-        + "\r\n";
+    QByteArray text =
+        "HTTP/1.1 " + QByteArray::number(route.status) + ' ' + reason(route.status) + "\r\n";
     if (withLength)
         text += "Content-Length: " + QByteArray::number(route.body.size()) + "\r\n";
     if (route.mode == ReplyMode::Chunked)

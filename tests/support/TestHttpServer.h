@@ -13,15 +13,15 @@ namespace Shutterhoard::Testing {
 
 // How a route answers.
 enum class ReplyMode {
-    Normal,             // Content-Length and the whole body, connection kept alive
-    NoAnswer,           // reads the request and never answers
-    StallBeforeBody,    // sends the head, then nothing
-    StallMidBody,       // sends the head and half the body, then nothing
-    ShortBody,          // announces the whole length, sends half, closes
-    ResetMidBody,       // sends the head and half the body, then aborts the connection
-    Drip,               // sends the body in small pieces on a timer
-    Chunked,            // chunked transfer encoding
-    CloseDelimited,     // no length: the body ends when the connection closes
+    Normal,          // Content-Length and the whole body, connection kept alive
+    NoAnswer,        // reads the request and never answers
+    StallBeforeBody, // sends the head, then nothing
+    StallMidBody,    // sends the head and half the body, then nothing
+    ShortBody,       // announces the whole length, sends half, closes
+    ResetMidBody,    // sends the head and half the body, then aborts the connection
+    Drip,            // sends the body in small pieces on a timer
+    Chunked,         // chunked transfer encoding
+    CloseDelimited,  // no length: the body ends when the connection closes
 };
 
 struct Route

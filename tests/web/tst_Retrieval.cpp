@@ -128,12 +128,11 @@ void TestRetrieval::transferOutcome_data()
     QTest::newRow("not found keeps old file") << ReplyMode::Normal << 404 << true << false;
     QTest::newRow("server error") << ReplyMode::Normal << 500 << false << false;
     QTest::newRow("status 100-range") << ReplyMode::Normal << 199 << false << false;
-    QTest::newRow("redirect status without location") << ReplyMode::Normal << 302 << false
-                                                       << false;
+    QTest::newRow("redirect status without location") << ReplyMode::Normal << 302 << false << false;
     QTest::newRow("body shorter than its length") << ReplyMode::ShortBody << 200 << true << false;
     QTest::newRow("reset mid-body") << ReplyMode::ResetMidBody << 200 << true << false;
-    QTest::newRow("stall before body times out") << ReplyMode::StallBeforeBody << 200 << false
-                                                 << false;
+    QTest::newRow("stall before body times out")
+        << ReplyMode::StallBeforeBody << 200 << false << false;
     QTest::newRow("stall mid-body times out") << ReplyMode::StallMidBody << 200 << true << false;
     QTest::newRow("no answer times out") << ReplyMode::NoAnswer << 200 << false << false;
 }
@@ -181,7 +180,8 @@ void TestRetrieval::unwritableTargetFails()
 {
     m_server.serve("/a.jpg", "data");
     const QString address = m_server.url(QStringLiteral("/a.jpg"));
-    QVERIFY(!m_retrieval.DownloadFile(address, m_folder->filePath(QStringLiteral("missing/a.jpg"))));
+    QVERIFY(
+        !m_retrieval.DownloadFile(address, m_folder->filePath(QStringLiteral("missing/a.jpg"))));
     QVERIFY(!m_retrieval.DownloadFile(address, m_folder->filePath(QString(300, u'n'))));
     QVERIFY(!m_retrieval.DownloadFile(address, QString()));
     QVERIFY(folderEntries(m_folder->path()).isEmpty());
@@ -213,12 +213,12 @@ void TestRetrieval::redirectIsReportedAndCancelled()
         m_server.redirect("/photo_o.jpg", m_server.url(QStringLiteral("/large.jpg")), status);
         QList<TURLDownloadStatus> seen;
         const QString target = m_folder->filePath(QStringLiteral("photo.jpg"));
-        const bool result = m_service.transfer(
-            m_server.url(QStringLiteral("/photo_o.jpg")), target,
-            [&](const DownloadProgress &progress, bool &cancel) {
-                seen.append(progress.statusCode);
-                m_retrieval.DownloadFileProgress(progress, cancel);
-            });
+        const bool result =
+            m_service.transfer(m_server.url(QStringLiteral("/photo_o.jpg")), target,
+                               [&](const DownloadProgress &progress, bool &cancel) {
+                                   seen.append(progress.statusCode);
+                                   m_retrieval.DownloadFileProgress(progress, cancel);
+                               });
         QVERIFY2(!result, qPrintable(QString::number(status)));
         QVERIFY(seen.contains(TURLDownloadStatus::dsRedirecting));
         QVERIFY(folderEntries(m_folder->path()).isEmpty());
@@ -305,8 +305,8 @@ void TestRetrieval::largeAmountsAreScaledAlike_data()
     QTest::newRow("zero total") << qint64(7) << qint64(0) << 7 << 0;
     QTest::newRow("unknown total") << qint64(7) << qint64(-1) << 7 << 0;
     QTest::newRow("int limit fits") << qint64(INT_MAX) << qint64(INT_MAX) << INT_MAX << INT_MAX;
-    QTest::newRow("6 GB, half done") << qint64(3000000000) << qint64(6000000000) << 1000000000
-                                     << 2000000000;
+    QTest::newRow("6 GB, half done")
+        << qint64(3000000000) << qint64(6000000000) << 1000000000 << 2000000000;
 }
 
 void TestRetrieval::largeAmountsAreScaledAlike()
@@ -350,9 +350,11 @@ void TestRetrieval::pageDecoding_data()
     QTest::newRow("NUL ends the text")
         << QByteArray("a\nb\0c\nd", 7) << QStringList{u"a"_s, u"b"_s};
     QTest::newRow("UTF-8 without mark is Windows-1252")
-        << QByteArray("caf\xC3\xA9 \x80\x81\x9F") << QStringList{u"caf\u00C3\u00A9 \u20AC\u0081\u0178"_s};
-    QTest::newRow("UTF-8 mark is skipped")
-        << QByteArray("\xEF\xBB\xBF" "caf\xC3\xA9\r\nx") << QStringList{u"caf\u00E9"_s, u"x"_s};
+        << QByteArray("caf\xC3\xA9 \x80\x81\x9F")
+        << QStringList{u"caf\u00C3\u00A9 \u20AC\u0081\u0178"_s};
+    QTest::newRow("UTF-8 mark is skipped") << QByteArray("\xEF\xBB\xBF"
+                                                         "caf\xC3\xA9\r\nx")
+                                           << QStringList{u"caf\u00E9"_s, u"x"_s};
     QTest::newRow("invalid UTF-8 after the mark still decodes")
         << QByteArray("\xEF\xBB\xBF\xFFok") << QStringList{u"\uFFFDok"_s};
     QTest::newRow("UTF-16 little endian")

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds Shutterhoard and its tests (warnings are errors) and runs the whole suite.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/build.sh -DSHUTTERHOARD_WERROR=ON -DBUILD_TESTING=ON
+ctest --test-dir build --output-on-failure -j2

@@ -1,0 +1,477 @@
+#include "DownloadForms.h"
+#include "DownloadService.h"
+#include "Settings.h"
+#include "TestHttpServer.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace Shutterhoard;
+using namespace Shutterhoard::Testing;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Answers every modal box that comes up while it lives, recording the boxes' texts.
+class ModalAnswerer final : public QObject
+{
+public:
+    explicit ModalAnswerer(QMessageBox::StandardButton answer = QMessageBox::Ok)
+        : m_answer(answer)
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                m_texts.append(box->text());
+                box->button(box->standardButtons() & m_answer ? m_answer : QMessageBox::Ok)
+                    ->click();
+            }
+        });
+        m_timer.start(10);
+    }
+
+    const QStringList &texts() const { return m_texts; }
+
+private:
+    QTimer m_timer;
+    QMessageBox::StandardButton m_answer;
+    QStringList m_texts;
+};
+
+// Receives the addresses the window asks the desktop to open.
+class UrlCatcher final : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+} // namespace
+
+class TestDownloadForm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void controlsAsDefined_data();
+    void controlsAsDefined();
+    void freshStart();
+    void windowIsFixedAndTextFits();
+    void tabOrder_data();
+    void tabOrder();
+    void setControlsEnabledLocksAndUnlocks();
+    void addLogAppendsLines();
+    void closeRefusedWhileRunningGrantedAfterStop();
+    void refusedRequestShowsItsMessage();
+    void wholeJobThroughTheWindow();
+    void stopDuringStalledTransferUnlocksAtOnce();
+    void downloadPressedAfterStopRunsAfterTheStoppedJob();
+    void homepageOpensAlsoDuringAJob();
+    void browseStartsAtAnExistingFolder();
+    void browseCancelKeepsText();
+
+private:
+    template <typename T> T *control(const char *name) const
+    {
+        auto *widget = m_form->findChild<T *>(QLatin1String(name));
+        if (!widget)
+            qFatal("no control %s", name);
+        return widget;
+    }
+    QString site(const QString &path = QString()) const { return m_server.url(u"/"_s + path); }
+    void click(const char *button)
+    {
+        QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton);
+    }
+    QStringList logLines() const;
+
+    TestHttpServer m_server;
+    QNetworkAccessManager m_network;
+    DownloadService m_service{m_network};
+    Settings m_settings;
+    std::unique_ptr<TDownloadForm> m_form;
+    QTemporaryDir m_folder;
+};
+
+void TestDownloadForm::initTestCase()
+{
+    QVERIFY(m_server.listen());
+    QVERIFY(m_folder.isValid());
+    m_settings =
+        Settings{site(), u"https://flickr.com/"_s, u"https://home.example/"_s, u"home.example"_s};
+}
+
+void TestDownloadForm::init()
+{
+    m_server.clearRoutes();
+    m_server.clearRequests();
+    m_form = std::make_unique<TDownloadForm>(m_settings, m_service);
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+}
+
+void TestDownloadForm::cleanup()
+{
+    m_form.reset();
+}
+
+QStringList TestDownloadForm::logLines() const
+{
+    const QString text = control<QPlainTextEdit>("LogMemo")->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(u'\n');
+}
+
+void TestDownloadForm::controlsAsDefined_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QString>("text");
+
+    const auto row = [](const char *name, const char *kind, const char *parent,
+                        const QString &text) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(kind)
+                            << QString::fromLatin1(parent) << text;
+    };
+    row("URLGroupBox", "QGroupBox", "TDownloadForm", u"Flickr URL"_s);
+    row("URLEdit", "QLineEdit", "URLGroupBox", site(u"photos/..."_s));
+    row("URLLabel", "QLabel", "URLGroupBox",
+        u"Please input Flickr URL (user, set, favorites or tags)."_s);
+    row("FolderGroupBox", "QGroupBox", "TDownloadForm", u"Output Folder"_s);
+    row("FolderEdit", "QLineEdit", "FolderGroupBox", QString());
+    row("BrowseButton", "QPushButton", "FolderGroupBox", u"Browse"_s);
+    row("OptionGroupBox", "QGroupBox", "TDownloadForm", u"Options"_s);
+    row("AllPagesRadioButton", "QRadioButton", "OptionGroupBox", u"All Pages"_s);
+    row("OnlyCurrentPageRadioButton", "QRadioButton", "OptionGroupBox", u"Only Current Page"_s);
+    row("OverwriteCheckBox", "QCheckBox", "OptionGroupBox", u"Automatically Overwrite"_s);
+    row("ProgressGroupBox", "QGroupBox", "TDownloadForm", u"Progress"_s);
+    row("ProgressBar", "QProgressBar", "ProgressGroupBox", QString());
+    row("LogGroupBox", "QGroupBox", "TDownloadForm", u"Download Log"_s);
+    row("LogMemo", "QPlainTextEdit", "LogGroupBox", QString());
+    row("HomepageLabel", "QLabel", "TDownloadForm", u"home.example"_s);
+    row("DownloadButton", "QPushButton", "TDownloadForm", u"Download"_s);
+    row("StopButton", "QPushButton", "TDownloadForm", u"Stop"_s);
+    row("CloseButton", "QPushButton", "TDownloadForm", u"Close"_s);
+}
+
+void TestDownloadForm::controlsAsDefined()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QString, parent);
+    QFETCH(QString, text);
+
+    auto *widget = m_form->findChild<QWidget *>(name);
+    QVERIFY(widget);
+    QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), kind);
+    QCOMPARE(widget->parentWidget()->objectName(), parent);
+    QString shown;
+    if (auto *box = qobject_cast<QGroupBox *>(widget))
+        shown = box->title();
+    else if (auto *edit = qobject_cast<QLineEdit *>(widget))
+        shown = edit->text();
+    else if (auto *label = qobject_cast<QLabel *>(widget))
+        shown = label->text();
+    else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+        shown = button->text();
+    else if (auto *memo = qobject_cast<QPlainTextEdit *>(widget))
+        shown = memo->toPlainText();
+    QCOMPARE(shown, text);
+}
+
+void TestDownloadForm::freshStart()
+{
+    QCOMPARE(m_form->windowTitle(), u"Shutterhoard"_s);
+    auto *url = control<QLineEdit>("URLEdit");
+    QCOMPARE(QApplication::focusWidget(), url);
+    QCOMPARE(url->selectedText(), url->text());
+    QVERIFY(control<QRadioButton>("AllPagesRadioButton")->isChecked());
+    QVERIFY(!control<QRadioButton>("OnlyCurrentPageRadioButton")->isChecked());
+    QVERIFY(control<QCheckBox>("OverwriteCheckBox")->isChecked());
+    QVERIFY(!control<QPushButton>("StopButton")->isEnabled());
+    QVERIFY(control<QPushButton>("DownloadButton")->isEnabled());
+    QCOMPARE(control<QProgressBar>("ProgressBar")->value(), 0);
+    QCOMPARE(control<QProgressBar>("ProgressBar")->maximum(), 100);
+
+    auto *memo = control<QPlainTextEdit>("LogMemo");
+    QVERIFY(memo->isReadOnly());
+    QVERIFY(memo->focusPolicy() & Qt::TabFocus);
+    QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(memo->palette().color(QPalette::Base), m_form->palette().color(QPalette::Button));
+    QVERIFY(control<QLabel>("HomepageLabel")->font().underline());
+    QCOMPARE(control<QLabel>("HomepageLabel")->cursor().shape(), Qt::PointingHandCursor);
+}
+
+void TestDownloadForm::windowIsFixedAndTextFits()
+{
+    QCOMPARE(m_form->minimumSize(), m_form->maximumSize());
+    const Qt::WindowFlags flags = m_form->windowFlags();
+    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    // Proportions of the design are kept, and every captioned control fits its text.
+    QVERIFY(qAbs(m_form->width() * 567.0 / m_form->height() - 494.0) < 2.0);
+    for (QAbstractButton *button : m_form->findChildren<QAbstractButton *>()) {
+        QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->objectName()));
+        QVERIFY2(button->height() >= button->sizeHint().height(), qPrintable(button->objectName()));
+    }
+    for (QWidget *widget : m_form->findChildren<QWidget *>()) {
+        if (widget->parentWidget() == m_form.get() ||
+            qobject_cast<QGroupBox *>(widget->parentWidget()))
+            QVERIFY2(widget->parentWidget()->rect().contains(widget->geometry()),
+                     qPrintable(widget->objectName()));
+    }
+}
+
+void TestDownloadForm::tabOrder_data()
+{
+    QTest::addColumn<bool>("onlyCurrentPage");
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("idle")
+        << false << false
+        << QStringList{u"FolderEdit"_s,        u"BrowseButton"_s, u"AllPagesRadioButton"_s,
+                       u"OverwriteCheckBox"_s, u"LogMemo"_s,      u"DownloadButton"_s,
+                       u"CloseButton"_s,       u"URLEdit"_s};
+    QTest::newRow("the chosen radio button only")
+        << true << false
+        << QStringList{u"FolderEdit"_s,        u"BrowseButton"_s, u"OnlyCurrentPageRadioButton"_s,
+                       u"OverwriteCheckBox"_s, u"LogMemo"_s,      u"DownloadButton"_s,
+                       u"CloseButton"_s,       u"URLEdit"_s};
+    QTest::newRow("while a job runs")
+        << false << true << QStringList{u"StopButton"_s, u"LogMemo"_s, u"StopButton"_s};
+}
+
+void TestDownloadForm::tabOrder()
+{
+    QFETCH(bool, onlyCurrentPage);
+    QFETCH(bool, running);
+    QFETCH(QStringList, order);
+
+    if (onlyCurrentPage)
+        control<QRadioButton>("OnlyCurrentPageRadioButton")->setChecked(true);
+    if (running) {
+        m_form->SetControlsEnabled(false);
+        control<QPlainTextEdit>("LogMemo")->setFocus(Qt::OtherFocusReason);
+    }
+    QStringList visited;
+    for (int i = 0; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.append(QApplication::focusWidget()->objectName());
+    }
+    QCOMPARE(visited, order);
+    if (!running) {
+        // Reaching an edit by Tab selects its whole text.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto *folder = control<QLineEdit>("FolderEdit");
+        QCOMPARE(QApplication::focusWidget(), folder);
+        folder->setText(u"typed"_s);
+        folder->deselect();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(folder->selectedText(), u"typed"_s);
+    }
+}
+
+void TestDownloadForm::setControlsEnabledLocksAndUnlocks()
+{
+    const QColor window = m_form->palette().color(QPalette::Base);
+    const QColor face = m_form->palette().color(QPalette::Button);
+    const QList<QWidget *> inputs = {
+        control<QWidget>("BrowseButton"),        control<QWidget>("CloseButton"),
+        control<QWidget>("DownloadButton"),      control<QWidget>("URLEdit"),
+        control<QWidget>("FolderEdit"),          control<QWidget>("OverwriteCheckBox"),
+        control<QWidget>("AllPagesRadioButton"), control<QWidget>("OnlyCurrentPageRadioButton")};
+    for (bool enabled : {false, false, true, true}) {
+        m_form->SetControlsEnabled(enabled);
+        for (QWidget *input : inputs)
+            QCOMPARE(input->isEnabled(), enabled);
+        QCOMPARE(control<QWidget>("StopButton")->isEnabled(), !enabled);
+        for (const char *edit : {"URLEdit", "FolderEdit"})
+            QCOMPARE(control<QWidget>(edit)->palette().color(QPalette::Base),
+                     enabled ? window : face);
+        QVERIFY(control<QWidget>("HomepageLabel")->isEnabled());
+        QVERIFY(control<QWidget>("LogMemo")->isEnabled());
+    }
+}
+
+void TestDownloadForm::addLogAppendsLines()
+{
+    m_form->AddLog(u"one"_s);
+    m_form->AddLog(QString());
+    m_form->AddLog(u"three"_s);
+    QCOMPARE(logLines(), (QStringList{u"one"_s, QString(), u"three"_s}));
+    m_form->clearLog();
+    QVERIFY(logLines().isEmpty());
+}
+
+void TestDownloadForm::closeRefusedWhileRunningGrantedAfterStop()
+{
+    m_form->SetControlsEnabled(false);
+    QVERIFY(!m_form->close());
+    QVERIFY(m_form->isVisible());
+    click("StopButton");
+    QVERIFY(control<QWidget>("CloseButton")->isEnabled());
+    QVERIFY(!control<QWidget>("StopButton")->isEnabled());
+    QCOMPARE(control<QWidget>("URLEdit")->palette().color(QPalette::Base),
+             m_form->palette().color(QPalette::Base));
+    click("CloseButton");
+    QVERIFY(!m_form->isVisible());
+}
+
+void TestDownloadForm::refusedRequestShowsItsMessage()
+{
+    m_form->AddLog(u"previous job"_s);
+    ModalAnswerer answerer;
+    click("DownloadButton"); // the initial text counts as no address
+    QCOMPARE(answerer.texts().size(), 1);
+    QVERIFY(answerer.texts()[0].startsWith(u"Please input a Flickr URL."_s));
+    QCOMPARE(logLines(), QStringList{u"previous job"_s});
+    QVERIFY(control<QWidget>("DownloadButton")->isEnabled());
+}
+
+void TestDownloadForm::wholeJobThroughTheWindow()
+{
+    const QString photo = site(u"live/1_aa_m.jpg"_s);
+    m_server.serve("/photos/someone/", "<meta property=\"og:url\" content=\"" +
+                                           site(u"photos/someone"_s).toUtf8() +
+                                           "\">\n<div data-photo-owner=\"x\"><img src=\"" +
+                                           photo.toUtf8() + "\"></div>\n");
+    m_server.serve("/live/1_aa_o.jpg", QByteArray(20000, 'j'));
+    control<QLineEdit>("URLEdit")->setText(u"  "_s + site(u"photos/someone/"_s));
+    control<QLineEdit>("FolderEdit")->setText(QDir::toNativeSeparators(m_folder.path()));
+    ModalAnswerer answerer;
+    click("DownloadButton");
+    QVERIFY(answerer.texts().isEmpty());
+    QCOMPARE(logLines(),
+             (QStringList{u"Reading Flickr URL"_s, u"Downloading photo (1_aa)"_s, u"Done"_s}));
+    QCOMPARE(control<QLineEdit>("URLEdit")->text(), site(u"photos/someone/"_s));
+    QCOMPARE(control<QLineEdit>("FolderEdit")->text(),
+             QDir::toNativeSeparators(m_folder.path()) + QDir::separator());
+    QCOMPARE(QFileInfo(m_folder.filePath(u"1_aa.jpg"_s)).size(), 20000);
+    QCOMPARE(control<QProgressBar>("ProgressBar")->value(), 20000);
+    QVERIFY(control<QWidget>("DownloadButton")->isEnabled());
+    QVERIFY(!control<QWidget>("StopButton")->isEnabled());
+    QVERIFY(QFile::remove(m_folder.filePath(u"1_aa.jpg"_s)));
+}
+
+void TestDownloadForm::stopDuringStalledTransferUnlocksAtOnce()
+{
+    Route stalled;
+    stalled.mode = ReplyMode::NoAnswer;
+    m_server.setRoute("/photos/someone/", stalled);
+    control<QLineEdit>("URLEdit")->setText(site(u"photos/someone/"_s));
+    control<QLineEdit>("FolderEdit")->setText(m_folder.path());
+    bool unlockedAtOnce = false;
+    QTimer::singleShot(200, m_form.get(), [&] {
+        click("StopButton");
+        unlockedAtOnce = control<QWidget>("DownloadButton")->isEnabled() &&
+                         control<QWidget>("URLEdit")->isEnabled();
+    });
+    ModalAnswerer answerer;
+    click("DownloadButton");
+    QVERIFY(unlockedAtOnce);
+    QCOMPARE(answerer.texts(), QStringList{u"Cannot open Flickr URL."_s});
+    QCOMPARE(logLines(), QStringList{u"Reading Flickr URL"_s});
+    QVERIFY(control<QWidget>("CloseButton")->isEnabled());
+}
+
+void TestDownloadForm::downloadPressedAfterStopRunsAfterTheStoppedJob()
+{
+    const QByteArray page = "<div data-photo-owner=\"x\"><img src=\"" +
+                            site(u"live/2_bb_m.jpg"_s).toUtf8() + "\"></div>\n";
+    m_server.serve("/photos/someone/", page);
+    Route stalled;
+    stalled.mode = ReplyMode::NoAnswer;
+    m_server.setRoute("/live/2_bb_o.jpg", stalled);
+    control<QLineEdit>("URLEdit")->setText(site(u"photos/someone/"_s));
+    control<QLineEdit>("FolderEdit")->setText(m_folder.path());
+    control<QRadioButton>("OnlyCurrentPageRadioButton")->setChecked(true);
+    QStringList logAfterSecondPress;
+    QTimer::singleShot(200, m_form.get(), [&] {
+        click("StopButton");
+        m_server.serve("/live/2_bb_o.jpg", "photo");
+        click("DownloadButton");
+        logAfterSecondPress = logLines();
+    });
+    click("DownloadButton");
+    // The second press returned at once; its job ran only after the stopped one had ended.
+    QCOMPARE(logAfterSecondPress,
+             (QStringList{u"Reading Flickr URL"_s, u"Downloading photo (2_bb)"_s}));
+    QCOMPARE(logLines(),
+             (QStringList{u"Reading Flickr URL"_s, u"Downloading photo (2_bb)"_s, u"Done"_s}));
+    QCOMPARE(m_server.requestedPaths().count("/photos/someone/"), 2);
+    QVERIFY(QFile::remove(m_folder.filePath(u"2_bb.jpg"_s)));
+}
+
+void TestDownloadForm::homepageOpensAlsoDuringAJob()
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(u"https"_s, &catcher, "open");
+    auto *label = control<QLabel>("HomepageLabel");
+    QTest::mouseClick(label, Qt::LeftButton);
+    m_form->SetControlsEnabled(false);
+    QTest::mouseClick(label, Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler(u"https"_s);
+    QCOMPARE(catcher.opened,
+             (QList<QUrl>{QUrl(u"https://home.example/"_s), QUrl(u"https://home.example/"_s)}));
+}
+
+void TestDownloadForm::browseStartsAtAnExistingFolder()
+{
+    QTemporaryDir chosen;
+    const QString start = QDir::toNativeSeparators(m_folder.path()) + QDir::separator();
+    control<QLineEdit>("FolderEdit")->setText(start);
+    QString openedAt;
+    QTimer::singleShot(100, m_form.get(), [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        openedAt = dialog->directory().absolutePath();
+        QCOMPARE(dialog->windowTitle(), u"Select a output folder"_s);
+        dialog->setDirectory(chosen.path());
+        QMetaObject::invokeMethod(dialog, &QDialog::accept);
+    });
+    click("BrowseButton");
+    QCOMPARE(openedAt, QDir(m_folder.path()).absolutePath());
+    QCOMPARE(control<QLineEdit>("FolderEdit")->text(), QDir::toNativeSeparators(chosen.path()));
+}
+
+void TestDownloadForm::browseCancelKeepsText()
+{
+    control<QLineEdit>("FolderEdit")->setText(u"no such folder"_s);
+    QTimer::singleShot(100, m_form.get(), [] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    click("BrowseButton");
+    QCOMPARE(control<QLineEdit>("FolderEdit")->text(), u"no such folder"_s);
+}
+
+QTEST_MAIN(TestDownloadForm)
+#include "tst_DownloadForm.moc"
