@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, only those still missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ ccache qt6-base-dev fonts-dejavu-core)
+packages=(cmake ninja-build g++ ccache qt6-base-dev fonts-dejavu-core openssl)
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

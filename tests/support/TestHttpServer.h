@@ -7,6 +7,9 @@
 #include <QString>
 #include <QTcpServer>
 
+#include <memory>
+
+class QSslConfiguration;
 class QTcpSocket;
 
 namespace Shutterhoard::Testing {
@@ -50,6 +53,8 @@ public:
     ~TestHttpServer() override;
 
     bool listen();
+    // Serves https with the given certificate and key instead of http.
+    bool listenTls(const QSslConfiguration &configuration);
     QString url(const QString &path = QString()) const;
 
     void setRoute(const QByteArray &path, const Route &route);
@@ -66,7 +71,7 @@ private:
     void readRequests(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const Route &route);
 
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
     QHash<QByteArray, Route> m_routes;
     QList<RecordedRequest> m_requests;
     QHash<QTcpSocket *, QByteArray> m_pending;

@@ -2,12 +2,15 @@
 #include "FakeProgressView.h"
 #include "PageText.h"
 #include "Retrieval.h"
+#include "TestCertificates.h"
 #include "TestHttpServer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -72,6 +75,7 @@ private slots:
     void largeAmountsAreScaledAlike_data();
     void largeAmountsAreScaledAlike();
     void userAgentNamesTheProgram();
+    void httpsNeedsAVerifiedCertificate();
 
     void pageDecoding_data();
     void pageDecoding();
@@ -330,6 +334,32 @@ void TestRetrieval::userAgentNamesTheProgram()
     QVERIFY(m_retrieval.DownloadFile(m_server.url(QStringLiteral("/a.jpg")),
                                      m_folder->filePath(QStringLiteral("a.jpg"))));
     QVERIFY(m_server.requests().value(0).headers.value("user-agent").startsWith("Shutterhoard/"));
+}
+
+void TestRetrieval::httpsNeedsAVerifiedCertificate()
+{
+    QTemporaryDir certificateFolder;
+    const auto certificates = TestCertificates::make(certificateFolder.path());
+    QVERIFY2(certificates, "the openssl command could not make the test certificates");
+    TestHttpServer trusted;
+    QVERIFY(trusted.listenTls(certificates->trustedServer));
+    trusted.serve("/a.jpg", "over tls");
+    TestHttpServer untrusted;
+    QVERIFY(untrusted.listenTls(certificates->untrustedServer));
+    untrusted.serve("/a.jpg", "over tls");
+
+    const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration withTestAuthority = original;
+    withTestAuthority.addCaCertificate(certificates->authority);
+    QSslConfiguration::setDefaultConfiguration(withTestAuthority);
+    const auto restore = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(original); });
+
+    const QString good = m_folder->filePath(u"good.jpg"_s);
+    QVERIFY(m_retrieval.DownloadFile(trusted.url(u"/a.jpg"_s), good));
+    QCOMPARE(fileBytes(good), "over tls");
+    QVERIFY(
+        !m_retrieval.DownloadFile(untrusted.url(u"/a.jpg"_s), m_folder->filePath(u"bad.jpg"_s)));
+    QCOMPARE(folderEntries(m_folder->path()), QStringList{u"good.jpg"_s});
 }
 
 void TestRetrieval::pageDecoding_data()
