@@ -52,7 +52,7 @@ QString normalizePhotoSize(QString address)
     return address;
 }
 
-QString resolvePhotoAddress(const QString &candidate, const QUrl &page)
+QString resolvePhotoAddress(QString candidate, const QUrl &page)
 {
     return hasScheme(candidate) ? candidate : page.resolved(QUrl(candidate)).toString();
 }
@@ -71,8 +71,9 @@ bool harvestLine(QStringView line, QStringView marker, const QUrl &page, PhotoLi
         if (end < 0)
             break;
         if (end > begin) {
-            const QString candidate = line.mid(begin, end - begin).toString();
-            added |= photos.offer(normalizePhotoSize(resolvePhotoAddress(candidate, page)));
+            // One string per candidate: each step below works on it in place.
+            added |= photos.offer(normalizePhotoSize(
+                resolvePhotoAddress(line.mid(begin, end - begin).toString(), page)));
         }
         at = line.indexOf(marker, begin);
     }

@@ -21,7 +21,7 @@ QStringView photoMarker(bool tagMode);
 QString normalizePhotoSize(QString address);
 
 // Resolves an address without a scheme (relative, or starting with "//") against its page.
-QString resolvePhotoAddress(const QString &candidate, const QUrl &page);
+QString resolvePhotoAddress(QString candidate, const QUrl &page);
 
 // Offers every photo address of one page line; true when one was new to the list.
 bool harvestLine(QStringView line, QStringView marker, const QUrl &page, PhotoList &photos);

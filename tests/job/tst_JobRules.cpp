@@ -42,6 +42,7 @@ private slots:
     void sizeNormalisation();
     void relativeAddressesAreResolved_data();
     void relativeAddressesAreResolved();
+    void photoListIgnoresCaseAndKeepsFirstForm_data();
     void photoListIgnoresCaseAndKeepsFirstForm();
 
     void fileName_data();
@@ -236,13 +237,24 @@ void TestJobRules::relativeAddressesAreResolved()
              resolved);
 }
 
+void TestJobRules::photoListIgnoresCaseAndKeepsFirstForm_data()
+{
+    QTest::addColumn<bool>("everyHashCollides");
+    QTest::newRow("real hash") << false;
+    QTest::newRow("every hash collides") << true;
+}
+
 void TestJobRules::photoListIgnoresCaseAndKeepsFirstForm()
 {
-    PhotoList list;
+    QFETCH(bool, everyHashCollides);
+    PhotoList list =
+        everyHashCollides ? PhotoList([](const QString &) { return size_t(7); }) : PhotoList();
     QVERIFY(list.offer(u"http://a/X_o.jpg"_s));
     QVERIFY(list.offer(u"http://a/y_o.jpg"_s));
     QVERIFY(!list.offer(u"HTTP://A/x_O.JPG"_s));
+    QVERIFY(!list.offer(u"http://a/Y_o.jpg"_s));
     QVERIFY(list.offer(u"http://a/stra\u00DFe_o.jpg"_s));
+    QVERIFY(!list.offer(u"http://a/STRA\u00DFE_o.jpg"_s));
     QCOMPARE(list.entries(), (QStringList{u"http://a/X_o.jpg"_s, u"http://a/y_o.jpg"_s,
                                           u"http://a/stra\u00DFe_o.jpg"_s}));
     list.clear();

@@ -1,0 +1,94 @@
+// Measuring tool for the retrieval: one transfer into a file, or Stop latency on stalled transfers.
+#include "DownloadService.h"
+#include "ProgressView.h"
+#include "Retrieval.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace Shutterhoard;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class BenchProgress final : public ProgressView
+{
+public:
+    void setProgressMaximum(int) override {}
+    void setProgressPosition(int) override {}
+    bool isStopEnabled() const override { return m_stopEnabled; }
+    void setStopEnabled(bool enabled) { m_stopEnabled = enabled; }
+
+private:
+    bool m_stopEnabled = true;
+};
+
+int transfer(Retrieval &retrieval, const QString &address, const QString &target)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const bool saved = retrieval.DownloadFile(address, target);
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    std::printf("%s %.3f s\n", saved ? "saved" : "FAILED", seconds);
+    return saved ? 0 : 1;
+}
+
+// Presses Stop at a random moment of a transfer that never receives anything, and reports
+// the time from the press until DownloadFile has returned.
+int stopLatency(Retrieval &retrieval, BenchProgress &progress, int presses)
+{
+    QTcpServer silent;
+    if (!silent.listen(QHostAddress::LocalHost))
+        return 1;
+    QList<QTcpSocket *> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *socket = silent.nextPendingConnection())
+            held.append(socket);
+    });
+    const QString address = u"http://127.0.0.1:%1/stalled.jpg"_s.arg(silent.serverPort());
+    const QTemporaryDir folder;
+    std::vector<double> latencies;
+    for (int i = 0; i < presses; ++i) {
+        progress.setStopEnabled(true);
+        QElapsedTimer sincePress;
+        QTimer::singleShot(int(QRandomGenerator::global()->bounded(150, 450)), [&] {
+            progress.setStopEnabled(false);
+            sincePress.start();
+        });
+        retrieval.DownloadFile(address, folder.filePath(u"stalled.jpg"_s));
+        latencies.push_back(sincePress.nsecsElapsed() / 1e6);
+    }
+    std::sort(latencies.begin(), latencies.end());
+    std::printf("stop latency over %d presses: median %.1f ms, max %.1f ms\n", presses,
+                latencies[latencies.size() / 2], latencies.back());
+    qDeleteAll(held);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    QNetworkAccessManager network;
+    DownloadService service(network);
+    BenchProgress progress;
+    Retrieval retrieval(service, progress);
+    if (arguments.size() == 4 && arguments[1] == u"transfer")
+        return transfer(retrieval, arguments[2], arguments[3]);
+    if (arguments.size() == 3 && arguments[1] == u"stop")
+        return stopLatency(retrieval, progress, arguments[2].toInt());
+    std::fprintf(stderr, "usage: %s transfer URL FILE | stop PRESSES\n", argv[0]);
+    return 2;
+}
