@@ -1,0 +1,42 @@
+// Measuring tool: runs the real window's whole job on one gallery, answering nothing, and exits
+// when the job is over; exit code 0 only when the log ends with "Done".
+#include "Application.h"
+#include "DownloadForms.h"
+#include "DownloadService.h"
+#include "Settings.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <cstdio>
+
+using namespace Shutterhoard;
+
+int main(int argc, char *argv[])
+{
+    Application application(argc, argv);
+    const QStringList arguments = application.arguments();
+    if (arguments.size() != 4) {
+        std::fprintf(stderr, "usage: %s SITE_PREFIX GALLERY_URL OUTPUT_FOLDER\n", argv[0]);
+        return 2;
+    }
+    QNetworkAccessManager network;
+    DownloadService service(network);
+    Settings settings = Settings::fromBuild();
+    settings.sitePrefix = arguments[1];
+    TDownloadForm window(settings, service);
+    window.show();
+    window.findChild<QLineEdit *>(QStringLiteral("URLEdit"))->setText(arguments[2]);
+    window.findChild<QLineEdit *>(QStringLiteral("FolderEdit"))->setText(arguments[3]);
+    window.findChild<QCheckBox *>(QStringLiteral("OverwriteCheckBox"))->setChecked(true);
+    window.findChild<QPushButton *>(QStringLiteral("DownloadButton"))->click(); // the whole job
+    const QString log =
+        window.findChild<QPlainTextEdit *>(QStringLiteral("LogMemo"))->toPlainText();
+    const bool done = log.endsWith(QStringLiteral("\nDone"));
+    if (!done)
+        std::fprintf(stderr, "the job did not end with Done:\n%s\n", qPrintable(log.right(2000)));
+    return done ? 0 : 1;
+}

@@ -1,0 +1,227 @@
+#!/usr/bin/env python3
+"""Serves a generated gallery with nginx on 127.0.0.1 and measures Shutterhoard beside curl,
+wget and gallery-dl on the same work. Prints medians (with minimum and maximum) and ratios."""
+
+import argparse
+import math
+import os
+import random
+import shutil
+import signal
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+KIB = 1024
+MIB = 1024 * KIB
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Nginx:
+    """An nginx of our own: own config, own port, stopped on exit."""
+
+    def __init__(self, work: Path, root: Path, port: int):
+        self.prefix = work / "nginx"
+        self.prefix.mkdir()
+        user = "user root;\n" if os.geteuid() == 0 else ""
+        (self.prefix / "nginx.conf").write_text(f"""{user}worker_processes 2;
+pid {self.prefix}/nginx.pid;
+error_log {self.prefix}/error.log;
+events {{ worker_connections 512; }}
+http {{
+    access_log off;
+    sendfile on;
+    tcp_nopush on;
+    keepalive_requests 1000000;
+    types {{ text/html html; image/jpeg jpg; image/png png; }}
+    server {{
+        listen 127.0.0.1:{port};
+        root {root};
+        # Originals the site will not give out answer with a redirect.
+        location ~ rd_o\\.jpg$ {{ return 302 /unavailable.png; }}
+        location / {{ }}
+    }}
+}}
+""")
+        self.conf = self.prefix / "nginx.conf"
+
+    def __enter__(self):
+        subprocess.run(["nginx", "-p", str(self.prefix), "-c", str(self.conf)], check=True)
+        return self
+
+    def __exit__(self, *exc):
+        subprocess.run(["nginx", "-p", str(self.prefix), "-c", str(self.conf), "-s", "stop"],
+                       check=False)
+        pid_file = self.prefix / "nginx.pid"
+        for _ in range(50):
+            if not pid_file.exists():
+                break
+            time.sleep(0.1)
+
+
+def make_gallery(root: Path, base: str, pages: int, per_page: int, seed: int = 7):
+    """Pages in the markup the program reads; photos at several sizes, one original in ten
+    redirected. Returns the page addresses and the final photo addresses a user would fetch."""
+    rng = random.Random(seed)
+    blob = rng.randbytes(5 * MIB)
+    live = root / "live"
+    live.mkdir(parents=True)
+    (root / "unavailable.png").write_bytes(b"\x89PNG unavailable")
+    page_urls, photo_urls = [], []
+    for page in range(1, pages + 1):
+        lines = ["<!DOCTYPE html>", "<html><head>",
+                 f'<meta property="og:url" content="{base}photos/bench" />', "</head><body>"]
+        for index in range(per_page):
+            redirected = index % 10 == 3
+            name = f"{50000 + page * 100 + index}_{rng.getrandbits(24):06x}" + ("rd" if redirected else "")
+            size = int(math.exp(rng.uniform(math.log(100 * KIB), math.log(5 * MIB))))
+            large = live / f"{name}_b.jpg"
+            large.write_bytes(blob[: int(size * 0.6)])
+            for code in ("z", "c"):
+                (live / f"{name}_{code}.jpg").symlink_to(large.name)
+            if not redirected:
+                (live / f"{name}_o.jpg").write_bytes(blob[:size])
+            photo_urls.append(f"{base}live/{name}_{'b' if redirected else 'o'}.jpg")
+            lines.append(f'<div class="view photo-list-photo-view" data-photo-owner="bench@N00">'
+                         f'<a href="/photos/bench/{name}/"></a><img src="{base}live/{name}_m.jpg" '
+                         f'width="240" height="160" alt=""></div>')
+        lines.append("</body></html>")
+        folder = root / "photos" / "bench" / ("" if page == 1 else f"page{page}")
+        folder.mkdir(parents=True, exist_ok=True)
+        (folder / "index.html").write_text("\r\n".join(lines) + "\r\n")
+        page_urls.append(f"{base}photos/bench/" + ("" if page == 1 else f"page{page}/"))
+    return page_urls, photo_urls
+
+
+def timed(command, env=None):
+    """Runs a command under /usr/bin/time: wall seconds, CPU seconds, peak memory in MiB."""
+    with tempfile.NamedTemporaryFile("r") as report:
+        subprocess.run(["/usr/bin/time", "-f", "%e %U %S %M", "-o", report.name] + command,
+                       check=True, env=env, stdout=subprocess.DEVNULL)
+        wall, user, system, peak = report.read().split()[-4:]
+    return float(wall), float(user) + float(system), int(peak) / KIB
+
+
+def measure(name, runs, prepare, command, env=None):
+    samples = []
+    for _ in range(runs):
+        prepare()
+        samples.append(timed(command, env))
+    columns = list(zip(*samples))
+    return {"name": name, "wall": columns[0], "cpu": columns[1], "peak": columns[2]}
+
+
+def spread(values, unit, digits=2):
+    return (f"{statistics.median(values):.{digits}f} {unit} "
+            f"[{min(values):.{digits}f}-{max(values):.{digits}f}]")
+
+
+def fresh(folder: Path):
+    def prepare():
+        shutil.rmtree(folder, ignore_errors=True)
+        folder.mkdir(parents=True)
+    return prepare
+
+
+def whole_job(args, work, base, pages, photos):
+    out = work / "out"
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    curl_config = work / "curl.cfg"
+    entries = pages + photos
+    curl_config.write_text("".join(f'url = "{u}"\noutput = "{out}/{i}_{u.rstrip("/").rsplit("/", 1)[-1]}"\n'
+                                   for i, u in enumerate(entries)))
+    url_list = work / "all.txt"
+    url_list.write_text("\n".join(entries) + "\n")
+    photo_list = work / "photos.txt"
+    photo_list.write_text("\n".join(photos) + "\n")
+    results = [
+        measure("shutterhoard", args.runs, fresh(out),
+                [str(args.build / "bench" / "job_bench"), base, f"{base}photos/bench/", str(out)], env),
+        measure("curl", args.runs, fresh(out), ["curl", "-s", "-f", "-K", str(curl_config)]),
+        measure("wget", args.runs, fresh(out), ["wget", "-q", "-i", str(url_list), "-P", str(out)]),
+        measure("gallery-dl", args.runs, fresh(out),
+                ["gallery-dl", "-q", "--config-ignore", "-D", str(out), "-i", str(photo_list)]),
+    ]
+    saved = len([p for p in out.iterdir()])
+    return results, saved
+
+
+def single_photo(args, work, base):
+    out = work / "big"
+    target = out / "huge.jpg"
+    command_program = [str(args.build / "bench" / "retrieval_bench"), "transfer",
+                       f"{base}huge/huge_o.jpg", str(target)]
+    command_curl = ["curl", "-s", "-f", "-o", str(target), f"{base}huge/huge_o.jpg"]
+    return [measure("shutterhoard", args.runs, fresh(out), command_program),
+            measure("curl -o", args.runs, fresh(out), command_curl)]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", type=Path, required=True)
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--pages", type=int, default=20)
+    parser.add_argument("--per-page", type=int, default=50)
+    parser.add_argument("--big-mib", type=int, default=1024)
+    args = parser.parse_args()
+
+    with tempfile.TemporaryDirectory(prefix="shutterhoard-bench-") as temp:
+        work = Path(temp)
+        root = work / "www"
+        port = free_port()
+        base = f"http://127.0.0.1:{port}/"
+        pages, photos = make_gallery(root, base, args.pages, args.per_page)
+        (root / "huge").mkdir()
+        with open(root / "huge" / "huge_o.jpg", "wb") as huge:
+            huge.truncate(args.big_mib * MIB)
+        gallery_bytes = sum(f.stat().st_size for f in (root / "live").iterdir() if not f.is_symlink())
+        print(f"gallery: {args.pages} pages x {args.per_page} photos, "
+              f"{gallery_bytes / MIB:.0f} MiB on disk; {args.runs} runs each\n")
+
+        with Nginx(work, root, port):
+            jobs, saved = whole_job(args, work, base, pages, photos)
+            big = single_photo(args, work, base)
+        stop = subprocess.run([str(args.build / "bench" / "retrieval_bench"), "stop", "20"],
+                              check=True, capture_output=True, text=True).stdout.strip()
+        harvest = [subprocess.run([str(args.build / "bench" / "harvest_bench"), str(n), "100"],
+                                  check=True, capture_output=True, text=True).stdout.strip()
+                   for n in (1000, 10000)]
+
+    print("Whole job (median [min-max])")
+    print(f"{'tool':<14}{'wall':>24}{'cpu':>24}{'peak memory':>28}")
+    for r in jobs:
+        print(f"{r['name']:<14}{spread(r['wall'], 's'):>24}{spread(r['cpu'], 's'):>24}"
+              f"{spread(r['peak'], 'MiB', 1):>28}")
+    program = jobs[0]
+    print("\nratios, shutterhoard / other (median wall, median cpu):")
+    for r in jobs[1:]:
+        print(f"  / {r['name']:<12} wall {statistics.median(program['wall']) / statistics.median(r['wall']):.2f}"
+              f"   cpu {statistics.median(program['cpu']) / statistics.median(r['cpu']):.2f}")
+    print(f"(last shutterhoard run left {saved} entries in the folder of the last tool run)")
+
+    print(f"\nSingle photo of {args.big_mib} MiB")
+    for r in big:
+        rates = [args.big_mib / w for w in r["wall"]]
+        print(f"  {r['name']:<14} rate {spread(rates, 'MiB/s', 0):>26}   peak {spread(r['peak'], 'MiB', 1)}")
+    rate_ratio = statistics.median(big[1]["wall"]) / statistics.median(big[0]["wall"])
+    print(f"  rate ratio shutterhoard / curl: {rate_ratio:.2f}")
+
+    print(f"\n{stop}")
+    print(harvest[0])
+    print(harvest[1])
+    cpu = [float(h.split(" in ")[1].split()[0]) for h in harvest]
+    print(f"harvest cost ratio, ten times the pages: {cpu[1] / cpu[0]:.1f}")
+
+
+if __name__ == "__main__":
+    signal.signal(signal.SIGINT, signal.default_int_handler)
+    sys.exit(main())
