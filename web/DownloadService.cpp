@@ -19,6 +19,8 @@ namespace {
 
 constexpr qint64 ReadChunkSize = 256 * 1024;
 constexpr qint64 MaxDiscardedBytes = 1024 * 1024;
+// Data arrives in many small pieces; reporting each one would repaint the window for each.
+constexpr qint64 DataNoticeIntervalMs = 20;
 
 bool isTransferableUrl(const QUrl &url)
 {
@@ -109,17 +111,21 @@ private:
         return !length.isValid() || decoded || length.toLongLong() == m_written;
     }
 
+    // Also called once the reply has finished, for the closing report; a cancel then still
+    // turns the transfer into a failure.
     void notify(TURLDownloadStatus statusCode, const QString &statusText = QString())
     {
-        if (m_ended)
+        if (m_cancelled)
             return;
         m_lastStatus = statusCode;
+        m_sinceLastNotice.start();
         bool cancel = false;
         if (m_onProgress)
             m_onProgress(DownloadProgress{m_received, m_total, statusCode, statusText}, cancel);
-        if (cancel && !m_ended) {
+        if (cancel) {
             m_cancelled = true;
-            m_reply.abort();
+            if (!m_ended)
+                m_reply.abort();
         }
     }
 
@@ -163,7 +169,8 @@ private:
             return;
         m_received = received;
         m_total = total;
-        notify(TURLDownloadStatus::dsDownloadingData);
+        if (!m_sinceLastNotice.isValid() || m_sinceLastNotice.hasExpired(DataNoticeIntervalMs))
+            notify(TURLDownloadStatus::dsDownloadingData);
     }
 
     void onTick()
@@ -204,6 +211,7 @@ private:
     const std::chrono::milliseconds m_stallTimeout;
     std::vector<char> m_buffer;
     QElapsedTimer m_sinceLastData;
+    QElapsedTimer m_sinceLastNotice;
     TURLDownloadStatus m_lastStatus = TURLDownloadStatus::dsFindingResource;
     qint64 m_received = 0;
     qint64 m_total = -1;
