@@ -30,6 +30,7 @@ namespace Shutterhoard {
 namespace {
 
 constexpr qreal DesignLineHeight = 16;
+constexpr int ProgressDisplayIntervalMs = 40;
 constexpr QSize DesignClientSize(494, 567);
 
 QRect scaled(const QRect &rect, qreal factor)
@@ -64,6 +65,10 @@ TDownloadForm::TDownloadForm(const Settings &settings, DownloadService &service,
     applyWindowFont();
     scaleToFont();
     updateRadioTabStops();
+
+    m_progressDisplay.setSingleShot(true);
+    m_progressDisplay.setInterval(ProgressDisplayIntervalMs);
+    connect(&m_progressDisplay, &QTimer::timeout, this, &TDownloadForm::showProgress);
 
     ui->URLEdit->installEventFilter(this);
     ui->FolderEdit->installEventFilter(this);
@@ -179,12 +184,28 @@ MessageAnswer TDownloadForm::showMessage(const QString &text, MessageKind kind)
 
 void TDownloadForm::setProgressMaximum(int maximum)
 {
-    ui->ProgressBar->setMaximum(maximum);
+    m_progressMaximum = maximum;
+    scheduleProgressDisplay();
 }
 
 void TDownloadForm::setProgressPosition(int position)
 {
-    ui->ProgressBar->setValue(position);
+    m_progressPosition = position;
+    scheduleProgressDisplay();
+}
+
+void TDownloadForm::scheduleProgressDisplay()
+{
+    // The bar repaints itself at once on every change, which costs more than a fast transfer:
+    // it shows the latest numbers a few dozen times a second instead.
+    if (!m_progressDisplay.isActive())
+        m_progressDisplay.start();
+}
+
+void TDownloadForm::showProgress()
+{
+    ui->ProgressBar->setMaximum(m_progressMaximum);
+    ui->ProgressBar->setValue(m_progressPosition);
 }
 
 void TDownloadForm::closeEvent(QCloseEvent *event)

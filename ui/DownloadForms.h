@@ -8,6 +8,7 @@
 #include "Settings.h"
 
 #include <QColor>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -59,6 +60,8 @@ private:
     void scaleToFont();
     void updateRadioTabStops();
     void setBaseColour(QWidget *widget, const QColor &colour);
+    void scheduleProgressDisplay();
+    void showProgress();
 
     std::unique_ptr<Ui::TDownloadForm> ui;
     const Settings m_settings;
@@ -66,6 +69,9 @@ private:
     PhotoFiles m_files;
     QColor m_windowColour;
     QColor m_buttonFaceColour;
+    QTimer m_progressDisplay;
+    int m_progressMaximum = 100;
+    int m_progressPosition = 0;
     bool m_jobRunning = false;
     bool m_downloadPending = false;
 };

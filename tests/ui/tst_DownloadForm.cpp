@@ -375,7 +375,8 @@ void TestDownloadForm::wholeJobThroughTheWindow()
     QCOMPARE(control<QLineEdit>("FolderEdit")->text(),
              QDir::toNativeSeparators(m_folder.path()) + QDir::separator());
     QCOMPARE(QFileInfo(m_folder.filePath(u"1_aa.jpg"_s)).size(), 20000);
-    QCOMPARE(control<QProgressBar>("ProgressBar")->value(), 20000);
+    QTRY_COMPARE(control<QProgressBar>("ProgressBar")->value(), 20000);
+    QCOMPARE(control<QProgressBar>("ProgressBar")->maximum(), 20000);
     QVERIFY(control<QWidget>("DownloadButton")->isEnabled());
     QVERIFY(!control<QWidget>("StopButton")->isEnabled());
     QVERIFY(QFile::remove(m_folder.filePath(u"1_aa.jpg"_s)));
