@@ -142,6 +142,8 @@ private:
         const int code = status();
         m_accepted = isSuccessStatus(code);
         if (m_accepted) {
+            const QVariant length = m_reply.header(QNetworkRequest::ContentLengthHeader);
+            m_total = length.isValid() ? length.toLongLong() : -1;
             notify(TURLDownloadStatus::dsBeginDownloadData);
         } else if (!isRedirectStatus(code)) {
             // The reply reports its own error and ends by itself; aborting it now would make

@@ -274,13 +274,16 @@ void TestRetrieval::progressReachesTheBar()
     const QByteArray body = photoBytes(200000);
     m_server.serve("/a.jpg", body);
     int maximumBeforePosition = -1;
+    bool busyShown = false;
     m_view.setOnNotification([&] {
         if (m_view.position() > 0 && maximumBeforePosition < 0)
             maximumBeforePosition = m_view.maximum();
+        busyShown |= m_view.notifications() > 1 && m_view.maximum() == 0;
     });
     QVERIFY(m_retrieval.DownloadFile(m_server.url(QStringLiteral("/a.jpg")),
                                      m_folder->filePath(QStringLiteral("a.jpg"))));
     QCOMPARE(maximumBeforePosition, int(body.size()));
+    QVERIFY(!busyShown); // the length is known from the answer's head on
     QCOMPARE(m_view.maximum(), int(body.size()));
     QCOMPARE(m_view.position(), int(body.size()));
 }
@@ -292,7 +295,8 @@ void TestRetrieval::unknownTotalGivesMaximumZero()
     route.mode = ReplyMode::Chunked;
     m_server.setRoute("/a.jpg", route);
     bool busyShown = false;
-    m_view.setOnNotification([&] { busyShown |= m_view.position() > 0 && m_view.maximum() == 0; });
+    m_view.setOnNotification(
+        [&] { busyShown |= m_view.notifications() > 1 && m_view.maximum() == 0; });
     QVERIFY(m_retrieval.DownloadFile(m_server.url(QStringLiteral("/a.jpg")),
                                      m_folder->filePath(QStringLiteral("a.jpg"))));
     QVERIFY(busyShown);
