@@ -111,25 +111,21 @@ def timed(command, env=None):
     return float(wall), float(user) + float(system), int(peak) / KIB
 
 
-def measure(name, runs, prepare, command, env=None):
+def measure(name, runs, out, command, env=None):
+    """Runs a command `runs` times, each time into a fresh, empty output folder."""
     samples = []
     for _ in range(runs):
-        prepare()
+        shutil.rmtree(out, ignore_errors=True)
+        out.mkdir(parents=True)
         samples.append(timed(command, env))
     columns = list(zip(*samples))
-    return {"name": name, "wall": columns[0], "cpu": columns[1], "peak": columns[2]}
+    return {"name": name, "wall": columns[0], "cpu": columns[1], "peak": columns[2],
+            "files": len(list(out.iterdir()))}
 
 
 def spread(values, unit, digits=2):
     return (f"{statistics.median(values):.{digits}f} {unit} "
             f"[{min(values):.{digits}f}-{max(values):.{digits}f}]")
-
-
-def fresh(folder: Path):
-    def prepare():
-        shutil.rmtree(folder, ignore_errors=True)
-        folder.mkdir(parents=True)
-    return prepare
 
 
 def whole_job(args, work, base, pages, photos):
@@ -144,15 +140,14 @@ def whole_job(args, work, base, pages, photos):
     photo_list = work / "photos.txt"
     photo_list.write_text("\n".join(photos) + "\n")
     results = [
-        measure("shutterhoard", args.runs, fresh(out),
+        measure("shutterhoard", args.runs, out,
                 [str(args.build / "bench" / "job_bench"), base, f"{base}photos/bench/", str(out)], env),
-        measure("curl", args.runs, fresh(out), ["curl", "-s", "-f", "-K", str(curl_config)]),
-        measure("wget", args.runs, fresh(out), ["wget", "-q", "-i", str(url_list), "-P", str(out)]),
-        measure("gallery-dl", args.runs, fresh(out),
+        measure("curl", args.runs, out, ["curl", "-s", "-f", "-K", str(curl_config)]),
+        measure("wget", args.runs, out, ["wget", "-q", "-i", str(url_list), "-P", str(out)]),
+        measure("gallery-dl", args.runs, out,
                 ["gallery-dl", "-q", "--config-ignore", "-D", str(out), "-i", str(photo_list)]),
     ]
-    saved = len([p for p in out.iterdir()])
-    return results, saved
+    return results
 
 
 def single_photo(args, work, base):
@@ -161,8 +156,8 @@ def single_photo(args, work, base):
     command_program = [str(args.build / "bench" / "retrieval_bench"), "transfer",
                        f"{base}huge/huge_o.jpg", str(target)]
     command_curl = ["curl", "-s", "-f", "-o", str(target), f"{base}huge/huge_o.jpg"]
-    return [measure("shutterhoard", args.runs, fresh(out), command_program),
-            measure("curl -o", args.runs, fresh(out), command_curl)]
+    return [measure("shutterhoard", args.runs, out, command_program),
+            measure("curl -o", args.runs, out, command_curl)]
 
 
 def main():
@@ -188,7 +183,7 @@ def main():
               f"{gallery_bytes / MIB:.0f} MiB on disk; {args.runs} runs each\n")
 
         with Nginx(work, root, port):
-            jobs, saved = whole_job(args, work, base, pages, photos)
+            jobs = whole_job(args, work, base, pages, photos)
             big = single_photo(args, work, base)
         stop = subprocess.run([str(args.build / "bench" / "retrieval_bench"), "stop", "20"],
                               check=True, capture_output=True, text=True).stdout.strip()
@@ -197,16 +192,16 @@ def main():
                    for n in (1000, 10000)]
 
     print("Whole job (median [min-max])")
-    print(f"{'tool':<14}{'wall':>24}{'cpu':>24}{'peak memory':>28}")
+    print(f"{'tool':<14}{'wall':>24}{'cpu':>24}{'peak memory':>28}{'files':>8}")
     for r in jobs:
         print(f"{r['name']:<14}{spread(r['wall'], 's'):>24}{spread(r['cpu'], 's'):>24}"
-              f"{spread(r['peak'], 'MiB', 1):>28}")
+              f"{spread(r['peak'], 'MiB', 1):>28}{r['files']:>8}")
     program = jobs[0]
     print("\nratios, shutterhoard / other (median wall, median cpu):")
     for r in jobs[1:]:
         print(f"  / {r['name']:<12} wall {statistics.median(program['wall']) / statistics.median(r['wall']):.2f}"
               f"   cpu {statistics.median(program['cpu']) / statistics.median(r['cpu']):.2f}")
-    print(f"(last shutterhoard run left {saved} entries in the folder of the last tool run)")
+    print("(files: what the last run left in its folder; curl and wget also keep the pages)")
 
     print(f"\nSingle photo of {args.big_mib} MiB")
     for r in big:

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, only those still missing.
+# Installs the Debian packages the build needs, and any given as arguments, only those missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ ccache qt6-base-dev fonts-dejavu-core openssl)
+packages=(cmake ninja-build g++ ccache qt6-base-dev fonts-dejavu-core openssl "$@")
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

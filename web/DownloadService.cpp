@@ -18,6 +18,7 @@ namespace Shutterhoard {
 namespace {
 
 constexpr qint64 ReadChunkSize = 256 * 1024;
+constexpr qint64 ReadAheadBytes = 4 * 1024 * 1024;
 constexpr qint64 MaxDiscardedBytes = 1024 * 1024;
 // Data arrives in many small pieces; reporting each one would repaint the window for each.
 constexpr qint64 DataNoticeIntervalMs = 20;
@@ -253,6 +254,8 @@ bool DownloadService::transfer(const QString &address, const QString &filePath,
                          QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
     const std::unique_ptr<QNetworkReply> reply(m_manager.get(request));
+    // Bounds what the network thread reads ahead of the disk, and so the memory of a transfer.
+    reply->setReadBufferSize(ReadAheadBytes);
     Transfer transfer(*reply, part, onProgress, options, m_stallTimeout);
     return transfer.run();
 }

@@ -4,6 +4,7 @@
 #include "PhotoFiles.h"
 #include "Retrieval.h"
 #include "Settings.h"
+#include "TestFiles.h"
 #include "TestHttpServer.h"
 
 #include <QDir>
@@ -21,19 +22,6 @@ namespace {
 
 const QString Reading = u"Reading Flickr URL"_s;
 const QString Done = u"Done"_s;
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 // Every existing file refuses to be replaced, as in a folder that does not let it be removed.
 class LockedFiles final : public PhotoFiles
@@ -437,8 +425,7 @@ void TestDownloadJob::unusableFileNameIsPassedOver()
     run(window);
     QCOMPARE(photoRequests(), QStringList{u"3_cc.jpg"_s});
     QCOMPARE(window.log().last(), Done);
-    QCOMPARE(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{u"3_cc.jpg"_s});
+    QCOMPARE(folderEntries(folder()), QStringList{u"3_cc.jpg"_s});
 }
 
 void TestDownloadJob::overwrite_data()
