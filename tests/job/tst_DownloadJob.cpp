@@ -64,6 +64,8 @@ private slots:
     void fileThatCannotBeReplaced();
     void stop_data();
     void stop();
+    void hostilePage_data();
+    void hostilePage();
 
 private:
     QString site(const QString &path = QString()) const { return m_server.url(u"/"_s + path); }
@@ -573,6 +575,72 @@ void TestDownloadJob::stop()
     QVERIFY(QDir(folder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     QVERIFY(!photoRequests().contains(u"2_bb_o.jpg"_s));
     QCOMPARE(window.lockCalls(), (QList<bool>{false, true, true}));
+}
+
+void TestDownloadJob::hostilePage_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("served"); // photo addresses that answer
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QStringList>("files");
+
+    constexpr qsizetype MiB = 1024 * 1024;
+    const QStringList noPhotos{u"Cannot find any photos."_s};
+    QTest::newRow("64 MiB without a line break")
+        << QByteArray(64 * MiB, 'a') << QStringList() << noPhotos << QStringList();
+    QTest::newRow("only NUL bytes")
+        << QByteArray(MiB, '\0') << QStringList() << noPhotos << QStringList();
+    QTest::newRow("a million markers without images")
+        << QByteArray("data-photo-owner=").repeated(1000000) + '\n' +
+               QByteArray("data-photo-owner=<img\n").repeated(100000)
+        << QStringList() << noPhotos << QStringList();
+    QTest::newRow("addresses of 100000 characters")
+        << page({photo(QString(100000, u'a') + u"_m.jpg"_s),
+                 photo(QString(99990, u'b') + u"/c_m.jpg"_s)})
+        << QStringList{photo(QString(99990, u'b') + u"/c_o.jpg"_s)} << QStringList()
+        << QStringList{u"c.jpg"_s};
+    const QString utf16 = QString::fromUtf8(page({photo(u"1_\u00E9t\u00E9_m.jpg"_s)}));
+    QTest::newRow("UTF-16 with a byte-order mark")
+        << QByteArray("\xFF\xFE") +
+               QByteArray(reinterpret_cast<const char *>(utf16.utf16()), utf16.size() * 2)
+        << QStringList{photo(u"1_\u00E9t\u00E9_o.jpg"_s)} << QStringList()
+        << QStringList{u"1_\u00E9t\u00E9.jpg"_s};
+    QTest::newRow("hostile last parts")
+        << page({site(u"live/.."_s), site(u"live/%2e%2e"_s), site(u"live/x/..%2F..%2Fescape.jpg"_s),
+                 site(u"live/a\\..\\..\\b.jpg"_s), site(u"live/c:..:d.jpg"_s),
+                 site(u"live/e\u0001\u007Ff.jpg"_s), site(u"live/%00g.jpg"_s)})
+        << QStringList{site(u"live/x/..%2F..%2Fescape.jpg"_s), site(u"live/c:..:d.jpg"_s),
+                       site(u"live/e\u0001\u007Ff.jpg"_s), site(u"live/%00g.jpg"_s)}
+        << QStringList()
+        // "%2e%2e" would be a usable name, but its address asks for the server's root.
+        << QStringList{u"%00g.jpg"_s, u"..%2F..%2Fescape.jpg"_s, u"d.jpg"_s,
+                       u"e\u0001\u007Ff.jpg"_s};
+}
+
+void TestDownloadJob::hostilePage()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, served);
+    QFETCH(QStringList, messages);
+    QFETCH(QStringList, files);
+
+    for (const QString &address : served)
+        m_server.serve(QUrl(address).path(QUrl::FullyEncoded).toUtf8(), "photo");
+    m_server.serve("/photos/hostile/", body);
+    const QString output = m_folder->filePath(u"out"_s);
+    QVERIFY(QDir().mkdir(output));
+    FakeWindow window(site(u"photos/hostile/"_s), output);
+    window.setOnlyCurrentPage(true);
+    run(window);
+
+    QCOMPARE(window.messageTexts(), messages);
+    QCOMPARE(folderEntries(m_folder->path()), QStringList{u"out"_s}); // nothing beside the folder
+    QStringList saved = folderEntries(output);
+    saved.sort();
+    files.sort();
+    QCOMPARE(saved, files);
+    if (messages.isEmpty())
+        QCOMPARE(window.log().last(), Done);
 }
 
 QTEST_GUILESS_MAIN(TestDownloadJob)
