@@ -54,7 +54,11 @@ QString normalizePhotoSize(QString address)
 
 QString resolvePhotoAddress(QString candidate, const QUrl &page)
 {
-    return hasScheme(candidate) ? candidate : page.resolved(QUrl(candidate)).toString();
+    if (hasScheme(candidate))
+        return candidate;
+    // An address that cannot be resolved is offered as it stands; its transfer will fail.
+    const QUrl resolved = page.resolved(QUrl(candidate));
+    return resolved.isValid() && !resolved.isEmpty() ? resolved.toString() : candidate;
 }
 
 bool harvestLine(QStringView line, QStringView marker, const QUrl &page, PhotoList &photos)

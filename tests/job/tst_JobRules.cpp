@@ -227,6 +227,7 @@ void TestJobRules::relativeAddressesAreResolved_data()
     QTest::newRow("relative") << u"1_m.jpg"_s
                               << u"http://127.0.0.1:8080/photos/someone/page2/1_m.jpg"_s;
     QTest::newRow("other scheme kept") << u"ftp://x/1_m.jpg"_s << u"ftp://x/1_m.jpg"_s;
+    QTest::newRow("unresolvable kept") << u"//[::1/x_m.jpg"_s << u"//[::1/x_m.jpg"_s;
 }
 
 void TestJobRules::relativeAddressesAreResolved()

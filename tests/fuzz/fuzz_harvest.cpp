@@ -1,0 +1,29 @@
+// The line scan with size normalisation into the photo list.
+#include "FuzzSupport.h"
+#include "PhotoHarvest.h"
+#include "PhotoList.h"
+
+#include <QSet>
+
+using namespace Shutterhoard;
+using namespace Shutterhoard::Fuzzing;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QStringList lines = linesOf(data, size);
+    PhotoList photos;
+    const bool tagMode = size > 0 && data[0] & 1;
+    const bool added =
+        harvestPage(lines, tagMode, QStringLiteral("https://www.flickr.com/photos/x/"), photos);
+    require(added == !photos.isEmpty(), "new photos are reported");
+    QSet<QString> folded;
+    for (const QString &photo : photos.entries()) {
+        require(!photo.isEmpty(), "no empty photo address");
+        folded.insert(photo.toCaseFolded());
+    }
+    require(folded.size() == photos.entries().size(), "no two photos equal ignoring case");
+    require(
+        !harvestPage(lines, tagMode, QStringLiteral("https://www.flickr.com/photos/x/"), photos),
+        "a page read again adds nothing");
+    return 0;
+}
