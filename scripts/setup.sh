@@ -2,7 +2,8 @@
 # Installs the Debian packages the build needs, and any given as arguments, only those missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ ccache qt6-base-dev fonts-dejavu-core openssl "$@")
+packages=(cmake ninja-build g++ ccache qt6-base-dev fonts-dejavu-core openssl librsvg2-bin
+    desktop-file-utils appstream "$@")
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

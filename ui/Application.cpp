@@ -1,6 +1,9 @@
 #include "Application.h"
 
 #include "ErrorBox.h"
+#include "ProgramIcon.h"
+
+#include "BuildSettings.h"
 
 #include <exception>
 
@@ -11,6 +14,9 @@ Application::Application(int &argc, char **argv)
 {
     setApplicationName(QStringLiteral("Shutterhoard"));
     setApplicationDisplayName(QStringLiteral("Shutterhoard"));
+    setApplicationVersion(QStringLiteral(SHUTTERHOARD_VERSION));
+    setDesktopFileName(QStringLiteral(SHUTTERHOARD_APP_ID));
+    setWindowIcon(programIcon());
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

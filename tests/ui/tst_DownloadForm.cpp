@@ -1,5 +1,6 @@
 #include "DownloadForms.h"
 #include "DownloadService.h"
+#include "ProgramIcon.h"
 #include "Settings.h"
 #include "TestHttpServer.h"
 
@@ -81,6 +82,7 @@ private slots:
     void controlsAsDefined();
     void freshStart();
     void windowIsFixedAndTextFits();
+    void programIconHasEverySize();
     void tabOrder_data();
     void tabOrder();
     void setControlsEnabledLocksAndUnlocks();
@@ -246,6 +248,18 @@ void TestDownloadForm::windowIsFixedAndTextFits()
             qobject_cast<QGroupBox *>(widget->parentWidget()))
             QVERIFY2(widget->parentWidget()->rect().contains(widget->geometry()),
                      qPrintable(widget->objectName()));
+    }
+}
+
+void TestDownloadForm::programIconHasEverySize()
+{
+    const QIcon icon = programIcon();
+    QCOMPARE(icon.availableSizes().size(), ProgramIconSizes.size());
+    for (const int size : ProgramIconSizes) {
+        const QImage image(u":/icons/%1/shutterhoard.png"_s.arg(size));
+        QCOMPARE(image.size(), QSize(size, size));
+        QVERIFY(image.hasAlphaChannel());
+        QCOMPARE(image.depth(), 32);
     }
 }
 
