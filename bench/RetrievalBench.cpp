@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QRandomGenerator>
 #include <QTcpServer>
@@ -41,6 +42,26 @@ int transfer(Retrieval &retrieval, const QString &address, const QString &target
     const double seconds = clock.nsecsElapsed() / 1e9;
     std::printf("%s %.3f s\n", saved ? "saved" : "FAILED", seconds);
     return saved ? 0 : 1;
+}
+
+// Transfers every address of a list file, one after another, into a folder: the transport's
+// own cost, without the window.
+int transferList(Retrieval &retrieval, const QString &listFile, const QString &folder)
+{
+    QFile list(listFile);
+    if (!list.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 1;
+    int failed = 0;
+    int index = 0;
+    while (!list.atEnd()) {
+        const QString address = QString::fromUtf8(list.readLine()).trimmed();
+        if (address.isEmpty())
+            continue;
+        const QString name = QString::number(index++) + u'_' + address.section(u'/', -1);
+        failed += retrieval.DownloadFile(address, folder + u'/' + name) ? 0 : 1;
+    }
+    std::printf("%d transfers, %d failed\n", index, failed);
+    return failed == 0 ? 0 : 1;
 }
 
 // Presses Stop at a random moment of a transfer that never receives anything, and reports
@@ -87,8 +108,11 @@ int main(int argc, char *argv[])
     Retrieval retrieval(service, progress);
     if (arguments.size() == 4 && arguments[1] == u"transfer")
         return transfer(retrieval, arguments[2], arguments[3]);
+    if (arguments.size() == 4 && arguments[1] == u"list")
+        return transferList(retrieval, arguments[2], arguments[3]);
     if (arguments.size() == 3 && arguments[1] == u"stop")
         return stopLatency(retrieval, progress, arguments[2].toInt());
-    std::fprintf(stderr, "usage: %s transfer URL FILE | stop PRESSES\n", argv[0]);
+    std::fprintf(stderr, "usage: %s transfer URL FILE | list URL_FILE FOLDER | stop PRESSES\n",
+                 argv[0]);
     return 2;
 }

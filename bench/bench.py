@@ -142,6 +142,9 @@ def whole_job(args, work, base, pages, photos):
     results = [
         measure("shutterhoard", args.runs, out,
                 [str(args.build / "bench" / "job_bench"), base, f"{base}photos/bench/", str(out)], env),
+        # The same list as curl's, through the program's own transport without the window.
+        measure("transfers only", args.runs, out,
+                [str(args.build / "bench" / "retrieval_bench"), "list", str(url_list), str(out)]),
         measure("curl", args.runs, out, ["curl", "-s", "-f", "-K", str(curl_config)]),
         measure("wget", args.runs, out, ["wget", "-q", "-i", str(url_list), "-P", str(out)]),
         measure("gallery-dl", args.runs, out,
@@ -199,9 +202,15 @@ def main():
     program = jobs[0]
     print("\nratios, shutterhoard / other (median wall, median cpu):")
     for r in jobs[1:]:
+        if r["name"] == "transfers only":
+            continue
         print(f"  / {r['name']:<12} wall {statistics.median(program['wall']) / statistics.median(r['wall']):.2f}"
               f"   cpu {statistics.median(program['cpu']) / statistics.median(r['cpu']):.2f}")
-    print("(files: what the last run left in its folder; curl and wget also keep the pages)")
+    transport, curl = jobs[1], jobs[2]
+    print(f"  transfers only / curl: wall "
+          f"{statistics.median(transport['wall']) / statistics.median(curl['wall']):.2f}"
+          "   (the program's transport alone on curl's list: pages and final photo addresses)")
+    print("(files: what the last run left in its folder; curl, wget and the transfers also keep the pages)")
 
     print(f"\nSingle photo of {args.big_mib} MiB")
     for r in big:
