@@ -314,12 +314,15 @@ void TDownloadForm::scaleToFont()
     // The design is for a line height of 16 pixels. A font wider than the design's needs a
     // little more, so every control grows by the same factor and no text is clipped.
     qreal factor = QFontMetricsF(font()).height() / DesignLineHeight;
-    for (QWidget *control :
-         {static_cast<QWidget *>(ui->URLEdit), static_cast<QWidget *>(ui->BrowseButton),
-          static_cast<QWidget *>(ui->DownloadButton), static_cast<QWidget *>(ui->StopButton),
-          static_cast<QWidget *>(ui->CloseButton), static_cast<QWidget *>(ui->AllPagesRadioButton),
-          static_cast<QWidget *>(ui->OnlyCurrentPageRadioButton),
-          static_cast<QWidget *>(ui->OverwriteCheckBox)}) {
+    const QList<QWidget *> captioned = {ui->URLEdit,
+                                        ui->BrowseButton,
+                                        ui->DownloadButton,
+                                        ui->StopButton,
+                                        ui->CloseButton,
+                                        ui->AllPagesRadioButton,
+                                        ui->OnlyCurrentPageRadioButton,
+                                        ui->OverwriteCheckBox};
+    for (QWidget *control : captioned) {
         const QSize needed = control->sizeHint();
         const QSize design = control->size();
         factor = qMax(factor, qMax(qreal(needed.width()) / design.width(),

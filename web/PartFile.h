@@ -23,8 +23,6 @@ public:
     bool write(const char *data, qint64 size);
     bool commit(FlushPolicy policy);
 
-    QString partPath() const { return m_file.fileName(); }
-
 private:
     void discard();
 

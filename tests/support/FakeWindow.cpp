@@ -33,12 +33,6 @@ MessageAnswer FakeWindow::showMessage(const QString &text, MessageKind kind)
     return m_answers.isEmpty() ? MessageAnswer::Cancel : m_answers.takeFirst();
 }
 
-void FakeWindow::setProgressPosition(int)
-{
-    if (++m_notifications == m_stopAtNotification)
-        pressStop();
-}
-
 QStringList FakeWindow::messageTexts() const
 {
     QStringList texts;

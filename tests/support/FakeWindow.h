@@ -36,16 +36,15 @@ public:
     MessageAnswer showMessage(const QString &text, MessageKind kind) override;
 
     void setProgressMaximum(int) override {}
-    void setProgressPosition(int) override;
+    void setProgressPosition(int) override {}
 
     void setOnlyCurrentPage(bool chosen) { m_onlyCurrentPage = chosen; }
     void setOverwrite(bool ticked) { m_overwrite = ticked; }
     void setLog(const QStringList &lines) { m_log = lines; }
     // Answers for the confirmation boxes, in order; information boxes answer OK.
     void setAnswers(const QList<MessageAnswer> &answers) { m_answers = answers; }
-    // Presses Stop when the log gets this line, or at the given progress notification.
+    // Presses Stop when the log gets this line.
     void pressStopAtLog(const QString &line) { m_stopAtLog = line; }
-    void pressStopAtNotification(int count) { m_stopAtNotification = count; }
     void pressStop() { SetControlsEnabled(true); }
     // Makes AddLog raise when it gets this line, as an unhandled error in a phase would.
     void throwAtLog(const QString &line) { m_throwAtLog = line; }
@@ -69,8 +68,6 @@ private:
     QList<bool> m_lockCalls;
     QString m_stopAtLog;
     QString m_throwAtLog;
-    int m_stopAtNotification = -1;
-    int m_notifications = 0;
 };
 
 } // namespace Shutterhoard::Testing
