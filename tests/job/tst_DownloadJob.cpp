@@ -74,6 +74,7 @@ private:
                     const QString &marker = u"data-photo-owner=\"someone\""_s) const;
     static QByteArray ogLine(const QString &ogUrl);
     void serveOgPage(const QByteArray &path, const QString &ogUrl);
+    void serveTwoPhotosFirstSaved(const QByteArray &existing);
     void run(FakeWindow &window, const PhotoFiles &files = PhotoFiles());
     QString folder() const { return m_folder->path(); }
     QStringList photoRequests() const;
@@ -117,6 +118,15 @@ QByteArray TestDownloadJob::ogLine(const QString &ogUrl)
 void TestDownloadJob::serveOgPage(const QByteArray &path, const QString &ogUrl)
 {
     m_server.serve(path, ogLine(ogUrl));
+}
+
+// A one-page gallery of two photos; the first already has a file in the folder.
+void TestDownloadJob::serveTwoPhotosFirstSaved(const QByteArray &existing)
+{
+    m_server.serve("/photos/someone/", page({photo(u"1_aa_m.jpg"_s), photo(u"2_bb_m.jpg"_s)}));
+    m_server.serve("/live/1234/1_aa_o.jpg", "new");
+    m_server.serve("/live/1234/2_bb_o.jpg", "second");
+    writeFile(m_folder->filePath(u"1_aa.jpg"_s), existing);
 }
 
 void TestDownloadJob::run(FakeWindow &window, const PhotoFiles &files)
@@ -456,10 +466,7 @@ void TestDownloadJob::overwrite()
     QFETCH(int, questions);
     QFETCH(bool, secondSaved);
 
-    m_server.serve("/photos/someone/", page({photo(u"1_aa_m.jpg"_s), photo(u"2_bb_m.jpg"_s)}));
-    m_server.serve("/live/1234/1_aa_o.jpg", "new");
-    m_server.serve("/live/1234/2_bb_o.jpg", "second");
-    writeFile(m_folder->filePath(u"1_aa.jpg"_s), "old");
+    serveTwoPhotosFirstSaved("old");
     FakeWindow window(site(u"photos/someone/"_s), folder());
     window.setOnlyCurrentPage(true);
     window.setOverwrite(ticked);
@@ -504,10 +511,7 @@ void TestDownloadJob::fileThatCannotBeReplaced()
 {
     QFETCH(bool, ticked);
     QFETCH(int, questions);
-    m_server.serve("/photos/someone/", page({photo(u"1_aa_m.jpg"_s), photo(u"2_bb_m.jpg"_s)}));
-    m_server.serve("/live/1234/1_aa_o.jpg", "new");
-    m_server.serve("/live/1234/2_bb_o.jpg", "second");
-    writeFile(m_folder->filePath(u"1_aa.jpg"_s), "locked");
+    serveTwoPhotosFirstSaved("locked");
     FakeWindow window(site(u"photos/someone/"_s), folder());
     window.setOnlyCurrentPage(true);
     window.setOverwrite(ticked);
