@@ -256,6 +256,8 @@ void TDownloadForm::runJob()
         job.run();
     } catch (const std::exception &error) {
         showErrorBox(this, QString::fromUtf8(error.what()));
+    } catch (...) {
+        showErrorBox(this, QStringLiteral("Unknown error."));
     }
 }
 
