@@ -3,6 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/build.sh -DBUILD_TESTING=ON
+bash scripts/build.sh
 QT_QPA_PLATFORM=offscreen ./build/tests/window_screenshot docs/window.png
 echo "Wrote docs/window.png"

@@ -3,5 +3,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/build.sh -DSHUTTERHOARD_WERROR=ON -DBUILD_TESTING=ON
+bash scripts/build.sh
 ctest --test-dir build --output-on-failure -j2
