@@ -26,6 +26,19 @@ QString partCandidate(const QFileInfo &target)
            QStringLiteral(".part");
 }
 
+// A name the folder's file system cannot hold is refused before anything is transferred.
+bool fitsFileSystem(const QFileInfo &target)
+{
+    const qsizetype length = QFile::encodeName(target.fileName()).size();
+#ifdef Q_OS_UNIX
+    const long limit =
+        ::pathconf(QFile::encodeName(target.absolutePath()).constData(), _PC_NAME_MAX);
+    return length <= (limit > 0 ? limit : 255);
+#else
+    return length <= 255;
+#endif
+}
+
 bool flushToDisk(QFile &file)
 {
     if (!file.flush())
@@ -51,7 +64,7 @@ PartFile::~PartFile()
 bool PartFile::open()
 {
     const QFileInfo target(m_targetPath);
-    if (m_targetPath.isEmpty() || target.fileName().isEmpty())
+    if (m_targetPath.isEmpty() || target.fileName().isEmpty() || !fitsFileSystem(target))
         return false;
     for (int attempt = 0; attempt < MaxNameAttempts; ++attempt) {
         m_file.setFileName(partCandidate(target));

@@ -643,6 +643,8 @@ void TestDownloadJob::hostilePage()
     saved.sort();
     files.sort();
     QCOMPARE(saved, files);
+    for (const QString &request : photoRequests())
+        QVERIFY2(request.size() < 100000, "a name no folder can hold is never transferred");
     if (messages.isEmpty())
         QCOMPARE(window.log().last(), Done);
 }
