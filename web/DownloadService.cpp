@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Shutterhoard {
@@ -36,18 +37,23 @@ bool isSuccessStatus(int status)
     return status >= 200 && status <= 299;
 }
 
-bool isRedirectStatus(int status)
+// The answers that name another address for the same resource.
+bool isFollowedRedirect(int status)
 {
-    return status >= 300 && status <= 399;
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
+
+// Redirects are followed here, one reply per address, rather than by the manager: a reply the
+// manager redirects can keep headers of the redirecting answer (a Content-Length among them).
+constexpr int MaxRedirects = 20;
 
 // The state of one transfer, alive for one DownloadService::transfer call.
 class Transfer final
 {
 public:
-    Transfer(QNetworkReply &reply, PartFile &part, const ProgressHandler &onProgress,
+    Transfer(QNetworkAccessManager &manager, PartFile &part, const ProgressHandler &onProgress,
              const TransferOptions &options, std::chrono::milliseconds stallTimeout)
-        : m_reply(reply)
+        : m_manager(manager)
         , m_part(part)
         , m_onProgress(onProgress)
         , m_options(options)
@@ -55,35 +61,18 @@ public:
         , m_buffer(ReadChunkSize)
     {}
 
-    bool run()
+    bool run(const QUrl &url)
     {
-        QEventLoop loop;
-        QTimer ticker;
-        ticker.setInterval(DownloadService::TickInterval);
-        QObject::connect(&ticker, &QTimer::timeout, &loop, [this] { onTick(); });
-        QObject::connect(&m_reply, &QNetworkReply::metaDataChanged, &loop,
-                         [this] { onMetaData(); });
-        QObject::connect(&m_reply, &QIODevice::readyRead, &loop, [this] { store(); });
-        QObject::connect(&m_reply, &QNetworkReply::downloadProgress, &loop,
-                         [this](qint64 received, qint64 total) { onProgress(received, total); });
-        QObject::connect(&m_reply, &QNetworkReply::redirected, &loop,
-                         [this](const QUrl &target) { onRedirected(target); });
-        // abort() emits finished() at once, so this also ends the loop on every cancel.
-        QObject::connect(&m_reply, &QNetworkReply::finished, &loop, [this, &loop] {
-            m_ended = true;
-            loop.quit();
-        });
-
         m_sinceLastData.start();
         notify(TURLDownloadStatus::dsConnecting);
-        if (!m_ended) {
-            ticker.start();
-            loop.exec();
-        }
-        if (!m_ended) {
-            // The loop returned early (the application is quitting): treat it as a cancel.
-            m_cancelled = true;
-            m_reply.abort();
+        QUrl address = url;
+        for (int redirects = 0; !m_cancelled && !m_failed; ++redirects) {
+            fetch(address);
+            if (m_redirectTarget.isEmpty())
+                break;
+            if (redirects == MaxRedirects)
+                return false;
+            address = std::exchange(m_redirectTarget, QUrl());
         }
         if (m_cancelled || m_failed)
             return false;
@@ -95,20 +84,57 @@ public:
     }
 
 private:
+    // Runs one request until its reply has ended; the reply stays for the checks that follow.
+    void fetch(const QUrl &url)
+    {
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::ManualRedirectPolicy);
+        request.setHeader(QNetworkRequest::UserAgentHeader, DownloadService::userAgent());
+        m_reply.reset(m_manager.get(request));
+        // Bounds what the network thread reads ahead of the disk, and so the memory of a transfer.
+        m_reply->setReadBufferSize(ReadAheadBytes);
+        m_accepted = false;
+        m_ended = false;
+        m_discarded = 0;
+
+        QEventLoop loop;
+        QTimer ticker;
+        ticker.setInterval(DownloadService::TickInterval);
+        QObject::connect(&ticker, &QTimer::timeout, &loop, [this] { onTick(); });
+        QObject::connect(m_reply.get(), &QNetworkReply::metaDataChanged, &loop,
+                         [this] { onMetaData(); });
+        QObject::connect(m_reply.get(), &QIODevice::readyRead, &loop, [this] { store(); });
+        QObject::connect(m_reply.get(), &QNetworkReply::downloadProgress, &loop,
+                         [this](qint64 received, qint64 total) { onProgress(received, total); });
+        // abort() emits finished() at once, so this also ends the loop on every cancel.
+        QObject::connect(m_reply.get(), &QNetworkReply::finished, &loop, [this, &loop] {
+            m_ended = true;
+            loop.quit();
+        });
+        ticker.start();
+        loop.exec();
+        if (!m_ended) {
+            // The loop returned early (the application is quitting): treat it as a cancel.
+            m_cancelled = true;
+            m_reply->abort();
+        }
+    }
+
     int status() const
     {
-        return m_reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        return m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     }
 
     bool completed() const
     {
-        if (m_reply.error() != QNetworkReply::NoError || !isSuccessStatus(status()))
+        if (m_reply->error() != QNetworkReply::NoError || !isSuccessStatus(status()))
             return false;
         // A body cut short must not pass for a photo, even where the transport did not notice.
-        const QVariant length = m_reply.header(QNetworkRequest::ContentLengthHeader);
+        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
         const bool decoded =
-            m_reply.hasRawHeader("Content-Encoding") &&
-            m_reply.rawHeader("Content-Encoding").compare("identity", Qt::CaseInsensitive) != 0;
+            m_reply->hasRawHeader("Content-Encoding") &&
+            m_reply->rawHeader("Content-Encoding").compare("identity", Qt::CaseInsensitive) != 0;
         return !length.isValid() || decoded || length.toLongLong() == m_written;
     }
 
@@ -125,16 +151,20 @@ private:
             m_onProgress(DownloadProgress{m_received, m_total, statusCode, statusText}, cancel);
         if (cancel) {
             m_cancelled = true;
-            if (!m_ended)
-                m_reply.abort();
+            abortReply();
         }
     }
 
     void fail()
     {
         m_failed = true;
-        if (!m_ended)
-            m_reply.abort();
+        abortReply();
+    }
+
+    void abortReply()
+    {
+        if (m_reply && !m_ended)
+            m_reply->abort();
     }
 
     void onMetaData()
@@ -143,27 +173,32 @@ private:
         const int code = status();
         m_accepted = isSuccessStatus(code);
         if (m_accepted) {
-            const QVariant length = m_reply.header(QNetworkRequest::ContentLengthHeader);
+            const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
             m_total = length.isValid() ? length.toLongLong() : -1;
             notify(TURLDownloadStatus::dsBeginDownloadData);
-        } else if (!isRedirectStatus(code)) {
+        } else if (isFollowedRedirect(code) && m_reply->hasRawHeader("Location")) {
+            onRedirect();
+        } else {
             // The reply reports its own error and ends by itself; aborting it now would make
             // it report twice. Its body is read and dropped, up to a bound.
             m_failed = true;
         }
     }
 
-    void onRedirected(const QUrl &target)
+    void onRedirect()
     {
-        m_accepted = false;
+        const QUrl target =
+            m_reply->url().resolved(QUrl::fromEncoded(m_reply->rawHeader("Location")));
         notify(TURLDownloadStatus::dsRedirecting, target.toString());
-        if (m_ended)
+        if (m_cancelled)
             return;
         if (!isTransferableUrl(target)) {
             fail();
             return;
         }
-        Q_EMIT m_reply.redirectAllowed();
+        // The redirecting answer's body is read to its end, so its connection can serve the
+        // next address.
+        m_redirectTarget = target;
     }
 
     void onProgress(qint64 received, qint64 total)
@@ -187,7 +222,7 @@ private:
     void store()
     {
         for (;;) {
-            const qint64 count = m_reply.read(m_buffer.data(), ReadChunkSize);
+            const qint64 count = m_reply->read(m_buffer.data(), ReadChunkSize);
             if (count <= 0)
                 return;
             m_sinceLastData.restart();
@@ -207,12 +242,14 @@ private:
         }
     }
 
-    QNetworkReply &m_reply;
+    QNetworkAccessManager &m_manager;
     PartFile &m_part;
     const ProgressHandler &m_onProgress;
     const TransferOptions &m_options;
     const std::chrono::milliseconds m_stallTimeout;
     std::vector<char> m_buffer;
+    std::unique_ptr<QNetworkReply> m_reply;
+    QUrl m_redirectTarget;
     QElapsedTimer m_sinceLastData;
     QElapsedTimer m_sinceLastNotice;
     TURLDownloadStatus m_lastStatus = TURLDownloadStatus::dsFindingResource;
@@ -248,16 +285,8 @@ bool DownloadService::transfer(const QString &address, const QString &filePath,
     PartFile part(filePath);
     if (!part.open())
         return false;
-
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
-    const std::unique_ptr<QNetworkReply> reply(m_manager.get(request));
-    // Bounds what the network thread reads ahead of the disk, and so the memory of a transfer.
-    reply->setReadBufferSize(ReadAheadBytes);
-    Transfer transfer(*reply, part, onProgress, options, m_stallTimeout);
-    return transfer.run();
+    Transfer transfer(m_manager, part, onProgress, options, m_stallTimeout);
+    return transfer.run(url);
 }
 
 } // namespace Shutterhoard

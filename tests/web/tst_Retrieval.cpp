@@ -225,6 +225,12 @@ void TestRetrieval::uncancelledRedirectIsFollowed()
     QCOMPARE(fileBytes(target), body);
     QVERIFY(!m_service.transfer(m_server.url(QStringLiteral("/elsewhere.jpg")),
                                 m_folder->filePath(QStringLiteral("other.jpg")), ignore));
+    m_server.redirect("/loop.jpg", QStringLiteral("loop.jpg"));
+    m_server.clearRequests();
+    QVERIFY(!m_service.transfer(m_server.url(QStringLiteral("/loop.jpg")),
+                                m_folder->filePath(QStringLiteral("other.jpg")), ignore));
+    QCOMPARE_GT(m_server.requestedPaths().size(), 2);
+    QCOMPARE_LT(m_server.requestedPaths().size(), 100);
     QVERIFY(!QFile::exists(m_folder->filePath(QStringLiteral("other.jpg"))));
 }
 
