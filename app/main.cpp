@@ -3,13 +3,10 @@
 #include "DownloadService.h"
 #include "Settings.h"
 
-#include <QNetworkAccessManager>
-
 int main(int argc, char *argv[])
 {
     Shutterhoard::Application application(argc, argv);
-    QNetworkAccessManager network; // one manager for the program's life, so connections are reused
-    Shutterhoard::DownloadService service(network);
+    Shutterhoard::DownloadService service; // one for the program's life, so connections are reused
     Shutterhoard::TDownloadForm window(Shutterhoard::Settings::fromBuild(), service);
     window.show();
     return application.exec();

@@ -7,7 +7,6 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -23,8 +22,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: %s SITE_PREFIX GALLERY_URL OUTPUT_FOLDER\n", argv[0]);
         return 2;
     }
-    QNetworkAccessManager network;
-    DownloadService service(network);
+    DownloadService service;
     Settings settings = Settings::fromBuild();
     settings.sitePrefix = arguments[1];
     TDownloadForm window(settings, service);

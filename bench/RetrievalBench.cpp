@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QNetworkAccessManager>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -102,8 +101,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments();
-    QNetworkAccessManager network;
-    DownloadService service(network);
+    DownloadService service;
     BenchProgress progress;
     Retrieval retrieval(service, progress);
     if (arguments.size() == 4 && arguments[1] == u"transfer")

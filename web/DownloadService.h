@@ -8,8 +8,7 @@
 
 #include <chrono>
 #include <functional>
-
-class QNetworkAccessManager;
+#include <memory>
 
 namespace Shutterhoard {
 
@@ -22,27 +21,34 @@ struct TransferOptions
     FlushPolicy flush = FlushPolicy::WhenReplacing;
 };
 
+class CurlSession;
+
 // Transfers one http or https address into one file, synchronously: the caller's thread keeps
 // dispatching its events in a nested loop until the transfer has ended. The target is written
 // only by a completed transfer, in one step; every other outcome leaves no file behind.
+// Connections stay open between transfers; proxies come from the usual environment variables.
 class DownloadService final
 {
 public:
     static constexpr std::chrono::milliseconds DefaultStallTimeout{30000};
     static constexpr std::chrono::milliseconds TickInterval{100};
 
-    explicit DownloadService(QNetworkAccessManager &manager,
-                             std::chrono::milliseconds stallTimeout = DefaultStallTimeout);
+    explicit DownloadService(std::chrono::milliseconds stallTimeout = DefaultStallTimeout);
+    ~DownloadService();
     Q_DISABLE_COPY_MOVE(DownloadService)
 
     bool transfer(const QString &address, const QString &filePath,
                   const ProgressHandler &onProgress, const TransferOptions &options = {});
 
+    // Servers are verified against the authorities in this PEM file instead of the system's.
+    void setCertificateAuthorityFile(const QString &pemFile);
+
     static QByteArray userAgent();
 
 private:
-    QNetworkAccessManager &m_manager;
+    std::unique_ptr<CurlSession> m_session;
     std::chrono::milliseconds m_stallTimeout;
+    QByteArray m_authorityFile;
 };
 
 } // namespace Shutterhoard

@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -80,8 +79,7 @@ private:
     QStringList photoRequests() const;
 
     TestHttpServer m_server;
-    QNetworkAccessManager m_network;
-    DownloadService m_service{m_network};
+    DownloadService m_service;
     Settings m_settings;
     std::unique_ptr<QTemporaryDir> m_folder;
 };

@@ -57,7 +57,8 @@ std::optional<TestCertificates> TestCertificates::make(const QString &folder)
                             NewKey);
     if (!made)
         return std::nullopt;
-    TestCertificates certificates{QSslCertificate(contents(folder + u"/ca.crt"_s)),
+    const QString authorityFile = folder + u"/ca.crt"_s;
+    TestCertificates certificates{QSslCertificate(contents(authorityFile)), authorityFile,
                                   serverConfiguration(folder, u"server"_s),
                                   serverConfiguration(folder, u"self"_s)};
     if (certificates.authority.isNull() || certificates.trustedServer.privateKey().isNull() ||

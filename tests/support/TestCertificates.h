@@ -14,6 +14,7 @@ namespace Shutterhoard::Testing {
 struct TestCertificates
 {
     QSslCertificate authority;
+    QString authorityFile; // the authority in PEM
     QSslConfiguration trustedServer;
     QSslConfiguration untrustedServer;
 

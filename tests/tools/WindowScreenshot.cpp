@@ -4,7 +4,6 @@
 #include "DownloadService.h"
 #include "Settings.h"
 
-#include <QNetworkAccessManager>
 #include <QTimer>
 
 #include <cstdio>
@@ -16,8 +15,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: %s OUTPUT.png\n", argv[0]);
         return 2;
     }
-    QNetworkAccessManager network;
-    Shutterhoard::DownloadService service(network);
+    Shutterhoard::DownloadService service;
     Shutterhoard::TDownloadForm window(Shutterhoard::Settings::fromBuild(), service);
     window.show();
     const QString output = QString::fromLocal8Bit(argv[1]);

@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QNetworkAccessManager>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -112,8 +111,7 @@ private:
     QStringList logLines() const;
 
     TestHttpServer m_server;
-    QNetworkAccessManager m_network;
-    DownloadService m_service{m_network};
+    DownloadService m_service;
     Settings m_settings;
     std::unique_ptr<TDownloadForm> m_form;
     QTemporaryDir m_folder;

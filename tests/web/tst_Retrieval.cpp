@@ -8,10 +8,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QScopeGuard>
 #include <QSignalSpy>
-#include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -72,8 +69,7 @@ private slots:
 
 private:
     TestHttpServer m_server;
-    QNetworkAccessManager m_network;
-    DownloadService m_service{m_network, 500ms};
+    DownloadService m_service{500ms};
     FakeProgressView m_view;
     Retrieval m_retrieval{m_service, m_view};
     QTemporaryDir m_tempRoot;
@@ -241,7 +237,7 @@ void TestRetrieval::stopCancelsStalledTransfer()
     route.mode = ReplyMode::StallMidBody;
     m_server.setRoute("/stall.jpg", route);
     QTimer::singleShot(150, [this] { m_view.setStopEnabled(false); });
-    DownloadService patient(m_network); // the stall timeout is far away: only Stop ends it
+    DownloadService patient; // the stall timeout is far away: only Stop ends it
     Retrieval retrieval(patient, m_view);
     const QString target = m_folder->filePath(QStringLiteral("stall.jpg"));
     QVERIFY(!retrieval.DownloadFile(m_server.url(QStringLiteral("/stall.jpg")), target));
@@ -341,17 +337,15 @@ void TestRetrieval::httpsNeedsAVerifiedCertificate()
     QVERIFY(untrusted.listenTls(certificates->untrustedServer));
     untrusted.serve("/a.jpg", "over tls");
 
-    const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
-    QSslConfiguration withTestAuthority = original;
-    withTestAuthority.addCaCertificate(certificates->authority);
-    QSslConfiguration::setDefaultConfiguration(withTestAuthority);
-    const auto restore = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(original); });
-
+    DownloadService service;
+    service.setCertificateAuthorityFile(certificates->authorityFile);
+    Retrieval retrieval(service, m_view);
     const QString good = m_folder->filePath(u"good.jpg"_s);
-    QVERIFY(m_retrieval.DownloadFile(trusted.url(u"/a.jpg"_s), good));
+    QVERIFY(retrieval.DownloadFile(trusted.url(u"/a.jpg"_s), good));
     QCOMPARE(fileBytes(good), "over tls");
-    QVERIFY(
-        !m_retrieval.DownloadFile(untrusted.url(u"/a.jpg"_s), m_folder->filePath(u"bad.jpg"_s)));
+    QVERIFY(!retrieval.DownloadFile(untrusted.url(u"/a.jpg"_s), m_folder->filePath(u"bad.jpg"_s)));
+    // Without the test authority, the system's authorities do not vouch for the server.
+    QVERIFY(!m_retrieval.DownloadFile(trusted.url(u"/a.jpg"_s), m_folder->filePath(u"bad.jpg"_s)));
     QCOMPARE(folderEntries(m_folder->path()), QStringList{u"good.jpg"_s});
 }
 
@@ -456,7 +450,7 @@ void TestRetrieval::quitDuringTransferEndsAsCancel()
     route.mode = ReplyMode::StallMidBody;
     m_server.setRoute("/stall.jpg", route);
     QTimer::singleShot(100, [] { QCoreApplication::exit(0); });
-    DownloadService patient(m_network); // only the quit can end this transfer early
+    DownloadService patient; // only the quit can end this transfer early
     Retrieval retrieval(patient, m_view);
     const QString target = m_folder->filePath(QStringLiteral("stall.jpg"));
     QVERIFY(!retrieval.DownloadFile(m_server.url(QStringLiteral("/stall.jpg")), target));
