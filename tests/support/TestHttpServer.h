@@ -65,6 +65,7 @@ public:
     QList<QByteArray> requestedPaths() const;
     void clearRequests() { m_requests.clear(); }
     void clearRoutes() { m_routes.clear(); }
+    int acceptedConnections() const { return m_acceptedConnections; }
 
 private:
     void accept();
@@ -75,6 +76,7 @@ private:
     QHash<QByteArray, Route> m_routes;
     QList<RecordedRequest> m_requests;
     QHash<QTcpSocket *, QByteArray> m_pending;
+    int m_acceptedConnections = 0;
 };
 
 } // namespace Shutterhoard::Testing

@@ -191,6 +191,7 @@ void TestRetrieval::onlyWebAddressesAreTransferred()
 void TestRetrieval::redirectIsReportedAndCancelled()
 {
     m_server.serve("/large.jpg", photoBytes(1000));
+    const int connectionsBefore = m_server.acceptedConnections();
     for (int status : {301, 302, 303, 307, 308}) {
         m_server.clearRequests();
         m_server.redirect("/photo_o.jpg", m_server.url(QStringLiteral("/large.jpg")), status);
@@ -207,6 +208,8 @@ void TestRetrieval::redirectIsReportedAndCancelled()
         QVERIFY(folderEntries(m_folder->path()).isEmpty());
         QCOMPARE(m_server.requestedPaths(), QList<QByteArray>{"/photo_o.jpg"});
     }
+    // A refused redirect that has arrived whole keeps its connection for the next request.
+    QCOMPARE_LE(m_server.acceptedConnections() - connectionsBefore, 1);
 }
 
 void TestRetrieval::uncancelledRedirectIsFollowed()
