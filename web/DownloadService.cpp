@@ -134,8 +134,10 @@ private:
         const QByteArray line = QByteArray(data, qsizetype(size * count)).trimmed();
         self->m_sinceLastData.restart();
         if (line.startsWith("HTTP/")) {
+            self->m_inHeaders = true;
             self->m_encoded = false;
-        } else if (line.isEmpty()) {
+        } else if (line.isEmpty() && self->m_inHeaders) { // not the end of a chunked trailer
+            self->m_inHeaders = false;
             long status = 0;
             curl_easy_getinfo(self->m_easy.get(), CURLINFO_RESPONSE_CODE, &status);
             if (status >= 200) { // interim answers (100 Continue) are not the answer
@@ -261,6 +263,7 @@ private:
     qint64 m_reported = 0;
     qint64 m_total = -1;
     qint64 m_discarded = 0;
+    bool m_inHeaders = false;
     bool m_headersDone = false;
     bool m_encoded = false;
     bool m_accepted = false;
