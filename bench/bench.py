@@ -111,16 +111,35 @@ def timed(command, env=None):
     return float(wall), float(user) + float(system), int(peak) / KIB
 
 
-def measure(name, runs, out, command, env=None):
-    """Runs a command `runs` times, each time into a fresh, empty output folder."""
-    samples = []
+def measure(runs, out, tools):
+    """Runs each (name, command, env) of tools `runs` times, each time into a fresh, empty output
+    folder. The tools take turns within every round, so a slow spell of this shared machine
+    falls on all of them alike rather than on one."""
+    samples = {name: [] for name, _, _ in tools}
+    files = {}
     for _ in range(runs):
-        shutil.rmtree(out, ignore_errors=True)
-        out.mkdir(parents=True)
-        samples.append(timed(command, env))
-    columns = list(zip(*samples))
-    return {"name": name, "wall": columns[0], "cpu": columns[1], "peak": columns[2],
-            "files": len(list(out.iterdir()))}
+        for name, command, env in tools:
+            shutil.rmtree(out, ignore_errors=True)
+            out.mkdir(parents=True)
+            samples[name].append(timed(command, env))
+            files[name] = len(list(out.iterdir()))
+    results = []
+    for name, _, _ in tools:
+        columns = list(zip(*samples[name]))
+        results.append({"name": name, "wall": columns[0], "cpu": columns[1], "peak": columns[2],
+                        "files": files[name]})
+    return results
+
+
+def settle(root: Path):
+    """Writes the freshly generated files out and reads them once, so the first measured runs
+    neither compete with the write-back nor read from the disk."""
+    os.sync()
+    for path in root.rglob("*"):
+        if path.is_file() and not path.is_symlink():
+            with open(path, "rb") as data:
+                while data.read(8 * MIB):
+                    pass
 
 
 def spread(values, unit, digits=2):
@@ -139,18 +158,17 @@ def whole_job(args, work, base, pages, photos):
     url_list.write_text("\n".join(entries) + "\n")
     photo_list = work / "photos.txt"
     photo_list.write_text("\n".join(photos) + "\n")
-    results = [
-        measure("shutterhoard", args.runs, out,
-                [str(args.build / "bench" / "job_bench"), base, f"{base}photos/bench/", str(out)], env),
+    return measure(args.runs, out, [
+        ("shutterhoard",
+         [str(args.build / "bench" / "job_bench"), base, f"{base}photos/bench/", str(out)], env),
         # The same list as curl's, through the program's own transport without the window.
-        measure("transfers only", args.runs, out,
-                [str(args.build / "bench" / "retrieval_bench"), "list", str(url_list), str(out)]),
-        measure("curl", args.runs, out, ["curl", "-s", "-f", "-K", str(curl_config)]),
-        measure("wget", args.runs, out, ["wget", "-q", "-i", str(url_list), "-P", str(out)]),
-        measure("gallery-dl", args.runs, out,
-                ["gallery-dl", "-q", "--config-ignore", "-D", str(out), "-i", str(photo_list)]),
-    ]
-    return results
+        ("transfers only",
+         [str(args.build / "bench" / "retrieval_bench"), "list", str(url_list), str(out)], None),
+        ("curl", ["curl", "-s", "-f", "-K", str(curl_config)], None),
+        ("wget", ["wget", "-q", "-i", str(url_list), "-P", str(out)], None),
+        ("gallery-dl",
+         ["gallery-dl", "-q", "--config-ignore", "-D", str(out), "-i", str(photo_list)], None),
+    ])
 
 
 def single_photo(args, work, base):
@@ -159,8 +177,8 @@ def single_photo(args, work, base):
     command_program = [str(args.build / "bench" / "retrieval_bench"), "transfer",
                        f"{base}huge/huge_o.jpg", str(target)]
     command_curl = ["curl", "-s", "-f", "-o", str(target), f"{base}huge/huge_o.jpg"]
-    return [measure("shutterhoard", args.runs, out, command_program),
-            measure("curl -o", args.runs, out, command_curl)]
+    return measure(args.runs, out, [("shutterhoard", command_program, None),
+                                    ("curl -o", command_curl, None)])
 
 
 def main():
@@ -181,6 +199,7 @@ def main():
         (root / "huge").mkdir()
         with open(root / "huge" / "huge_o.jpg", "wb") as huge:
             huge.truncate(args.big_mib * MIB)
+        settle(root)
         gallery_bytes = sum(f.stat().st_size for f in (root / "live").iterdir() if not f.is_symlink())
         print(f"gallery: {args.pages} pages x {args.per_page} photos, "
               f"{gallery_bytes / MIB:.0f} MiB on disk; {args.runs} runs each\n")
@@ -190,9 +209,12 @@ def main():
             big = single_photo(args, work, base)
         stop = subprocess.run([str(args.build / "bench" / "retrieval_bench"), "stop", "20"],
                               check=True, capture_output=True, text=True).stdout.strip()
-        harvest = [subprocess.run([str(args.build / "bench" / "harvest_bench"), str(n), "100"],
-                                  check=True, capture_output=True, text=True).stdout.strip()
-                   for n in (1000, 10000)]
+        harvest = {n: [] for n in (1000, 10000)}
+        for _ in range(args.runs):
+            for n in harvest:
+                harvest[n].append(subprocess.run(
+                    [str(args.build / "bench" / "harvest_bench"), str(n), "100"],
+                    check=True, capture_output=True, text=True).stdout.strip())
 
     print("Whole job (median [min-max])")
     print(f"{'tool':<14}{'wall':>24}{'cpu':>24}{'peak memory':>28}{'files':>8}")
@@ -220,10 +242,12 @@ def main():
     print(f"  rate ratio shutterhoard / curl: {rate_ratio:.2f}")
 
     print(f"\n{stop}")
-    print(harvest[0])
-    print(harvest[1])
-    cpu = [float(h.split(" in ")[1].split()[0]) for h in harvest]
-    print(f"harvest cost ratio, ten times the pages: {cpu[1] / cpu[0]:.1f}")
+    cpu = {}
+    for n, reports in harvest.items():
+        cpu[n] = [float(report.split(" in ")[1].split()[0]) for report in reports]
+        print(f"{reports[0].split(':')[0]}: {n * 100} addresses in {spread(cpu[n], 'CPU s', 3)}")
+    print(f"harvest cost ratio, ten times the pages (medians): "
+          f"{statistics.median(cpu[10000]) / statistics.median(cpu[1000]):.1f}")
 
 
 if __name__ == "__main__":
