@@ -121,6 +121,7 @@ def measure(runs, out, tools):
         for name, command, env in tools:
             shutil.rmtree(out, ignore_errors=True)
             out.mkdir(parents=True)
+            os.sync()  # the previous run's write-back is not this run's cost
             samples[name].append(timed(command, env))
             files[name] = len(list(out.iterdir()))
     results = []
