@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QSslCertificate>
+#include <QSslKey>
 
 using namespace Qt::StringLiterals;
 
@@ -58,10 +60,10 @@ std::optional<TestCertificates> TestCertificates::make(const QString &folder)
     if (!made)
         return std::nullopt;
     const QString authorityFile = folder + u"/ca.crt"_s;
-    TestCertificates certificates{QSslCertificate(contents(authorityFile)), authorityFile,
-                                  serverConfiguration(folder, u"server"_s),
+    TestCertificates certificates{authorityFile, serverConfiguration(folder, u"server"_s),
                                   serverConfiguration(folder, u"self"_s)};
-    if (certificates.authority.isNull() || certificates.trustedServer.privateKey().isNull() ||
+    if (QSslCertificate(contents(authorityFile)).isNull() ||
+        certificates.trustedServer.privateKey().isNull() ||
         certificates.untrustedServer.privateKey().isNull())
         return std::nullopt;
     return certificates;

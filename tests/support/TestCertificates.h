@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QSslCertificate>
 #include <QSslConfiguration>
-#include <QSslKey>
 #include <QString>
 
 #include <optional>
@@ -13,8 +11,7 @@ namespace Shutterhoard::Testing {
 // test-only authority, one self-signed that nothing trusts.
 struct TestCertificates
 {
-    QSslCertificate authority;
-    QString authorityFile; // the authority in PEM
+    QString authorityFile; // the authority's certificate in PEM
     QSslConfiguration trustedServer;
     QSslConfiguration untrustedServer;
 
