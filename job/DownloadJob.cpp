@@ -29,6 +29,7 @@ void DownloadJob::run()
         return;
 
     m_galleryAddress.clear();
+    m_galleryPhotoCount = -1;
     m_tagMode = m_window.urlText().contains(QStringLiteral("/tags/"));
     m_window.clearLog();
     m_pageLines.clear();
@@ -117,7 +118,10 @@ bool DownloadJob::walkPages()
         if (page > 1)
             m_window.AddLog(QStringLiteral("Reading Flickr URL (page") + QString::number(page) +
                             u')');
-        if (!harvestPage(m_pageLines, m_tagMode, pageAddress, m_photos))
+        const PageHarvest harvest = harvestPage(m_pageLines, m_tagMode, pageAddress, m_photos);
+        if (m_galleryPhotoCount < 0)
+            m_galleryPhotoCount = harvest.galleryPhotoCount;
+        if (!harvest.addedPhotos)
             break;
     }
     if (m_photos.isEmpty()) {
@@ -129,24 +133,30 @@ bool DownloadJob::walkPages()
 
 void DownloadJob::savePhotos()
 {
-    for (const QString &photo : m_photos.entries()) {
-        if (savePhoto(photo) == Outcome::EndJob)
+    for (qsizetype index = 0; index < m_photos.size(); ++index) {
+        if (savePhoto(planPhoto(m_photos.entries()[index], m_photos.listing(index))) ==
+            Outcome::EndJob)
             return;
     }
+    // The site may list fewer photos on its pages than the gallery holds.
+    if (!m_onePage && m_galleryPhotoCount > m_photos.size())
+        m_window.AddLog(
+            QStringLiteral("Found %1 of %2 photos.").arg(m_photos.size()).arg(m_galleryPhotoCount));
     m_window.AddLog(QStringLiteral("Done"));
 }
 
-DownloadJob::Outcome DownloadJob::savePhoto(const QString &photo)
+DownloadJob::Outcome DownloadJob::savePhoto(const PhotoPlan &plan)
 {
-    const QString fileName = photoFileName(photo);
+    const QList<PhotoAttempt> &attempts = plan.attempts;
     bool replaceConsented = false;
-    for (int attempt = 1; attempt <= PhotoAttempts; ++attempt) {
+    for (qsizetype attempt = 0; attempt < attempts.size(); ++attempt) {
         if (stopPressed())
             return Outcome::EndJob;
-        if (attempt == 1)
-            m_window.AddLog(downloadingPhotoLine(fileName));
+        if (attempt == 0)
+            m_window.AddLog(downloadingPhotoLine(plan.name));
+        const QString &fileName = attempts[attempt].fileName;
         if (!isUsableFileName(fileName))
-            return Outcome::Continue; // never a target: passed over like a photo that failed
+            continue; // never a target: passed over like a transfer that failed
         const QString target = QDir::fromNativeSeparators(m_window.folderText() + fileName);
         if (m_files.fileExists(target)) {
             if (!m_window.isOverwriteTicked() && !replaceConsented) {
@@ -168,7 +178,7 @@ DownloadJob::Outcome DownloadJob::savePhoto(const QString &photo)
             }
         }
         // The old file stays until a complete new copy replaces it in one step.
-        if (m_retrieval.DownloadFile(attemptAddress(photo, attempt), target))
+        if (m_retrieval.DownloadFile(attempts[attempt].address, target))
             return Outcome::Continue;
     }
     return Outcome::Continue;

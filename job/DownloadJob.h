@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PhotoList.h"
+#include "PhotoSaving.h"
 
 #include <QString>
 #include <QStringList>
@@ -34,7 +35,7 @@ private:
     bool resolveGalleryAddress();
     bool walkPages();
     void savePhotos();
-    Outcome savePhoto(const QString &photo);
+    Outcome savePhoto(const PhotoPlan &plan);
 
     void inform(const QString &message);
     bool stopPressed() const;
@@ -48,6 +49,7 @@ private:
     int m_pageLimit = AllPagesLimit;
     bool m_tagMode = false;
     QString m_galleryAddress;
+    qint64 m_galleryPhotoCount = -1;
     QStringList m_pageLines;
     PhotoList m_photos;
 };

@@ -1,5 +1,8 @@
 #include "PhotoHarvest.h"
 
+#include "PageModel.h"
+#include "ThumbnailScan.h"
+
 namespace Shutterhoard {
 
 namespace {
@@ -7,32 +10,6 @@ namespace {
 constexpr QStringView OwnerMarker = u"data-photo-owner=";
 constexpr QStringView TagMarker = u"data-track=\"thumb\"";
 constexpr QStringView ImageStart = u"<img src=\"";
-
-bool isAsciiLetter(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
-}
-
-bool isAsciiDigit(QChar c)
-{
-    return c.unicode() >= u'0' && c.unicode() <= u'9';
-}
-
-bool hasScheme(const QString &address)
-{
-    // RFC 3986: ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ) ":"
-    if (address.isEmpty() || !isAsciiLetter(address[0]))
-        return false;
-    for (qsizetype i = 1; i < address.size(); ++i) {
-        const QChar c = address[i];
-        if (c == u':')
-            return true;
-        if (!isAsciiLetter(c) && !isAsciiDigit(c) && c != u'+' && c != u'-' && c != u'.')
-            return false;
-    }
-    return false;
-}
 
 } // namespace
 
@@ -50,15 +27,6 @@ QString normalizePhotoSize(QString address)
             address.replace(at, 6, QStringLiteral("_o.jpg"));
     }
     return address;
-}
-
-QString resolvePhotoAddress(QString candidate, const QUrl &page)
-{
-    if (hasScheme(candidate))
-        return candidate;
-    // An address that cannot be resolved is offered as it stands; its transfer will fail.
-    const QUrl resolved = page.resolved(QUrl(candidate));
-    return resolved.isValid() && !resolved.isEmpty() ? resolved.toString() : candidate;
 }
 
 bool harvestLine(QStringView line, QStringView marker, const QUrl &page, PhotoList &photos)
@@ -84,15 +52,36 @@ bool harvestLine(QStringView line, QStringView marker, const QUrl &page, PhotoLi
     return added;
 }
 
-bool harvestPage(const QStringList &lines, bool tagMode, const QString &pageAddress,
-                 PhotoList &photos)
+PageHarvest harvestPage(const QStringList &lines, bool tagMode, const QString &pageAddress,
+                        PhotoList &photos)
 {
     const QStringView marker = photoMarker(tagMode);
     const QUrl page(pageAddress);
-    bool added = false;
-    for (const QString &line : lines)
-        added |= harvestLine(line, marker, page, photos);
-    return added;
+    PageHarvest harvest;
+    bool markerLines = false;
+    bool modelPhotos = false;
+    for (const QString &line : lines) {
+        if (line.contains(marker)) {
+            markerLines = true;
+            harvest.addedPhotos |= harvestLine(line, marker, page, photos);
+        }
+        if (!isModelLine(line))
+            continue;
+        const std::optional<PageModel> model = scanModelLine(line, page);
+        if (!model)
+            continue; // a model that does not parse is passed over
+        for (const ListedPhoto &photo : model->photos)
+            harvest.addedPhotos |= photos.offerListed(photo);
+        modelPhotos |= !model->photos.isEmpty();
+        if (harvest.galleryPhotoCount < 0)
+            harvest.galleryPhotoCount = model->galleryPhotoCount;
+    }
+    if (!markerLines && !modelPhotos) {
+        scanThumbnails(lines, page, [&](const QString &address) {
+            harvest.addedPhotos |= photos.offer(normalizePhotoSize(address));
+        });
+    }
+    return harvest;
 }
 
 } // namespace Shutterhoard

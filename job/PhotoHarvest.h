@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PhotoAddress.h"
 #include "PhotoList.h"
 
 #include <QString>
@@ -20,13 +21,17 @@ QStringView photoMarker(bool tagMode);
 // Rewrites the first "_<code>.jpg" of each size code, in index order, to "_o.jpg".
 QString normalizePhotoSize(QString address);
 
-// Resolves an address without a scheme (relative, or starting with "//") against its page.
-QString resolvePhotoAddress(QString candidate, const QUrl &page);
-
 // Offers every photo address of one page line; true when one was new to the list.
 bool harvestLine(QStringView line, QStringView marker, const QUrl &page, PhotoList &photos);
 
-bool harvestPage(const QStringList &lines, bool tagMode, const QString &pageAddress,
-                 PhotoList &photos);
+struct PageHarvest
+{
+    bool addedPhotos = false;
+    qint64 galleryPhotoCount = -1; // from the page's model, when it gives one
+};
+
+// Harvests the marker lines and the page's model; a page with neither gives its thumbnails.
+PageHarvest harvestPage(const QStringList &lines, bool tagMode, const QString &pageAddress,
+                        PhotoList &photos);
 
 } // namespace Shutterhoard

@@ -2,6 +2,10 @@
 
 #include "PhotoHarvest.h"
 
+#include <QUrl>
+
+#include <algorithm>
+
 namespace Shutterhoard {
 
 namespace {
@@ -39,15 +43,49 @@ QString photoFileName(const QString &photo)
     return replacedOnce(photo.mid(start), OriginalEnding, QStringLiteral(".jpg"));
 }
 
+QString listedFileName(const QString &name, const QString &address)
+{
+    const QString path = QUrl(address).path();
+    const QStringView last = QStringView(path).mid(path.lastIndexOf(u'/') + 1);
+    const qsizetype dot = last.lastIndexOf(u'.');
+    const QStringView extension = dot < 0 ? QStringView() : last.mid(dot + 1);
+    const bool plain =
+        !extension.isEmpty() && extension.size() <= 5 &&
+        std::all_of(extension.begin(), extension.end(), [](QChar c) {
+            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+        });
+    return name + u'.' + (plain ? extension.toString() : QStringLiteral("jpg"));
+}
+
+PhotoPlan planPhoto(const QString &photo, const ListedPhoto &listing)
+{
+    PhotoPlan plan;
+    if (!listing.sizes.isEmpty()) {
+        plan.name = listing.name; // the extension is known only once a size is saved
+        for (const QString &size : listing.sizes)
+            plan.attempts.append({size, listedFileName(listing.name, size)});
+        return plan;
+    }
+    const QString fileName = photoFileName(photo);
+    plan.name = photoName(fileName);
+    for (int attempt = 1; attempt <= PhotoAttempts; ++attempt)
+        plan.attempts.append({attemptAddress(photo, attempt), fileName});
+    return plan;
+}
+
 bool isUsableFileName(const QString &name)
 {
     return !name.isEmpty() && name != u"." && name != u".." && !name.contains(QChar(u'\0'));
 }
 
-QString downloadingPhotoLine(const QString &fileName)
+QString photoName(const QString &fileName)
 {
-    return QStringLiteral("Downloading photo (") +
-           replacedOnce(fileName, QStringLiteral(".jpg"), QString()) + u')';
+    return replacedOnce(fileName, QStringLiteral(".jpg"), QString());
+}
+
+QString downloadingPhotoLine(const QString &name)
+{
+    return QStringLiteral("Downloading photo (") + name + u')';
 }
 
 QString overwriteQuestion(const QString &fileName)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ListedPhoto.h"
+
+#include <QList>
 #include <QString>
 
 namespace Shutterhoard {
@@ -13,11 +16,33 @@ QString attemptAddress(const QString &photo, int attempt);
 // The last part of the address ("/", "\" and ":" end a part) with "_o.jpg" turned into ".jpg".
 QString photoFileName(const QString &photo);
 
+// A listed photo's name with the extension of the size's address (".jpg" when it has none).
+QString listedFileName(const QString &name, const QString &address);
+
+struct PhotoAttempt
+{
+    QString address;
+    QString fileName;
+};
+
+struct PhotoPlan
+{
+    QString name; // as the log names the photo
+    QList<PhotoAttempt> attempts;
+};
+
+// Every attempt at one photo, in order: a listed photo at each of its listed sizes, largest
+// first; any other photo at the 11 addresses of the size ladder, all under one name.
+PhotoPlan planPhoto(const QString &photo, const ListedPhoto &listing);
+
 // Whether a derived name may become a file in the output folder.
 bool isUsableFileName(const QString &name);
 
-// "Downloading photo (<name without its first .jpg>)"
-QString downloadingPhotoLine(const QString &fileName);
+// How the log names a photo saved under the file name: the name without its first ".jpg".
+QString photoName(const QString &fileName);
+
+// "Downloading photo (<name>)"
+QString downloadingPhotoLine(const QString &name);
 
 QString overwriteQuestion(const QString &fileName);
 

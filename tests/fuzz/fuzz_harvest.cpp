@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     PhotoList photos;
     const bool tagMode = size > 0 && data[0] & 1;
     const bool added =
-        harvestPage(lines, tagMode, QStringLiteral("https://www.flickr.com/photos/x/"), photos);
+        harvestPage(lines, tagMode, QStringLiteral("https://www.flickr.com/photos/x/"), photos)
+            .addedPhotos;
     require(added == !photos.isEmpty(), "new photos are reported");
     QSet<QString> folded;
     for (const QString &photo : photos.entries()) {
@@ -22,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         folded.insert(photo.toCaseFolded());
     }
     require(folded.size() == photos.entries().size(), "no two photos equal ignoring case");
-    require(
-        !harvestPage(lines, tagMode, QStringLiteral("https://www.flickr.com/photos/x/"), photos),
-        "a page read again adds nothing");
+    require(!harvestPage(lines, tagMode, QStringLiteral("https://www.flickr.com/photos/x/"), photos)
+                 .addedPhotos,
+            "a page read again adds nothing");
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "Settings.h"
 #include "TestFiles.h"
 #include "TestHttpServer.h"
+#include "TodaysSite.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,6 +54,14 @@ private slots:
     void galleryErrors_data();
     void galleryErrors();
 
+    void todaysAlbum_data();
+    void todaysAlbum();
+    void refusedListedSizeFallsToTheNext_data();
+    void refusedListedSizeFallsToTheNext();
+    void markerLinesAndModelOnOnePage();
+    void thumbnailsWithoutMarkers_data();
+    void thumbnailsWithoutMarkers();
+
     void redirectedOriginalFallsBackToLarge();
     void photoFailingEverywhereTriesElevenAddresses();
     void unusableFileNameIsPassedOver();
@@ -69,6 +78,13 @@ private slots:
 private:
     QString site(const QString &path = QString()) const { return m_server.url(u"/"_s + path); }
     QString photo(const QString &name) const { return site(u"live/1234/"_s + name); }
+    // The photo host as today's pages name it: protocol-relative.
+    QString host() const { return site().mid(int(qstrlen("http:"))).chopped(1); }
+    // A photo host that, like the real one, answers any address it does not list with a
+    // redirect to a placeholder.
+    void servePhotoHost();
+    void serveSizes(const SitePhoto &photo, const QStringList &keys);
+    static QStringList sizeNames(const SitePhoto &photo, const QStringList &keys);
     QByteArray page(const QStringList &images,
                     const QString &marker = u"data-photo-owner=\"someone\""_s) const;
     static QByteArray ogLine(const QString &ogUrl);
@@ -127,6 +143,30 @@ void TestDownloadJob::serveTwoPhotosFirstSaved(const QByteArray &existing)
     writeFile(m_folder->filePath(u"1_aa.jpg"_s), existing);
 }
 
+void TestDownloadJob::servePhotoHost()
+{
+    Route placeholder;
+    placeholder.status = 302;
+    placeholder.body = "moved";
+    placeholder.headers.append({"Location", site(u"live/photo_unavailable.png"_s).toUtf8()});
+    m_server.setFallback(placeholder);
+    m_server.serve("/live/photo_unavailable.png", photoBytes(u"unavailable.png"_s));
+}
+
+void TestDownloadJob::serveSizes(const SitePhoto &photo, const QStringList &keys)
+{
+    for (const QString &key : keys)
+        m_server.serve(sizePath(photo, key).toUtf8(), photoBytes(sizePath(photo, key)));
+}
+
+QStringList TestDownloadJob::sizeNames(const SitePhoto &photo, const QStringList &keys)
+{
+    QStringList names;
+    for (const QString &key : keys)
+        names.append(sizePath(photo, key).section(u'/', -1));
+    return names;
+}
+
 void TestDownloadJob::run(FakeWindow &window, const PhotoFiles &files)
 {
     Retrieval retrieval(m_service, window);
@@ -139,7 +179,7 @@ QStringList TestDownloadJob::photoRequests() const
     QStringList paths;
     for (const QByteArray &path : m_server.requestedPaths()) {
         if (path.startsWith("/live/"))
-            paths.append(QString::fromUtf8(path.mid(int(qstrlen("/live/1234/")))));
+            paths.append(QString::fromUtf8(path.mid(path.lastIndexOf('/') + 1)));
     }
     return paths;
 }
@@ -392,6 +432,145 @@ void TestDownloadJob::galleryErrors()
     QCOMPARE(window.messageTexts(), QStringList{message.replace(u"{gallery}"_s, gallery)});
     QCOMPARE(window.log(), log);
     QCOMPARE(window.lockCalls(), (QList<bool>{false, true}));
+}
+
+void TestDownloadJob::todaysAlbum_data()
+{
+    QTest::addColumn<int>("photoCount");
+    QTest::addColumn<QStringList>("linesBeforeDone");
+    QTest::newRow("every photo on the page") << 3 << QStringList();
+    QTest::newRow("the page lists fewer than the album holds")
+        << 54 << QStringList{u"Found 3 of 54 photos."_s};
+}
+
+void TestDownloadJob::todaysAlbum()
+{
+    QFETCH(int, photoCount);
+    QFETCH(QStringList, linesBeforeDone);
+
+    const SitePhoto original{u"51234567890"_s, u"0a1b2c3d4e"_s};
+    const SitePhoto withheld{u"51234567891"_s, u"5f6e7d8c9b"_s, u"k"_s};
+    const SitePhoto png{u"51234567892"_s, u"aabbccddee"_s, u"o"_s, u"png"_s};
+    const QList<SitePhoto> album{original, withheld, png};
+    servePhotoHost();
+    for (const SitePhoto &photo : album)
+        serveSizes(photo, listedKeys(photo));
+    const QByteArray page =
+        albumPage(host(), site(u"photos/someone/sets/72157720000000001"_s), album, photoCount);
+    m_server.serve("/photos/someone/albums/72157720000000001", page);
+    m_server.serve("/photos/someone/sets/72157720000000001/", page);
+    m_server.serve("/photos/someone/sets/72157720000000001/page2/", page); // repeats page 1
+
+    FakeWindow window(site(u"photos/someone/albums/72157720000000001"_s), folder());
+    run(window);
+    QCOMPARE(window.log(), QStringList({Reading, u"Reading Flickr URL (page2)"_s,
+                                        u"Downloading photo (51234567890_0a1b2c3d4e)"_s,
+                                        u"Downloading photo (51234567891_5f6e7d8c9b)"_s,
+                                        u"Downloading photo (51234567892_aabbccddee)"_s}) +
+                               linesBeforeDone + QStringList{Done});
+    QVERIFY(window.messages().isEmpty());
+    // One request a photo, each at its largest listed size, saved under the thumbnail's name.
+    QCOMPARE(photoRequests(), sizeNames(original, {u"o"_s}) + sizeNames(withheld, {u"k"_s}) +
+                                  sizeNames(png, {u"o"_s}));
+    QCOMPARE(folderEntries(folder()),
+             (QStringList{u"51234567890_0a1b2c3d4e.jpg"_s, u"51234567891_5f6e7d8c9b.jpg"_s,
+                          u"51234567892_aabbccddee.png"_s}));
+    QCOMPARE(fileBytes(m_folder->filePath(u"51234567891_5f6e7d8c9b.jpg"_s)),
+             photoBytes(sizePath(withheld, u"k"_s)));
+    QCOMPARE(fileBytes(m_folder->filePath(u"51234567892_aabbccddee.png"_s)),
+             photoBytes(sizePath(png, u"o"_s)));
+    QVERIFY(!m_server.requestedPaths().contains("/photos/someone/sets/72157720000000001/page3/"));
+}
+
+void TestDownloadJob::refusedListedSizeFallsToTheNext_data()
+{
+    QTest::addColumn<int>("originalStatus"); // 0: not listed by the host, so redirected
+    QTest::addColumn<QStringList>("served");
+    QTest::addColumn<QStringList>("tried");
+    QTest::addColumn<QString>("savedFrom");
+
+    const QStringList all = listedKeys(SitePhoto{});
+    QTest::newRow("original redirected to the placeholder")
+        << 0 << all.mid(1) << QStringList{u"o"_s, u"k"_s} << u"k"_s;
+    QTest::newRow("original refused") << 404 << all.mid(1) << QStringList{u"o"_s, u"k"_s} << u"k"_s;
+    QTest::newRow("every listed size refused, each tried once")
+        << 0 << QStringList() << all << QString();
+}
+
+void TestDownloadJob::refusedListedSizeFallsToTheNext()
+{
+    QFETCH(int, originalStatus);
+    QFETCH(QStringList, served);
+    QFETCH(QStringList, tried);
+    QFETCH(QString, savedFrom);
+
+    const SitePhoto photo{u"51234567890"_s, u"0a1b2c3d4e"_s};
+    servePhotoHost();
+    serveSizes(photo, served);
+    if (originalStatus != 0)
+        m_server.serve(sizePath(photo, u"o"_s).toUtf8(), "refused", originalStatus);
+    m_server.serve("/photos/someone/sets/1/", albumPage(host(), QString(), {photo}, 1));
+    FakeWindow window(site(u"photos/someone/sets/1/"_s), folder());
+    window.setOnlyCurrentPage(true);
+    run(window);
+    QCOMPARE(photoRequests(), sizeNames(photo, tried));
+    QCOMPARE(folderEntries(folder()),
+             savedFrom.isEmpty() ? QStringList() : QStringList{u"51234567890_0a1b2c3d4e.jpg"_s});
+    if (!savedFrom.isEmpty())
+        QCOMPARE(fileBytes(m_folder->filePath(u"51234567890_0a1b2c3d4e.jpg"_s)),
+                 photoBytes(sizePath(photo, savedFrom)));
+    QCOMPARE(window.log().last(), Done);
+}
+
+void TestDownloadJob::markerLinesAndModelOnOnePage()
+{
+    const SitePhoto listed{u"51234567890"_s, u"0a1b2c3d4e"_s, u"l"_s};
+    servePhotoHost();
+    serveSizes(listed, listedKeys(listed));
+    m_server.serve("/live/1234/1_aa_o.jpg", photoBytes(u"1_aa_o.jpg"_s));
+    // A marker line for a photo the model does not list, and one for a photo it does.
+    m_server.serve("/photos/someone/",
+                   page({photo(u"1_aa_m.jpg"_s), host() + sizePath(listed, u"z"_s)}) +
+                       modelLine(albumModel(host(), {listed}, 2)));
+    FakeWindow window(site(u"photos/someone/"_s), folder());
+    window.setOnlyCurrentPage(true);
+    run(window);
+    QCOMPARE(window.log(), (QStringList{Reading, u"Downloading photo (1_aa)"_s,
+                                        u"Downloading photo (51234567890_0a1b2c3d4e)"_s, Done}));
+    QCOMPARE(photoRequests(), QStringList{u"1_aa_o.jpg"_s} + sizeNames(listed, {u"l"_s}));
+    QCOMPARE(folderEntries(folder()),
+             (QStringList{u"1_aa.jpg"_s, u"51234567890_0a1b2c3d4e.jpg"_s}));
+}
+
+void TestDownloadJob::thumbnailsWithoutMarkers_data()
+{
+    QTest::addColumn<QByteArray>("beside"); // what else the page holds
+    QTest::newRow("only thumbnails") << QByteArray();
+    QTest::newRow("a model line that does not parse")
+        << QByteArray("    modelExport: {\"main\":{\"photo-models\":[{\"data\":{\"id\":\"9\",},\n");
+    QTest::newRow("a model line cut short")
+        << QByteArray("    modelExport: {\"main\":{\"photo-models\":[{\"data\":{\"id\":\"9\"");
+}
+
+void TestDownloadJob::thumbnailsWithoutMarkers()
+{
+    QFETCH(QByteArray, beside);
+    const QString first = host() + u"/live/65535/51234567890_0a1b2c3d4e_z.jpg"_s;
+    const QString second = host() + u"/live/65535/51234567891_5f6e7d8c9b.jpg"_s;
+    m_server.serve("/live/65535/51234567890_0a1b2c3d4e_o.jpg", photoBytes(u"first"_s));
+    m_server.serve("/live/65535/51234567891_5f6e7d8c9b.jpg", photoBytes(u"second"_s));
+    const QByteArray others = "<img src=\"" + host().toUtf8() +
+                              "/images/spaceball.gif\">\n<img class=\"avatar\"\n  src=\"" +
+                              host().toUtf8() + "/buddyicons/12345678@N00_r.jpg\">\n";
+    m_server.serve("/photos/someone/", others + imageTags({first, second}) + beside);
+    FakeWindow window(site(u"photos/someone/"_s), folder());
+    window.setOnlyCurrentPage(true);
+    run(window);
+    QCOMPARE(photoRequests(),
+             (QStringList{u"51234567890_0a1b2c3d4e_o.jpg"_s, u"51234567891_5f6e7d8c9b.jpg"_s}));
+    QCOMPARE(folderEntries(folder()),
+             (QStringList{u"51234567890_0a1b2c3d4e.jpg"_s, u"51234567891_5f6e7d8c9b.jpg"_s}));
+    QCOMPARE(window.log().last(), Done);
 }
 
 void TestDownloadJob::redirectedOriginalFallsBackToLarge()

@@ -307,8 +307,9 @@ void TestJobRules::attemptAddresses()
 
 void TestJobRules::logAndQuestionTexts()
 {
-    QCOMPARE(downloadingPhotoLine(u"5678_9abc.jpg"_s), u"Downloading photo (5678_9abc)"_s);
-    QCOMPARE(downloadingPhotoLine(u"a.jpg.jpg"_s), u"Downloading photo (a.jpg)"_s);
+    QCOMPARE(downloadingPhotoLine(photoName(u"5678_9abc.jpg"_s)),
+             u"Downloading photo (5678_9abc)"_s);
+    QCOMPARE(downloadingPhotoLine(photoName(u"a.jpg.jpg"_s)), u"Downloading photo (a.jpg)"_s);
     QCOMPARE(overwriteQuestion(u"a.jpg"_s),
              u"The file \"a.jpg\" already exists. Do you want to overwrite it?\r\n\r\n"
              "[Yes] to overwrite, [No] to skip, [Cancel] to stop;"_s);

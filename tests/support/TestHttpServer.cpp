@@ -54,7 +54,9 @@ QByteArray chunked(const QByteArray &body)
 
 TestHttpServer::TestHttpServer(QObject *parent)
     : QObject(parent)
-{}
+{
+    clearRoutes();
+}
 
 TestHttpServer::~TestHttpServer() = default;
 
@@ -105,6 +107,12 @@ void TestHttpServer::redirect(const QByteArray &path, const QString &location, i
     setRoute(path, route);
 }
 
+void TestHttpServer::clearRoutes()
+{
+    m_routes.clear();
+    m_fallback = Route{404, "not found", {}, ReplyMode::Normal};
+}
+
 QList<QByteArray> TestHttpServer::requestedPaths() const
 {
     QList<QByteArray> paths;
@@ -142,10 +150,7 @@ void TestHttpServer::readRequests(QTcpSocket *socket)
                                        lines[i].mid(colon + 1).trimmed());
         }
         m_requests.append(request);
-        Route missing;
-        missing.status = 404;
-        missing.body = "not found";
-        answer(socket, m_routes.value(request.path, missing));
+        answer(socket, m_routes.value(request.path, m_fallback));
         if (socket->state() != QAbstractSocket::ConnectedState)
             return;
     }

@@ -60,11 +60,13 @@ public:
     void setRoute(const QByteArray &path, const Route &route);
     void serve(const QByteArray &path, const QByteArray &body, int status = 200);
     void redirect(const QByteArray &path, const QString &location, int status = 302);
+    // The answer to a path without a route of its own; 404 unless set.
+    void setFallback(const Route &route) { m_fallback = route; }
 
     const QList<RecordedRequest> &requests() const { return m_requests; }
     QList<QByteArray> requestedPaths() const;
     void clearRequests() { m_requests.clear(); }
-    void clearRoutes() { m_routes.clear(); }
+    void clearRoutes();
     int acceptedConnections() const { return m_acceptedConnections; }
 
 private:
@@ -74,6 +76,7 @@ private:
 
     std::unique_ptr<QTcpServer> m_server;
     QHash<QByteArray, Route> m_routes;
+    Route m_fallback;
     QList<RecordedRequest> m_requests;
     QHash<QTcpSocket *, QByteArray> m_pending;
     int m_acceptedConnections = 0;

@@ -1,0 +1,65 @@
+#include "PackedAddresses.h"
+
+namespace Shutterhoard {
+
+namespace {
+
+void appendCount(QByteArray &out, qsizetype count)
+{
+    auto value = quint64(count);
+    while (value >= 0x80) {
+        out.append(char((value & 0x7F) | 0x80));
+        value >>= 7;
+    }
+    out.append(char(value));
+}
+
+qsizetype takeCount(const QByteArray &in, qsizetype &at)
+{
+    quint64 value = 0;
+    for (int shift = 0; at < in.size() && shift < 64; shift += 7) {
+        const auto byte = quint8(in[at++]);
+        value |= quint64(byte & 0x7F) << shift;
+        if (byte < 0x80)
+            break;
+    }
+    return qsizetype(value);
+}
+
+} // namespace
+
+QByteArray packAddresses(const QStringList &addresses)
+{
+    QByteArray packed;
+    QByteArray previous;
+    for (const QString &address : addresses) {
+        const QByteArray bytes = address.toUtf8();
+        qsizetype shared = 0;
+        const qsizetype most = qMin(bytes.size(), previous.size());
+        while (shared < most && bytes[shared] == previous[shared])
+            ++shared;
+        appendCount(packed, shared);
+        appendCount(packed, bytes.size() - shared);
+        packed.append(bytes.constData() + shared, bytes.size() - shared);
+        previous = bytes;
+    }
+    return packed;
+}
+
+QStringList unpackAddresses(const QByteArray &packed)
+{
+    QStringList addresses;
+    QByteArray current;
+    qsizetype at = 0;
+    while (at < packed.size()) {
+        const qsizetype shared = qMin(takeCount(packed, at), current.size());
+        const qsizetype rest = qMin(takeCount(packed, at), packed.size() - at);
+        current.truncate(shared);
+        current.append(packed.constData() + at, rest);
+        at += rest;
+        addresses.append(QString::fromUtf8(current));
+    }
+    return addresses;
+}
+
+} // namespace Shutterhoard

@@ -1,0 +1,203 @@
+#include "PageModel.h"
+
+#include "PhotoAddress.h"
+
+#include <QByteArrayView>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
+namespace Shutterhoard {
+
+namespace {
+
+constexpr QStringView ModelMarker = u"modelExport:";
+
+bool isAsciiDigits(QStringView text)
+{
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+bool isAsciiAlnum(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    });
+}
+
+// A photo id as the model writes it, a text of digits or a whole number; empty otherwise.
+QString idText(const QJsonValue &id)
+{
+    if (id.isString()) {
+        const QString text = id.toString();
+        return isAsciiDigits(text) && text.size() <= 19 ? text : QString();
+    }
+    const double number = id.toDouble(-1);
+    return number >= 1 && number < 9007199254740992.0 && number == double(qint64(number))
+               ? QString::number(qint64(number))
+               : QString();
+}
+
+struct ListedSize
+{
+    QString address;
+    double pixels;
+};
+
+// A size entry is {"data": {"url": ..., "width": ..., "height": ...}} or the inner object.
+QJsonObject sizeData(const QJsonValue &entry)
+{
+    const QJsonObject object = entry.toObject();
+    const QJsonValue data = object.value(u"data");
+    return data.isObject() ? data.toObject() : object;
+}
+
+QStringList listedSizes(const QJsonObject &sizes, const QUrl &page)
+{
+    QList<ListedSize> found;
+    for (auto it = sizes.begin(); it != sizes.end(); ++it) {
+        const QJsonObject data = sizeData(it.value());
+        const QString url = data.value(u"url").toString();
+        if (url.isEmpty())
+            continue;
+        const QString address = resolvePhotoAddress(url, page);
+        if (!isWebAddress(address))
+            continue;
+        const double width = qMax(0.0, data.value(u"width").toDouble());
+        const double height = qMax(0.0, data.value(u"height").toDouble());
+        found.append({address, width * height});
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const ListedSize &a, const ListedSize &b) { return a.pixels > b.pixels; });
+    QStringList addresses;
+    for (const ListedSize &size : found) {
+        if (addresses.size() == MaxListedSizes)
+            break;
+        if (!addresses.contains(size.address))
+            addresses.append(size.address);
+    }
+    return addresses;
+}
+
+// Photo entries sit at different paths on different page kinds: found by shape, not by path.
+class ModelWalk
+{
+public:
+    ModelWalk(const QUrl &page, PageModel &model)
+        : m_page(page)
+        , m_model(model)
+    {}
+
+    void visit(const QJsonValue &value)
+    {
+        if (value.isArray()) {
+            for (const QJsonValue &item : value.toArray())
+                visit(item);
+        } else if (value.isObject()) {
+            visitObject(value.toObject());
+        }
+    }
+
+private:
+    void visitObject(const QJsonObject &object)
+    {
+        if (takePhoto(object))
+            return;
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (m_model.galleryPhotoCount < 0 && it.key().endsWith(u"PageList"))
+                takeCount(object, it.value());
+            visit(it.value());
+        }
+    }
+
+    bool takePhoto(const QJsonObject &object)
+    {
+        const QJsonValue sizes = object.value(u"sizes").toObject().value(u"data");
+        if (!sizes.isObject())
+            return false;
+        const QString id = idText(object.value(u"id"));
+        if (id.isEmpty())
+            return false;
+        ListedPhoto photo{id.toULongLong(), id, listedSizes(sizes.toObject(), m_page)};
+        if (photo.id == 0 || photo.sizes.isEmpty())
+            return true;
+        // The regular secret, shared by the sizes below 1600 pixels, names the file as the
+        // same photo's thumbnail would.
+        const QString secret = object.value(u"secret").toString();
+        if (!secret.isEmpty() && secret.size() <= 64 && isAsciiAlnum(secret))
+            photo.name += u'_' + secret;
+        m_model.photos.append(photo);
+        return true;
+    }
+
+    // An album's list gives its totalItems; the album itself its photoCount.
+    void takeCount(const QJsonObject &owner, const QJsonValue &list)
+    {
+        const QJsonValue total = list.toObject().value(u"data").toObject().value(u"totalItems");
+        const QJsonValue count = total.isDouble() ? total : owner.value(u"photoCount");
+        if (count.isDouble() && count.toDouble() >= 0 && count.toDouble() < 1e15)
+            m_model.galleryPhotoCount = qint64(count.toDouble());
+    }
+
+    const QUrl &m_page;
+    PageModel &m_model;
+};
+
+// Where each photo id first stands in the model's text: the JSON classes keep no key order.
+QHash<quint64, qsizetype> firstPositions(QByteArrayView json)
+{
+    static constexpr QByteArrayView IdKey("\"id\":");
+    QHash<quint64, qsizetype> positions;
+    for (qsizetype at = json.indexOf(IdKey); at >= 0; at = json.indexOf(IdKey, at + 1)) {
+        qsizetype digit = at + IdKey.size();
+        if (digit < json.size() && json[digit] == '"')
+            ++digit;
+        quint64 id = 0;
+        qsizetype digits = 0;
+        for (; digit < json.size() && json[digit] >= '0' && json[digit] <= '9' && digits < 19;
+             ++digit, ++digits)
+            id = id * 10 + quint64(json[digit] - '0');
+        if (digits > 0)
+            positions.insert(id, qMin(positions.value(id, at), at));
+    }
+    return positions;
+}
+
+} // namespace
+
+bool isModelLine(QStringView line)
+{
+    return line.contains(ModelMarker);
+}
+
+std::optional<PageModel> scanModelLine(QStringView line, const QUrl &page)
+{
+    const qsizetype marker = line.indexOf(ModelMarker);
+    if (marker < 0)
+        return std::nullopt;
+    const qsizetype begin = line.indexOf(u'{', marker);
+    const qsizetype end = line.lastIndexOf(u'}');
+    if (begin < 0 || end < begin)
+        return std::nullopt;
+    const QByteArray json = line.mid(begin, end - begin + 1).toUtf8();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+
+    PageModel model;
+    ModelWalk(page, model).visit(document.object());
+    const QHash<quint64, qsizetype> positions = firstPositions(json);
+    std::stable_sort(model.photos.begin(), model.photos.end(),
+                     [&positions, &json](const ListedPhoto &a, const ListedPhoto &b) {
+                         return positions.value(a.id, json.size()) <
+                                positions.value(b.id, json.size());
+                     });
+    return model;
+}
+
+} // namespace Shutterhoard

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "ListedPhoto.h"
+
+#include <QList>
+#include <QStringView>
+#include <QUrl>
+
+#include <optional>
+
+namespace Shutterhoard {
+
+// What a page's own model (the "modelExport: {...}," line) says of its photos.
+struct PageModel
+{
+    QList<ListedPhoto> photos;     // in the order they first appear in the model's text
+    qint64 galleryPhotoCount = -1; // the whole gallery's count when the model gives it
+};
+
+inline constexpr qsizetype MaxListedSizes = 32;
+
+bool isModelLine(QStringView line);
+
+// The model of a model line; nothing when the line holds no model that parses. Photo entries
+// are found by their shape (an id and sizes with addresses), wherever they are nested; only
+// http and https sizes are kept, resolved against the page.
+std::optional<PageModel> scanModelLine(QStringView line, const QUrl &page);
+
+} // namespace Shutterhoard

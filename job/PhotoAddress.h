@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <QUrl>
+
+namespace Shutterhoard {
+
+// Resolves an address without a scheme (relative, or starting with "//") against its page.
+QString resolvePhotoAddress(QString candidate, const QUrl &page);
+
+// Whether the address is one the transfers take (http or https).
+bool isWebAddress(const QString &address);
+
+// The photo id when the address's last part names a photo file as the photo host writes it,
+// "<digits>_<hex secret>[_<size>].<jpg|jpeg|png|gif>"; 0 otherwise.
+quint64 photoFileId(QStringView address);
+
+} // namespace Shutterhoard

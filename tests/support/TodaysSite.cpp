@@ -1,0 +1,158 @@
+#include "TodaysSite.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace Shutterhoard::Testing {
+
+namespace {
+
+struct Size
+{
+    const char16_t *key;
+    const char16_t *suffix;
+    int width;
+    int height;
+};
+
+// Largest first (by pixels), as the site names and sizes them.
+constexpr Size Sizes[] = {
+    {u"o", u"_o", 5477, 3651}, {u"k", u"_k", 2048, 1365}, {u"h", u"_h", 1600, 1067},
+    {u"l", u"_b", 1024, 683},  {u"c", u"_c", 800, 533},   {u"z", u"_z", 640, 427},
+    {u"m", u"", 500, 333},     {u"w", u"_w", 400, 267},   {u"n", u"_n", 320, 213},
+    {u"s", u"_m", 240, 160},   {u"q", u"_q", 150, 150},   {u"t", u"_t", 100, 67},
+    {u"sq", u"_s", 75, 75},
+};
+
+const Size &sizeOf(const QString &key)
+{
+    for (const Size &size : Sizes) {
+        if (key == QStringView(size.key))
+            return size;
+    }
+    qFatal("no such size");
+}
+
+} // namespace
+
+QStringList listedKeys(const SitePhoto &photo)
+{
+    QStringList keys;
+    for (const Size &size : Sizes) {
+        if (!keys.isEmpty() || photo.largest == QStringView(size.key))
+            keys.append(QString::fromUtf16(size.key));
+    }
+    return keys;
+}
+
+QString sizePath(const SitePhoto &photo, const QString &key)
+{
+    const Size &size = sizeOf(key);
+    QString secret = photo.secret;
+    if (size.width >= 1600)
+        secret = QString::number(size.width, 16) + photo.secret.mid(3); // a secret of its own
+    const QString extension = key == u"o" ? photo.originalExtension : QStringLiteral("jpg");
+    return QStringLiteral("/live/65535/") + photo.id + u'_' + secret +
+           QString::fromUtf16(size.suffix) + u'.' + extension;
+}
+
+QJsonObject photoEntry(const QString &host, const SitePhoto &photo)
+{
+    QJsonObject sizes;
+    for (const QString &key : listedKeys(photo)) {
+        const Size &size = sizeOf(key);
+        sizes.insert(key,
+                     QJsonObject{{QStringLiteral("data"),
+                                  QJsonObject{{QStringLiteral("url"), host + sizePath(photo, key)},
+                                              {QStringLiteral("width"), size.width},
+                                              {QStringLiteral("height"), size.height}}}});
+    }
+    return QJsonObject{
+        {QStringLiteral("_flickrModelRegistry"), QStringLiteral("photo-models")},
+        {QStringLiteral("id"), photo.id},
+        {QStringLiteral("secret"), photo.secret},
+        {QStringLiteral("title"), QStringLiteral("A photo \u00E9t\u00E9")},
+        {QStringLiteral("sizes"), QJsonObject{{QStringLiteral("data"), sizes}}},
+        {QStringLiteral("oWidth"), 5477},
+        {QStringLiteral("oHeight"), 3651},
+    };
+}
+
+QByteArray modelLine(const QJsonObject &model)
+{
+    QByteArray json = QJsonDocument(model).toJson(QJsonDocument::Compact);
+    json.replace("/", "\\/");
+    return "    modelExport: " + json + ",\n";
+}
+
+QJsonObject albumModel(const QString &host, const QList<SitePhoto> &photos, int photoCount)
+{
+    const auto model = [](const QJsonValue &data) {
+        return QJsonObject{{QStringLiteral("data"), data},
+                           {QStringLiteral("exportMetaType"), QStringLiteral("model")}};
+    };
+    QJsonArray listed;
+    QJsonArray references;
+    QJsonArray legend;
+    for (qsizetype i = 0; i < photos.size(); ++i) {
+        listed.append(model(photoEntry(host, photos[i])));
+        references.append(model(u'~' + QString::number(i)));
+        legend.append(QJsonArray{QStringLiteral("set-models"), 0, QStringLiteral("data"),
+                                 QStringLiteral("photoPageList"), QStringLiteral("data"),
+                                 QStringLiteral("_data"), int(i), QStringLiteral("data")});
+    }
+    const QJsonObject pageList{{QStringLiteral("_data"), listed},
+                               {QStringLiteral("totalItems"), photoCount},
+                               {QStringLiteral("fetchedEnd"), photos.size() >= photoCount},
+                               {QStringLiteral("perPage"), 100}};
+    const QJsonObject album{{QStringLiteral("id"), QStringLiteral("72157720000000001")},
+                            {QStringLiteral("title"), QStringLiteral("An album")},
+                            {QStringLiteral("photoCount"), photoCount},
+                            {QStringLiteral("photoPageList"), model(pageList)}};
+    const QJsonObject person{{QStringLiteral("id"), QStringLiteral("12345678@N00")},
+                             {QStringLiteral("pathAlias"), QStringLiteral("someone")}};
+    return QJsonObject{
+        {QStringLiteral("legend"), legend},
+        {QStringLiteral("main"),
+         QJsonObject{{QStringLiteral("set-models"), QJsonArray{model(album)}},
+                     {QStringLiteral("photo-models"), references},
+                     {QStringLiteral("person-models"), QJsonArray{model(person)}}}},
+        {QStringLiteral("version"), 1},
+    };
+}
+
+QByteArray imageTags(const QStringList &addresses)
+{
+    QByteArray tags;
+    for (const QString &address : addresses)
+        tags += "<div class=\"photo-list-photo-view\">\n<img\n    src=\"" + address.toUtf8() +
+                "\"\n    width=\"640\"\n    height=\"427\"\n    loading=\"lazy\"\n    />\n"
+                "</div>\n";
+    return tags;
+}
+
+QByteArray albumPage(const QString &host, const QString &ogUrl, const QList<SitePhoto> &photos,
+                     int photoCount)
+{
+    QStringList thumbnails;
+    for (const SitePhoto &photo : photos)
+        thumbnails.append(host + sizePath(photo, QStringLiteral("z")));
+    return "<!DOCTYPE html>\n<html lang=\"en-us\">\n<head>\n"
+           "<meta property=\"og:url\" content=\"" +
+           ogUrl.toUtf8() +
+           "\"  data-dynamic=\"true\">\n</head>\n<body>\n"
+           "<img class=\"avatar\" src=\"" +
+           host.toUtf8() + "/buddyicons/12345678@N00_r.jpg\" alt=\"\">\n" + imageTags(thumbnails) +
+           "<script class='modelExport' type='text/javascript'>\n" +
+           modelLine(albumModel(host, photos, photoCount)) + "</script>\n</body>\n</html>\n";
+}
+
+QByteArray photoBytes(const QString &path)
+{
+    const QByteArray magic = path.endsWith(u".png")   ? QByteArray("\x89PNG\r\n\x1A\n")
+                             : path.endsWith(u".gif") ? QByteArray("GIF89a")
+                                                      : QByteArray("\xFF\xD8\xFF\xE0");
+    return magic + " photo " + path.toUtf8();
+}
+
+} // namespace Shutterhoard::Testing
