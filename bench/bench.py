@@ -3,6 +3,7 @@
 wget and gallery-dl on the same work. Prints medians (with minimum and maximum) and ratios."""
 
 import argparse
+import json
 import math
 import os
 import random
@@ -48,6 +49,15 @@ http {{
         root {root};
         # Originals the site will not give out answer with a redirect.
         location ~ rd_o\\.jpg$ {{ return 302 /unavailable.png; }}
+        # Today's gallery: every request counted; what its model does not list is a placeholder.
+        location /today/ {{
+            access_log {self.prefix}/today.log;
+            try_files $uri $uri/index.html @placeholder;
+        }}
+        location @placeholder {{
+            access_log {self.prefix}/today.log;
+            return 302 /unavailable.png;
+        }}
         location / {{ }}
     }}
 }}
@@ -100,6 +110,75 @@ def make_gallery(root: Path, base: str, pages: int, per_page: int, seed: int = 7
         (folder / "index.html").write_text("\r\n".join(lines) + "\r\n")
         page_urls.append(f"{base}photos/bench/" + ("" if page == 1 else f"page{page}/"))
     return page_urls, photo_urls
+
+
+TODAY_SIZES = [("sq", "_s", 75), ("q", "_q", 150), ("t", "_t", 100), ("s", "_m", 240),
+               ("n", "_n", 320), ("w", "_w", 400), ("m", "", 500), ("z", "_z", 640),
+               ("c", "_c", 800), ("l", "_b", 1024), ("h", "_h", 1600), ("k", "_k", 2048),
+               ("3k", "_3k", 3072), ("4k", "_4k", 4096), ("o", "_o", 5477)]
+
+
+def make_todays_gallery(root: Path, base: str, pages: int, per_page: int, seed: int = 11):
+    """An album in the shape the site sends today: multi-line <img> thumbnails and a model line
+    listing each photo's sizes (from 1600 up with secrets of their own); one photo in ten has
+    its original withheld. Only the largest listed size of each photo is on disk, so every
+    request the model does not direct goes to the placeholder."""
+    rng = random.Random(seed)
+    blob = rng.randbytes(2 * MIB)
+    live = root / "today" / "live"
+    live.mkdir(parents=True)
+    gallery = f"{base}today/photos/bench/sets/1"
+    for page in range(1, pages + 1):
+        tags, entries = [], []
+        for index in range(per_page):
+            photo_id = str(51000000000 + page * 1000 + index)
+            secret, own = f"{rng.getrandbits(40):010x}", f"{rng.getrandbits(40):010x}"
+            withheld = index % 10 == 7
+            sizes = {}
+            for key, suffix, width in TODAY_SIZES:
+                if withheld and key == "o":
+                    continue
+                name = f"{photo_id}_{own if width >= 1600 else secret}{suffix}.jpg"
+                sizes[key] = {"data": {"url": f"//{base.split('//', 1)[1]}today/live/{name}",
+                                       "width": width, "height": width * 2 // 3}}
+            largest = list(sizes.values())[-1]["data"]["url"].rsplit("/", 1)[-1]
+            (live / largest).write_bytes(b"\xff\xd8\xff\xe0" +
+                                         blob[: rng.randrange(100 * KIB, 2 * MIB)])
+            entries.append({"data": {"_flickrModelRegistry": "photo-models", "id": photo_id,
+                                     "secret": secret, "title": "A photo", "sizes": {"data": sizes}},
+                            "exportMetaType": "model"})
+            tags.append(f'<div class="view photo-list-photo-view">\n<img\n    src="//'
+                        f'{base.split("//", 1)[1]}today/live/{photo_id}_{secret}_z.jpg"\n'
+                        f'    width="640"\n    loading="lazy"\n    />\n</div>')
+        model = {"legend": [], "main": {"set-models": [{"data": {
+            "id": "1", "photoCount": pages * per_page,
+            "photoPageList": {"data": {"_data": entries, "totalItems": pages * per_page}}}}]},
+            "version": 1}
+        text = "\n".join(["<!DOCTYPE html>", "<html>", "<head>",
+                           f'<meta property="og:url" content="{gallery}"  data-dynamic="true">',
+                           "</head>", "<body>"] + tags +
+                          ["<script class='modelExport'>",
+                           "    modelExport: " + json.dumps(model, separators=(",", ":"))
+                           .replace("/", "\\/") + ",", "</script>", "</body>", "</html>", ""])
+        folder = root / "today" / "photos" / "bench" / "sets" / "1" / ("" if page == 1 else f"page{page}")
+        folder.mkdir(parents=True, exist_ok=True)
+        (folder / "index.html").write_text(text)
+    return gallery + "/"
+
+
+def todays_requests(args, work, base, gallery, log: Path):
+    """Runs the whole job on today's gallery; requests to the photo host per photo saved."""
+    out = work / "today-out"
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    results = []
+    for _ in range(args.runs):
+        shutil.rmtree(out, ignore_errors=True)
+        out.mkdir(parents=True)
+        log.write_text("")
+        wall, _, _ = timed([str(args.build / "bench" / "job_bench"), base, gallery, str(out)], env)
+        requests = sum(1 for line in log.read_text().splitlines() if "/today/live/" in line)
+        results.append((wall, requests, len(list(out.iterdir()))))
+    return results
 
 
 def timed(command, env=None):
@@ -197,6 +276,7 @@ def main():
         port = free_port()
         base = f"http://127.0.0.1:{port}/"
         pages, photos = make_gallery(root, base, args.pages, args.per_page)
+        todays_gallery = make_todays_gallery(root, base, args.pages, args.per_page)
         (root / "huge").mkdir()
         with open(root / "huge" / "huge_o.jpg", "wb") as huge:
             huge.truncate(args.big_mib * MIB)
@@ -208,6 +288,7 @@ def main():
         with Nginx(work, root, port):
             jobs = whole_job(args, work, base, pages, photos)
             big = single_photo(args, work, base)
+            today = todays_requests(args, work, base, todays_gallery, work / "nginx" / "today.log")
         stop = subprocess.run([str(args.build / "bench" / "retrieval_bench"), "stop", "20"],
                               check=True, capture_output=True, text=True).stdout.strip()
         harvest = {n: [] for n in (1000, 10000)}
@@ -216,6 +297,9 @@ def main():
                 harvest[n].append(subprocess.run(
                     [str(args.build / "bench" / "harvest_bench"), str(n), "100"],
                     check=True, capture_output=True, text=True).stdout.strip())
+        todays_harvest = [subprocess.run(
+            [str(args.build / "bench" / "harvest_bench"), "1000", "100", "today"],
+            check=True, capture_output=True, text=True).stdout.strip() for _ in range(3)]
 
     print("Whole job (median [min-max])")
     print(f"{'tool':<14}{'wall':>24}{'cpu':>24}{'peak memory':>28}{'files':>8}")
@@ -249,6 +333,17 @@ def main():
         print(f"{reports[0].split(':')[0]}: {n * 100} addresses in {spread(cpu[n], 'CPU s', 3)}")
     print(f"harvest cost ratio, ten times the pages (medians): "
           f"{statistics.median(cpu[10000]) / statistics.median(cpu[1000]):.1f}")
+
+    print(f"\nToday's page shape ({args.pages} pages x {args.per_page} photos, model of 15 sizes a photo)")
+    walls = [w for w, _, _ in today]
+    per_photo = [r / max(f, 1) for _, r, f in today]
+    print(f"  whole job {spread(walls, 's')}, photos saved {today[-1][2]} of {args.pages * args.per_page}, "
+          f"requests per saved photo {spread(per_photo, '', 2)}")
+    page_ms = [float(r.split(" CPU s, ")[1].split(" ms")[0]) for r in todays_harvest]
+    peaks = [float(r.split("peak ")[1].split(" MiB")[0]) for r in todays_harvest]
+    seconds = [float(r.split(" photos in ")[1].split(" CPU s")[0]) for r in todays_harvest]
+    print(f"  harvest of 1000 pages of about 1 MB (17 sizes a photo): {spread(seconds, 'CPU s', 2)}, "
+          f"{spread(page_ms, 'ms a page', 2)}, walk peak {spread(peaks, 'MiB', 0)}")
 
 
 if __name__ == "__main__":

@@ -64,7 +64,9 @@ QStringList listedSizes(const QJsonObject &sizes, const QUrl &page)
         const QString url = data.value(u"url").toString();
         if (url.isEmpty())
             continue;
-        const QString address = resolvePhotoAddress(url, page);
+        // The site writes its sizes protocol-relative: resolved without a general URL parse.
+        const QString address = url.startsWith(u"//") ? page.scheme() + u':' + url
+                                                      : resolvePhotoAddress(url, page);
         if (!isWebAddress(address))
             continue;
         const double width = qMax(0.0, data.value(u"width").toDouble());

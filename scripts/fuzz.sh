@@ -10,7 +10,7 @@ if [ ! -f build-fuzz/CMakeCache.txt ]; then
     CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DSHUTTERHOARD_FUZZ=ON -DBUILD_TESTING=OFF
 fi
-targets=(page_text gallery_address harvest file_name)
+targets=(page_text gallery_address harvest file_name page_model)
 cmake --build build-fuzz -j2 --target "${targets[@]/#/fuzz_}"
 
 work=$(mktemp -d)

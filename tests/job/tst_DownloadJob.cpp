@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -780,6 +781,21 @@ void TestDownloadJob::hostilePage_data()
                  photo(QString(99990, u'b') + u"/c_m.jpg"_s)})
         << QStringList{photo(QString(99990, u'b') + u"/c_o.jpg"_s)} << QStringList()
         << QStringList{u"c.jpg"_s};
+    QTest::newRow("a model line of 60 MiB")
+        << "modelExport: {\"main\":{\"x\":\"" + QByteArray(60 * MiB, 'a') + "\"}},\n"
+        << QStringList() << noPhotos << QStringList();
+    const QByteArray noSizes = "{\"id\":\"1\",\"sizes\":{\"data\":{\"o\":{}}}},";
+    QTest::newRow("100000 entries without sizes")
+        << "modelExport: {\"main\":[" + noSizes.repeated(100000) + "0]},\n" << QStringList()
+        << noPhotos << QStringList();
+    const SitePhoto repeated{u"77"_s, u"ab"_s, u"l"_s};
+    QJsonArray thousand;
+    for (int i = 0; i < 1000; ++i)
+        thousand.append(photoEntry(host(), repeated));
+    QTest::newRow("the same photo a thousand times")
+        << modelLine(QJsonObject{{u"main"_s, thousand}})
+        << QStringList{site().chopped(1) + sizePath(repeated, u"l"_s)} << QStringList()
+        << QStringList{u"77_ab.jpg"_s};
     const QString utf16 = QString::fromUtf8(page({photo(u"1_\u00E9t\u00E9_m.jpg"_s)}));
     QTest::newRow("UTF-16 with a byte-order mark")
         << QByteArray("\xFF\xFE") +

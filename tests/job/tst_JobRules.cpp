@@ -1,12 +1,18 @@
 #include "GalleryAddress.h"
+#include "PackedAddresses.h"
+#include "PageModel.h"
 #include "PhotoHarvest.h"
 #include "PhotoList.h"
 #include "PhotoSaving.h"
 #include "RequestCheck.h"
+#include "ThumbnailScan.h"
+#include "TodaysSite.h"
 
+#include <QJsonArray>
 #include <QTest>
 
 using namespace Shutterhoard;
+using namespace Shutterhoard::Testing;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -44,9 +50,17 @@ private slots:
     void relativeAddressesAreResolved();
     void photoListIgnoresCaseAndKeepsFirstForm_data();
     void photoListIgnoresCaseAndKeepsFirstForm();
+    void modelScan_data();
+    void modelScan();
+    void thumbnailScan_data();
+    void thumbnailScan();
+    void photoMetBothWaysIsOnePhoto_data();
+    void photoMetBothWaysIsOnePhoto();
 
     void fileName_data();
     void fileName();
+    void listedFileName_data();
+    void listedFileName();
     void attemptAddresses();
     void logAndQuestionTexts();
 };
@@ -261,6 +275,171 @@ void TestJobRules::photoListIgnoresCaseAndKeepsFirstForm()
     list.clear();
     QVERIFY(list.isEmpty());
     QVERIFY(list.offer(u"http://a/X_o.jpg"_s));
+}
+
+void TestJobRules::modelScan_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("parses");
+    QTest::addColumn<QStringList>("photos"); // name, then its sizes, largest first, each
+    QTest::addColumn<qint64>("count");
+
+    const QString host = u"//live.example"_s;
+    const SitePhoto photo{u"51234567890"_s, u"0a1b2c3d4e"_s, u"h"_s};
+    QStringList sizes{u"51234567890_0a1b2c3d4e"_s};
+    for (const QString &key : listedKeys(photo))
+        sizes.append(u"https:"_s + host + sizePath(photo, key));
+    const auto entry = [&](QJsonObject changed) {
+        QJsonObject object = photoEntry(host, photo);
+        for (auto it = changed.begin(); it != changed.end(); ++it)
+            object.insert(it.key(), it.value());
+        return modelLine(QJsonObject{{u"main"_s, QJsonObject{{u"x"_s, QJsonArray{object}}}}});
+    };
+    const QJsonObject oneSize{
+        {u"data"_s, QJsonObject{{u"a"_s, QJsonObject{{u"url"_s, u"http://h/1_b.jpg"_s}}}}}};
+
+    QTest::newRow("an album: entries in the list, references elsewhere, the count")
+        << modelLine(albumModel(host, {photo}, 54)) << true << sizes << qint64(54);
+    QTest::newRow("entry at another path, without data wrapper")
+        << entry({{u"sizes"_s, oneSize}}) << true
+        << QStringList{u"51234567890_0a1b2c3d4e"_s, u"http://h/1_b.jpg"_s} << qint64(-1);
+    QTest::newRow("numeric id")
+        << entry({{u"id"_s, 42}, {u"sizes"_s, oneSize}}) << true
+        << QStringList{u"42_0a1b2c3d4e"_s, u"http://h/1_b.jpg"_s} << qint64(-1);
+    QTest::newRow("id that is no number") << entry({{u"id"_s, u"../../x"_s}}) << true
+                                          << QStringList() << qint64(-1);
+    QTest::newRow("secret unfit for a name is left out")
+        << entry({{u"secret"_s, u"../x"_s}, {u"sizes"_s, oneSize}}) << true
+        << QStringList{u"51234567890"_s, u"http://h/1_b.jpg"_s} << qint64(-1);
+    QTest::newRow("entry without sizes")
+        << entry({{u"sizes"_s, QJsonObject{{u"data"_s, QJsonObject()}}}}) << true << QStringList()
+        << qint64(-1);
+    const QJsonObject otherSchemes{
+        {u"data"_s, QJsonObject{{u"a"_s, QJsonObject{{u"url"_s, u"file:///etc/passwd"_s}}},
+                                {u"b"_s, QJsonObject{{u"url"_s, u"javascript:x"_s}}},
+                                {u"c"_s, QJsonObject{{u"url"_s, 7}}}}}};
+    QTest::newRow("sizes of other schemes dropped")
+        << entry({{u"sizes"_s, otherSchemes}}) << true << QStringList() << qint64(-1);
+    QTest::newRow("order of the text, not of the keys")
+        << QByteArray("modelExport: {\"z\":[{\"id\":\"2\",\"sizes\":{\"data\":{\"m\":{\"url\":"
+                      "\"http:\\/\\/h\\/2.jpg\"}}}}],\"a\":[{\"id\":\"1\",\"sizes\":{\"data\":{"
+                      "\"m\":{\"url\":\"http:\\/\\/h\\/1.jpg\"}}}}]},")
+        << true << QStringList{u"2"_s, u"http://h/2.jpg"_s, u"1"_s, u"http://h/1.jpg"_s}
+        << qint64(-1);
+    QTest::newRow("no model marker") << QByteArray("var x = {\"id\":1};") << false << QStringList()
+                                     << qint64(-1);
+    QTest::newRow("does not parse")
+        << QByteArray("modelExport: {\"main\": [1, 2,, 3]},") << false << QStringList() << qint64(-1);
+    QTest::newRow("cut short") << modelLine(albumModel(host, {photo}, 1)).chopped(40) << false
+                               << QStringList() << qint64(-1);
+    QTest::newRow("nested deeper than the parser goes")
+        << "modelExport: {\"a\":" + QByteArray(100000, '[') + QByteArray(100000, ']') + "},"
+        << false << QStringList() << qint64(-1);
+}
+
+void TestJobRules::modelScan()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, parses);
+    QFETCH(QStringList, photos);
+    QFETCH(qint64, count);
+
+    const QString text = QString::fromUtf8(line);
+    QCOMPARE(isModelLine(text), text.contains(u"modelExport:"_s));
+    const std::optional<PageModel> model =
+        scanModelLine(text, QUrl(u"https://www.flickr.com/photos/someone/"_s));
+    QCOMPARE(model.has_value(), parses);
+    QStringList found;
+    for (const ListedPhoto &photo : model ? model->photos : QList<ListedPhoto>())
+        found += QStringList{photo.name} + photo.sizes;
+    QCOMPARE(found, photos);
+    QCOMPARE(model ? model->galleryPhotoCount : -1, count);
+}
+
+void TestJobRules::thumbnailScan_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("photos");
+
+    const QString a = u"https://live.example/65535/51234567890_0a1b2c3d4e_z.jpg"_s;
+    const QString b = u"https://live.example/65535/51234567891_5f6e7d8c9b.png"_s;
+    QTest::newRow("src on a later line, protocol-relative")
+        << QStringList{u"<img"_s, u"    src=\"//live.example/65535/51234567890_0a1b2c3d4e_z.jpg\""_s,
+                       u"    loading=\"lazy\" />"_s}
+        << QStringList{a};
+    QTest::newRow("two tags on one line, in order")
+        << QStringList{u"<img src=\""_s + b + u"\"><img alt=\"\" src=\""_s + a + u"\">"_s}
+        << QStringList{b, a};
+    QTest::newRow("icons, avatars and sprites are no photos")
+        << QStringList{u"<img src=\"https://s.example/images/spaceball.gif\">"_s,
+                       u"<img src=\"https://s.example/buddyicons/12345678@N00_r.jpg\">"_s,
+                       u"<img src=\"https://s.example/1234_zzzz_m.jpg\">"_s,
+                       u"<img src=\"https://s.example/1234_abcd_m.webp\">"_s}
+        << QStringList();
+    QTest::newRow("data-src and srcset are not the source")
+        << QStringList{u"<img data-src=\""_s + a + u"\" srcset=\""_s + b + u" 2x\">"_s}
+        << QStringList();
+    QTest::newRow("src after the tag has ended")
+        << QStringList{u"<img alt=\"x\">"_s, u"src=\""_s + a + u"\""_s} << QStringList();
+    QTest::newRow("a longer tag name is no image")
+        << QStringList{u"<imgx src=\""_s + a + u"\">"_s} << QStringList();
+}
+
+void TestJobRules::thumbnailScan()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, photos);
+    QStringList found;
+    scanThumbnails(lines, QUrl(u"https://www.flickr.com/photos/someone/"_s),
+                   [&found](const QString &address) { found.append(address); });
+    QCOMPARE(found, photos);
+}
+
+void TestJobRules::photoMetBothWaysIsOnePhoto_data()
+{
+    QTest::addColumn<bool>("thumbnailFirst");
+    QTest::newRow("thumbnail first") << true;
+    QTest::newRow("model first") << false;
+}
+
+void TestJobRules::photoMetBothWaysIsOnePhoto()
+{
+    QFETCH(bool, thumbnailFirst);
+    const QString thumbnail = u"https://live.example/65535/51234567890_0a1b2c3d4e_o.jpg"_s;
+    const ListedPhoto listed{51234567890, u"51234567890_0a1b2c3d4e"_s,
+                             {u"https://live.example/65535/51234567890_1565d2c3d4e_o.jpg"_s,
+                              u"https://live.example/65535/51234567890_0a1b2c3d4e_b.jpg"_s,
+                              u"https://live.example/\u00E9t\u00E9_b.jpg"_s}};
+    PhotoList list;
+    QVERIFY(list.offer(u"https://live.example/1_aa_o.jpg"_s));
+    QVERIFY(thumbnailFirst ? list.offer(thumbnail) : list.offerListed(listed));
+    QVERIFY(!(thumbnailFirst ? list.offerListed(listed) : list.offer(thumbnail)));
+    QVERIFY(!list.offerListed(listed));
+    QCOMPARE(list.size(), 2);
+    QVERIFY(list.listing(0).sizes.isEmpty());
+    QCOMPARE(list.listing(1).name, listed.name);
+    QCOMPARE(list.listing(1).sizes, listed.sizes); // the model's sizes are what is tried
+    // The same photo id under another secret is another photo to the Part's rule.
+    QVERIFY(!list.offer(u"https://live.example/65535/51234567890_ffff_o.jpg"_s));
+    QCOMPARE(unpackAddresses(packAddresses(listed.sizes)), listed.sizes);
+}
+
+void TestJobRules::listedFileName_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("jpeg") << u"https://h/1_2_o.jpg"_s << u"1_ab.jpg"_s;
+    QTest::newRow("png original") << u"https://h/1_2_o.png"_s << u"1_ab.png"_s;
+    QTest::newRow("query left out") << u"https://h/1_2_o.gif?s=1"_s << u"1_ab.gif"_s;
+    QTest::newRow("no extension") << u"https://h/photo"_s << u"1_ab.jpg"_s;
+    QTest::newRow("odd extension") << u"https://h/1.j%2Fpg"_s << u"1_ab.jpg"_s;
+}
+
+void TestJobRules::listedFileName()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, name);
+    QCOMPARE(Shutterhoard::listedFileName(u"1_ab"_s, address), name);
 }
 
 void TestJobRules::fileName_data()
