@@ -2,6 +2,7 @@
 
 #include "DownloadStatus.h"
 #include "PartFile.h"
+#include "TransferResult.h"
 
 #include <QByteArray>
 #include <QString>
@@ -37,8 +38,8 @@ public:
     ~DownloadService();
     Q_DISABLE_COPY_MOVE(DownloadService)
 
-    bool transfer(const QString &address, const QString &filePath,
-                  const ProgressHandler &onProgress, const TransferOptions &options = {});
+    TransferResult transfer(const QString &address, const QString &filePath,
+                            const ProgressHandler &onProgress, const TransferOptions &options = {});
 
     // Servers are verified against the authorities in this PEM file instead of the system's.
     void setCertificateAuthorityFile(const QString &pemFile);

@@ -65,7 +65,7 @@ bool PartFile::open()
 {
     const QFileInfo target(m_targetPath);
     if (m_targetPath.isEmpty() || target.fileName().isEmpty() || !fitsFileSystem(target))
-        return false;
+        return fail(Problem::NameRefused, QString());
     for (int attempt = 0; attempt < MaxNameAttempts; ++attempt) {
         m_file.setFileName(partCandidate(target));
         if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
@@ -73,31 +73,39 @@ bool PartFile::open()
         if (!QFileInfo::exists(m_file.fileName()))
             break; // not a name clash: the folder cannot take the file
     }
+    const QString error = m_file.errorString();
     m_file.setFileName(QString());
-    return false;
+    return fail(Problem::WriteFailed, error);
 }
 
 bool PartFile::write(const char *data, qint64 size)
 {
-    return m_file.write(data, size) == size;
+    return m_file.write(data, size) == size || fail(Problem::WriteFailed, m_file.errorString());
+}
+
+bool PartFile::fail(Problem problem, const QString &error)
+{
+    m_problem = problem;
+    m_error = error;
+    return false;
 }
 
 bool PartFile::commit(FlushPolicy policy)
 {
     if (!m_file.isOpen())
-        return false;
+        return fail(Problem::WriteFailed, QStringLiteral("not open"));
     const bool replacing = QFileInfo::exists(m_targetPath);
     const bool flushed =
         policy == FlushPolicy::WhenReplacing && replacing ? flushToDisk(m_file) : m_file.flush();
     m_file.close();
     if (!flushed || m_file.error() != QFileDevice::NoError)
-        return false;
+        return fail(Problem::WriteFailed, m_file.errorString());
     // std::filesystem::rename replaces an existing target in one step on every platform.
     std::error_code error;
     std::filesystem::rename(QFileInfo(m_file.fileName()).filesystemFilePath(),
                             QFileInfo(m_targetPath).filesystemFilePath(), error);
     m_committed = !error;
-    return m_committed;
+    return m_committed || fail(Problem::RenameFailed, QString::fromStdString(error.message()));
 }
 
 void PartFile::discard()

@@ -19,16 +19,30 @@ public:
     ~PartFile();
     Q_DISABLE_COPY_MOVE(PartFile)
 
+    // What went wrong, once one of the calls below has answered false.
+    enum class Problem {
+        None,
+        NameRefused, // the folder's file system cannot hold the target's name
+        WriteFailed, // the part file could not be made, written or flushed
+        RenameFailed,
+    };
+
     bool open();
     bool write(const char *data, qint64 size);
     bool commit(FlushPolicy policy);
 
+    Problem problem() const { return m_problem; }
+    QString errorString() const { return m_error; }
+
 private:
+    bool fail(Problem problem, const QString &error);
     void discard();
 
     QString m_targetPath;
     QFile m_file;
     bool m_committed = false;
+    Problem m_problem = Problem::None;
+    QString m_error;
 };
 
 } // namespace Shutterhoard

@@ -43,15 +43,18 @@ bool Retrieval::transfer(const QString &address, const QString &fileName,
                          const TransferOptions &options)
 {
     try {
-        return m_service.transfer(
+        m_lastResult = m_service.transfer(
             address, fileName,
             [this](const DownloadProgress &progress, bool &cancel) {
                 DownloadFileProgress(progress, cancel);
             },
             options);
-    } catch (...) {
-        return false;
+    } catch (const std::exception &error) {
+        // The job's answer stays a plain false; the reason is kept, not swallowed.
+        m_lastResult = TransferResult{TransferEnd::NetworkError, 0, QString::fromUtf8(error.what()),
+                                      std::nullopt};
     }
+    return m_lastResult.ok();
 }
 
 void Retrieval::DownloadFileProgress(const DownloadProgress &progress, bool &cancel)

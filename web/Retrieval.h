@@ -28,11 +28,15 @@ public:
 
     void DownloadFileProgress(const DownloadProgress &progress, bool &cancel);
 
+    // How the last DownloadFile or ReadPageLines ended, for the caller that needs the reason.
+    const TransferResult &lastResult() const { return m_lastResult; }
+
 private:
     bool transfer(const QString &address, const QString &fileName, const TransferOptions &options);
 
     DownloadService &m_service;
     ProgressView &m_view;
+    TransferResult m_lastResult;
 };
 
 // Creates a new empty file under a unique name in the temporary folder and returns its path,

@@ -31,6 +31,7 @@ QByteArray photoBytes(qsizetype size)
 } // namespace
 
 Q_DECLARE_METATYPE(Shutterhoard::Testing::ReplyMode)
+Q_DECLARE_METATYPE(Shutterhoard::TransferEnd)
 
 class TestRetrieval : public QObject
 {
@@ -44,6 +45,8 @@ private slots:
     void transferOutcome();
     void refusedConnectionFails();
     void unwritableTargetFails();
+    void retryAfterIsRead_data();
+    void retryAfterIsRead();
     void onlyWebAddressesAreTransferred_data();
     void onlyWebAddressesAreTransferred();
     void redirectIsReportedAndCancelled();
@@ -100,24 +103,39 @@ void TestRetrieval::transferOutcome_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("existingTarget");
     QTest::addColumn<bool>("expected");
+    QTest::addColumn<TransferEnd>("end");
 
-    QTest::newRow("whole body") << ReplyMode::Normal << 200 << false << true;
-    QTest::newRow("replaces existing file") << ReplyMode::Normal << 200 << true << true;
-    QTest::newRow("chunked") << ReplyMode::Chunked << 200 << false << true;
-    QTest::newRow("no length, ends at close") << ReplyMode::CloseDelimited << 200 << false << true;
-    QTest::newRow("slow drip") << ReplyMode::Drip << 200 << false << true;
-    QTest::newRow("status 204 is a success") << ReplyMode::Normal << 204 << false << true;
-    QTest::newRow("not found") << ReplyMode::Normal << 404 << false << false;
-    QTest::newRow("not found keeps old file") << ReplyMode::Normal << 404 << true << false;
-    QTest::newRow("server error") << ReplyMode::Normal << 500 << false << false;
-    QTest::newRow("status 100-range") << ReplyMode::Normal << 199 << false << false;
-    QTest::newRow("redirect status without location") << ReplyMode::Normal << 302 << false << false;
-    QTest::newRow("body shorter than its length") << ReplyMode::ShortBody << 200 << true << false;
-    QTest::newRow("reset mid-body") << ReplyMode::ResetMidBody << 200 << true << false;
+    QTest::newRow("whole body") << ReplyMode::Normal << 200 << false << true
+                                << TransferEnd::Completed;
+    QTest::newRow("replaces existing file")
+        << ReplyMode::Normal << 200 << true << true << TransferEnd::Completed;
+    QTest::newRow("chunked") << ReplyMode::Chunked << 200 << false << true
+                             << TransferEnd::Completed;
+    QTest::newRow("no length, ends at close")
+        << ReplyMode::CloseDelimited << 200 << false << true << TransferEnd::Completed;
+    QTest::newRow("slow drip") << ReplyMode::Drip << 200 << false << true << TransferEnd::Completed;
+    QTest::newRow("status 204 is a success")
+        << ReplyMode::Normal << 204 << false << true << TransferEnd::Completed;
+    QTest::newRow("not found") << ReplyMode::Normal << 404 << false << false
+                               << TransferEnd::Refused;
+    QTest::newRow("not found keeps old file")
+        << ReplyMode::Normal << 404 << true << false << TransferEnd::Refused;
+    QTest::newRow("server error") << ReplyMode::Normal << 500 << false << false
+                                  << TransferEnd::Refused;
+    QTest::newRow("status 100-range")
+        << ReplyMode::Normal << 199 << false << false << TransferEnd::NetworkError;
+    QTest::newRow("redirect status without location")
+        << ReplyMode::Normal << 302 << false << false << TransferEnd::Refused;
+    QTest::newRow("body shorter than its length")
+        << ReplyMode::ShortBody << 200 << true << false << TransferEnd::NetworkError;
+    QTest::newRow("reset mid-body")
+        << ReplyMode::ResetMidBody << 200 << true << false << TransferEnd::NetworkError;
     QTest::newRow("stall before body times out")
-        << ReplyMode::StallBeforeBody << 200 << false << false;
-    QTest::newRow("stall mid-body times out") << ReplyMode::StallMidBody << 200 << true << false;
-    QTest::newRow("no answer times out") << ReplyMode::NoAnswer << 200 << false << false;
+        << ReplyMode::StallBeforeBody << 200 << false << false << TransferEnd::Stalled;
+    QTest::newRow("stall mid-body times out")
+        << ReplyMode::StallMidBody << 200 << true << false << TransferEnd::Stalled;
+    QTest::newRow("no answer times out")
+        << ReplyMode::NoAnswer << 200 << false << false << TransferEnd::Stalled;
 }
 
 void TestRetrieval::transferOutcome()
@@ -139,6 +157,10 @@ void TestRetrieval::transferOutcome()
 
     QCOMPARE(m_retrieval.DownloadFile(m_server.url(QStringLiteral("/photo.jpg")), target),
              expected);
+    QFETCH(TransferEnd, end);
+    QCOMPARE(m_retrieval.lastResult().end, end);
+    if (end == TransferEnd::Completed || end == TransferEnd::Refused)
+        QCOMPARE(m_retrieval.lastResult().status, status);
     if (expected)
         QCOMPARE(fileBytes(target), route.body);
     else if (existingTarget)
@@ -165,9 +187,47 @@ void TestRetrieval::unwritableTargetFails()
     const QString address = m_server.url(QStringLiteral("/a.jpg"));
     QVERIFY(
         !m_retrieval.DownloadFile(address, m_folder->filePath(QStringLiteral("missing/a.jpg"))));
+    QCOMPARE(m_retrieval.lastResult().end, TransferEnd::WriteFailed);
     QVERIFY(!m_retrieval.DownloadFile(address, m_folder->filePath(QString(300, u'n'))));
+    QCOMPARE(m_retrieval.lastResult().end, TransferEnd::NameRefused);
     QVERIFY(!m_retrieval.DownloadFile(address, QString()));
     QVERIFY(folderEntries(m_folder->path()).isEmpty());
+    // A folder standing under the target's name takes no rename.
+    QVERIFY(QDir(m_folder->path()).mkdir(u"b.jpg"_s));
+    QVERIFY(!m_retrieval.DownloadFile(address, m_folder->filePath(u"b.jpg"_s)));
+    QCOMPARE(m_retrieval.lastResult().end, TransferEnd::CommitFailed);
+    QCOMPARE(folderEntries(m_folder->path()), QStringList{u"b.jpg"_s});
+}
+
+void TestRetrieval::retryAfterIsRead_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("retryAfter");
+    QTest::addColumn<qint64>("seconds"); // -1: none
+    QTest::newRow("429 in seconds") << 429 << QByteArray("7") << qint64(7);
+    QTest::newRow("503 as a date in the past")
+        << 503 << QByteArray("Wed, 21 Oct 2015 07:28:00 GMT") << qint64(0);
+    QTest::newRow("429 without it") << 429 << QByteArray() << qint64(-1);
+    QTest::newRow("unreadable") << 429 << QByteArray("soon") << qint64(-1);
+}
+
+void TestRetrieval::retryAfterIsRead()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, retryAfter);
+    QFETCH(qint64, seconds);
+    Route route;
+    route.status = status;
+    route.body = "slow down";
+    if (!retryAfter.isEmpty())
+        route.headers.append({"Retry-After", retryAfter});
+    m_server.setRoute("/busy.jpg", route);
+    QVERIFY(
+        !m_retrieval.DownloadFile(m_server.url(u"/busy.jpg"_s), m_folder->filePath(u"b.jpg"_s)));
+    const TransferResult &result = m_retrieval.lastResult();
+    QCOMPARE(result.end, TransferEnd::Refused);
+    QCOMPARE(result.status, status);
+    QCOMPARE(result.retryAfterSeconds.value_or(-1), seconds);
 }
 
 void TestRetrieval::onlyWebAddressesAreTransferred_data()
@@ -184,6 +244,7 @@ void TestRetrieval::onlyWebAddressesAreTransferred()
 {
     QFETCH(QString, address);
     QVERIFY(!m_retrieval.DownloadFile(address, m_folder->filePath(QStringLiteral("x.jpg"))));
+    QCOMPARE(m_retrieval.lastResult().end, TransferEnd::SchemeRefused);
     QVERIFY(folderEntries(m_folder->path()).isEmpty());
     QCOMPARE(m_view.notifications(), 0);
 }
@@ -197,12 +258,13 @@ void TestRetrieval::redirectIsReportedAndCancelled()
         m_server.redirect("/photo_o.jpg", m_server.url(QStringLiteral("/large.jpg")), status);
         QList<TURLDownloadStatus> seen;
         const QString target = m_folder->filePath(QStringLiteral("photo.jpg"));
-        const bool result =
-            m_service.transfer(m_server.url(QStringLiteral("/photo_o.jpg")), target,
-                               [&](const DownloadProgress &progress, bool &cancel) {
-                                   seen.append(progress.statusCode);
-                                   m_retrieval.DownloadFileProgress(progress, cancel);
-                               });
+        const bool result = m_service
+                                .transfer(m_server.url(QStringLiteral("/photo_o.jpg")), target,
+                                          [&](const DownloadProgress &progress, bool &cancel) {
+                                              seen.append(progress.statusCode);
+                                              m_retrieval.DownloadFileProgress(progress, cancel);
+                                          })
+                                .ok();
         QVERIFY2(!result, qPrintable(QString::number(status)));
         QVERIFY(seen.contains(TURLDownloadStatus::dsRedirecting));
         QVERIFY(folderEntries(m_folder->path()).isEmpty());
@@ -220,14 +282,18 @@ void TestRetrieval::uncancelledRedirectIsFollowed()
     m_server.redirect("/elsewhere.jpg", QStringLiteral("file:///etc/hostname"));
     const QString target = m_folder->filePath(QStringLiteral("photo.jpg"));
     const auto ignore = [](const DownloadProgress &, bool &) {};
-    QVERIFY(m_service.transfer(m_server.url(QStringLiteral("/photo_o.jpg")), target, ignore));
+    QVERIFY(m_service.transfer(m_server.url(QStringLiteral("/photo_o.jpg")), target, ignore).ok());
     QCOMPARE(fileBytes(target), body);
-    QVERIFY(!m_service.transfer(m_server.url(QStringLiteral("/elsewhere.jpg")),
-                                m_folder->filePath(QStringLiteral("other.jpg")), ignore));
+    QVERIFY(!m_service
+                 .transfer(m_server.url(QStringLiteral("/elsewhere.jpg")),
+                           m_folder->filePath(QStringLiteral("other.jpg")), ignore)
+                 .ok());
     m_server.redirect("/loop.jpg", QStringLiteral("loop.jpg"));
     m_server.clearRequests();
-    QVERIFY(!m_service.transfer(m_server.url(QStringLiteral("/loop.jpg")),
-                                m_folder->filePath(QStringLiteral("other.jpg")), ignore));
+    QVERIFY(!m_service
+                 .transfer(m_server.url(QStringLiteral("/loop.jpg")),
+                           m_folder->filePath(QStringLiteral("other.jpg")), ignore)
+                 .ok());
     QCOMPARE_GT(m_server.requestedPaths().size(), 2);
     QCOMPARE_LT(m_server.requestedPaths().size(), 100);
     QVERIFY(!QFile::exists(m_folder->filePath(QStringLiteral("other.jpg"))));
@@ -347,6 +413,8 @@ void TestRetrieval::httpsNeedsAVerifiedCertificate()
     QVERIFY(retrieval.DownloadFile(trusted.url(u"/a.jpg"_s), good));
     QCOMPARE(fileBytes(good), "over tls");
     QVERIFY(!retrieval.DownloadFile(untrusted.url(u"/a.jpg"_s), m_folder->filePath(u"bad.jpg"_s)));
+    QCOMPARE(retrieval.lastResult().end, TransferEnd::NetworkError);
+    QVERIFY2(!retrieval.lastResult().detail.isEmpty(), "libcurl's words are kept");
     // Without the test authority, the system's authorities do not vouch for the server.
     QVERIFY(!m_retrieval.DownloadFile(trusted.url(u"/a.jpg"_s), m_folder->filePath(u"bad.jpg"_s)));
     QCOMPARE(folderEntries(m_folder->path()), QStringList{u"good.jpg"_s});
@@ -415,6 +483,10 @@ void TestRetrieval::failedReadKeepsLinesAndLeavesNoFile()
     QVERIFY(!m_retrieval.ReadPageLines(QStringLiteral("file:///etc/hostname"), lines));
     QCOMPARE(lines, QStringList{u"kept"_s});
     QVERIFY(folderEntries(QDir::tempPath()).isEmpty());
+    m_server.serve("/hundred", QByteArray(100, 'x'));
+    const TransferResult limited = m_service.transfer(
+        m_server.url(u"/hundred"_s), m_folder->filePath(u"h"_s), {}, TransferOptions{99});
+    QCOMPARE(limited.end, TransferEnd::TooLarge);
 }
 
 void TestRetrieval::oversizedPageFails()

@@ -1,0 +1,311 @@
+#include "CurlTransfer.h"
+
+#include "CurlSession.h"
+#include "PartFile.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <utility>
+
+namespace Shutterhoard {
+
+namespace {
+
+constexpr long ReceiveBufferSize = 256 * 1024;
+constexpr qint64 MaxDiscardedBytes = 1024 * 1024;
+// Data arrives in many small pieces; reporting each one would repaint the window for each.
+constexpr qint64 DataNoticeIntervalMs = 20;
+constexpr int MaxRedirects = 20;
+
+bool isSuccessStatus(long status)
+{
+    return status >= 200 && status <= 299;
+}
+
+// The answers that name another address for the same resource. They are followed here, one
+// request per address, so each is reported before anything of the new address is stored.
+bool isFollowedRedirect(long status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The value of a header line "Name: value", or nothing when the line is another header.
+std::optional<QByteArray> headerValue(const QByteArray &line, QByteArrayView name)
+{
+    if (line.size() <= name.size() || line[name.size()] != ':' ||
+        QByteArrayView(line).first(name.size()).compare(name, Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    return line.mid(name.size() + 1).trimmed();
+}
+
+// Retry-After as a number of seconds or as an HTTP date.
+std::optional<qint64> retryAfterSeconds(const QByteArray &value)
+{
+    bool number = false;
+    const qint64 seconds = value.toLongLong(&number);
+    if (number)
+        return seconds >= 0 ? std::optional<qint64>(seconds) : std::nullopt;
+    QString date = QString::fromLatin1(value);
+    if (date.endsWith(u" GMT"))
+        date.replace(date.size() - 3, 3, QStringLiteral("+0000")); // HTTP's form of the zone
+    const QDateTime when = QDateTime::fromString(date, Qt::RFC2822Date);
+    if (!when.isValid())
+        return std::nullopt;
+    return qMax<qint64>(0, QDateTime::currentDateTimeUtc().secsTo(when));
+}
+
+TransferEnd endOf(PartFile::Problem problem)
+{
+    switch (problem) {
+    case PartFile::Problem::NameRefused:
+        return TransferEnd::NameRefused;
+    case PartFile::Problem::RenameFailed:
+        return TransferEnd::CommitFailed;
+    case PartFile::Problem::None:
+    case PartFile::Problem::WriteFailed:
+        break;
+    }
+    return TransferEnd::WriteFailed;
+}
+
+} // namespace
+
+bool isTransferableUrl(const QUrl &url)
+{
+    const QString scheme = url.scheme();
+    const bool web = scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ||
+                     scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    return web && url.isValid() && !url.host().isEmpty();
+}
+
+TransferResult partFileResult(const PartFile &part)
+{
+    return TransferResult{endOf(part.problem()), 0, part.errorString(), std::nullopt};
+}
+
+CurlTransfer::CurlTransfer(CurlSession &session, PartFile &part, const ProgressHandler &onProgress,
+                           const TransferOptions &options, std::chrono::milliseconds stallTimeout,
+                           const QByteArray &authorityFile)
+    : m_session(session)
+    , m_part(part)
+    , m_onProgress(onProgress)
+    , m_options(options)
+    , m_stallTimeout(stallTimeout)
+    , m_authorityFile(authorityFile)
+{}
+
+CurlTransfer::~CurlTransfer() = default;
+
+TransferResult CurlTransfer::run(const QUrl &url)
+{
+    m_sinceLastData.start();
+    notify(TURLDownloadStatus::dsConnecting);
+    QUrl address = url;
+    for (int redirects = 0; m_state != State::Finished; ++redirects) {
+        fetch(address);
+        if (m_state != State::AnswerEnded || m_redirectTarget.isEmpty())
+            break;
+        if (redirects == MaxRedirects)
+            return result(TransferEnd::TooManyRedirects);
+        address = std::exchange(m_redirectTarget, QUrl());
+    }
+    if (m_state == State::Finished)
+        return result(m_end, m_detail);
+    if (m_curlResult != CURLE_OK)
+        return result(TransferEnd::NetworkError,
+                      QString::fromUtf8(curl_easy_strerror(m_curlResult)));
+    if (!isSuccessStatus(m_status))
+        return result(TransferEnd::Refused);
+    notify(TURLDownloadStatus::dsEndDownloadData);
+    if (m_state == State::Finished)
+        return result(m_end, m_detail);
+    if (!m_part.commit(m_options.flush))
+        return result(endOf(m_part.problem()), m_part.errorString());
+    return result(TransferEnd::Completed);
+}
+
+TransferResult CurlTransfer::result(TransferEnd end, const QString &detail) const
+{
+    TransferResult result{end, m_status, detail, std::nullopt};
+    if (end == TransferEnd::Refused)
+        result.retryAfterSeconds = m_answer.retryAfterSeconds;
+    return result;
+}
+
+// Runs one request until its answer has ended, or it was cancelled or failed.
+void CurlTransfer::fetch(const QUrl &url)
+{
+    m_state = State::Requesting;
+    m_easy.reset(curl_easy_init());
+    if (!m_easy || !configure(url) || !m_session.add(m_easy.get())) {
+        finish(State::Finished, TransferEnd::NetworkError, QStringLiteral("cannot set up"));
+        return;
+    }
+    m_status = 0;
+    m_answer = Answer{};
+    m_discarded = 0;
+
+    QEventLoop loop;
+    m_loop = &loop;
+    QTimer ticker;
+    ticker.setInterval(DownloadService::TickInterval);
+    QObject::connect(&ticker, &QTimer::timeout, &loop, [this] { onTick(); });
+    QObject::connect(&m_session, &CurlSession::stepped, &loop, [this] { onStep(); });
+    ticker.start();
+    loop.exec();
+    m_loop = nullptr;
+    if (m_state == State::Requesting) // the loop was left without an end: the program quits
+        finish(State::Finished, TransferEnd::Cancelled, QStringLiteral("the program quits"));
+    m_session.remove(m_easy.get());
+}
+
+bool CurlTransfer::configure(const QUrl &url)
+{
+    CURL *easy = m_easy.get();
+    const QByteArray address = url.toEncoded();
+    bool ok = curl_easy_setopt(easy, CURLOPT_URL, address.constData()) == CURLE_OK;
+    ok &= curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, DownloadService::userAgent().constData());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, ReceiveBufferSize);
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlTransfer::onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    if (!m_authorityFile.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, m_authorityFile.constData());
+    return ok;
+}
+
+// libcurl's callbacks only record and store; every report is made from onStep, outside
+// libcurl, so a handler may run the event loop.
+size_t CurlTransfer::onHeader(char *data, size_t size, size_t count, void *transfer)
+{
+    auto *self = static_cast<CurlTransfer *>(transfer);
+    Answer &answer = self->m_answer;
+    const QByteArray line = QByteArray(data, qsizetype(size * count)).trimmed();
+    self->m_sinceLastData.restart();
+    if (line.startsWith("HTTP/")) {
+        answer = Answer{};
+        answer.inHead = true;
+    } else if (line.isEmpty() && answer.inHead) { // not the end of a chunked trailer
+        answer.inHead = false;
+        long status = 0;
+        curl_easy_getinfo(self->m_easy.get(), CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 200) { // interim answers (100 Continue) are not the answer
+            self->m_status = status;
+            answer.accepted = isSuccessStatus(status);
+            answer.headEnded = true;
+        }
+    } else if (const auto encoding = headerValue(line, "Content-Encoding")) {
+        answer.encoded = encoding->compare("identity", Qt::CaseInsensitive) != 0;
+    } else if (const auto retryAfter = headerValue(line, "Retry-After")) {
+        answer.retryAfterSeconds = retryAfterSeconds(*retryAfter);
+    }
+    return size * count;
+}
+
+size_t CurlTransfer::onBody(char *data, size_t size, size_t count, void *transfer)
+{
+    auto *self = static_cast<CurlTransfer *>(transfer);
+    const auto bytes = qint64(size * count);
+    self->m_sinceLastData.restart();
+    if (!self->m_answer.accepted) {
+        // The body of a refused or redirected answer is never stored.
+        self->m_discarded += bytes;
+        return self->m_discarded > MaxDiscardedBytes ? 0 : size_t(bytes);
+    }
+    self->m_received += bytes;
+    if (self->m_options.maxBytes >= 0 && self->m_received > self->m_options.maxBytes) {
+        self->finish(State::Finished, TransferEnd::TooLarge);
+        return 0;
+    }
+    if (!self->m_part.write(data, bytes)) {
+        self->finish(State::Finished, TransferEnd::WriteFailed, self->m_part.errorString());
+        return 0;
+    }
+    return size_t(bytes);
+}
+
+void CurlTransfer::onStep()
+{
+    if (m_answer.headEnded) {
+        m_answer.headEnded = false;
+        onAnswer();
+    }
+    if (m_answer.accepted && m_received != m_reported &&
+        m_sinceLastNotice.hasExpired(DataNoticeIntervalMs))
+        notify(TURLDownloadStatus::dsDownloadingData);
+    // An answer that has already ended leaves its connection open for the next request,
+    // even when it is refused now (a cancelled redirect).
+    if (const std::optional<CURLcode> curlResult = m_session.takeResult(m_easy.get())) {
+        m_curlResult = *curlResult;
+        finish(State::AnswerEnded);
+    }
+}
+
+void CurlTransfer::onAnswer()
+{
+    if (m_answer.accepted) {
+        curl_off_t length = -1;
+        curl_easy_getinfo(m_easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        m_total = m_answer.encoded ? -1 : qint64(length);
+        notify(TURLDownloadStatus::dsBeginDownloadData);
+        return;
+    }
+    const char *location = nullptr;
+    if (isFollowedRedirect(m_status))
+        curl_easy_getinfo(m_easy.get(), CURLINFO_REDIRECT_URL, &location);
+    if (!location)
+        return; // refused: its body is read and dropped, up to a bound, to keep the connection
+    const QUrl target = QUrl::fromEncoded(location);
+    notify(TURLDownloadStatus::dsRedirecting, target.toString());
+    if (m_state == State::Finished)
+        return;
+    if (!isTransferableUrl(target))
+        finish(State::Finished, TransferEnd::SchemeRefused, target.scheme());
+    else
+        m_redirectTarget = target; // its own body is read first, to keep the connection
+}
+
+void CurlTransfer::onTick()
+{
+    if (m_sinceLastData.hasExpired(m_stallTimeout.count()))
+        finish(State::Finished, TransferEnd::Stalled);
+    else
+        notify(m_lastStatus);
+}
+
+// Also called once the last answer has ended, for the closing report; a cancel then still
+// turns the transfer into a failure.
+void CurlTransfer::notify(TURLDownloadStatus statusCode, const QString &statusText)
+{
+    if (m_state == State::Finished)
+        return;
+    m_lastStatus = statusCode;
+    m_reported = m_received;
+    m_sinceLastNotice.start();
+    bool cancel = false;
+    if (m_onProgress)
+        m_onProgress(DownloadProgress{m_received, m_total, statusCode, statusText}, cancel);
+    if (cancel)
+        finish(State::Finished, statusCode == TURLDownloadStatus::dsRedirecting
+                                    ? TransferEnd::Redirected
+                                    : TransferEnd::Cancelled);
+}
+
+void CurlTransfer::finish(State state, TransferEnd end, const QString &detail)
+{
+    if (m_state == State::Finished)
+        return;
+    m_state = state;
+    m_end = end;
+    m_detail = detail;
+    if (m_loop)
+        m_loop->quit();
+}
+
+} // namespace Shutterhoard

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "DownloadService.h"
+#include "TransferResult.h"
+
+#include <QElapsedTimer>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QEventLoop;
+
+namespace Shutterhoard {
+
+class CurlSession;
+class PartFile;
+
+// Whether an address is transferred at all: http or https, with a host.
+bool isTransferableUrl(const QUrl &url);
+
+// The end of a transfer whose part file could not be made.
+TransferResult partFileResult(const PartFile &part);
+
+// One DownloadService::transfer: requests the address, follows its redirects one request per
+// address, stores an accepted body in the part file and commits it. The caller's thread keeps
+// dispatching its events meanwhile; every report to the progress handler is made outside
+// libcurl's callbacks, so the handler may run the event loop.
+class CurlTransfer final
+{
+public:
+    CurlTransfer(CurlSession &session, PartFile &part, const ProgressHandler &onProgress,
+                 const TransferOptions &options, std::chrono::milliseconds stallTimeout,
+                 const QByteArray &authorityFile);
+    ~CurlTransfer();
+    Q_DISABLE_COPY_MOVE(CurlTransfer)
+
+    TransferResult run(const QUrl &url);
+
+private:
+    enum class State {
+        Requesting,  // a request is under way
+        AnswerEnded, // its answer has been read to its end
+        Finished,    // cancelled or failed: m_end says how
+    };
+
+    // What the head of the answer under way said.
+    struct Answer
+    {
+        bool inHead = false;
+        bool headEnded = false; // the head is complete and not yet acted on
+        bool accepted = false;  // a success status: the body is stored
+        bool encoded = false;   // a content encoding: its length is not the body's
+        std::optional<qint64> retryAfterSeconds;
+    };
+
+    void fetch(const QUrl &url);
+    bool configure(const QUrl &url);
+    static size_t onHeader(char *data, size_t size, size_t count, void *transfer);
+    static size_t onBody(char *data, size_t size, size_t count, void *transfer);
+    void onStep();
+    void onAnswer();
+    void onTick();
+    void notify(TURLDownloadStatus statusCode, const QString &statusText = QString());
+    // The one place a request stops: the first end given is the one kept.
+    void finish(State state, TransferEnd end = TransferEnd::Completed,
+                const QString &detail = QString());
+    TransferResult result(TransferEnd end, const QString &detail = QString()) const;
+
+    CurlSession &m_session;
+    PartFile &m_part;
+    const ProgressHandler &m_onProgress;
+    const TransferOptions &m_options;
+    const std::chrono::milliseconds m_stallTimeout;
+    const QByteArray &m_authorityFile;
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> m_easy{nullptr, &curl_easy_cleanup};
+    QEventLoop *m_loop = nullptr;
+    State m_state = State::Requesting;
+    TransferEnd m_end = TransferEnd::Completed;
+    QString m_detail;
+    Answer m_answer;
+    QUrl m_redirectTarget;
+    QElapsedTimer m_sinceLastData;
+    QElapsedTimer m_sinceLastNotice;
+    TURLDownloadStatus m_lastStatus = TURLDownloadStatus::dsFindingResource;
+    CURLcode m_curlResult = CURLE_OK;
+    long m_status = 0;
+    qint64 m_received = 0;
+    qint64 m_reported = 0;
+    qint64 m_total = -1;
+    qint64 m_discarded = 0;
+};
+
+} // namespace Shutterhoard

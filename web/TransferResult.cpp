@@ -1,0 +1,52 @@
+#include "TransferResult.h"
+
+namespace Shutterhoard {
+
+namespace {
+
+QString endName(TransferEnd end)
+{
+    switch (end) {
+    case TransferEnd::Completed:
+        return QStringLiteral("completed");
+    case TransferEnd::Refused:
+        return QStringLiteral("refused");
+    case TransferEnd::Redirected:
+        return QStringLiteral("redirected");
+    case TransferEnd::Cancelled:
+        return QStringLiteral("cancelled");
+    case TransferEnd::NetworkError:
+        return QStringLiteral("network error");
+    case TransferEnd::Stalled:
+        return QStringLiteral("stalled");
+    case TransferEnd::TooLarge:
+        return QStringLiteral("too large");
+    case TransferEnd::TooManyRedirects:
+        return QStringLiteral("too many redirects");
+    case TransferEnd::SchemeRefused:
+        return QStringLiteral("scheme refused");
+    case TransferEnd::NameRefused:
+        return QStringLiteral("name refused");
+    case TransferEnd::WriteFailed:
+        return QStringLiteral("write failed");
+    case TransferEnd::CommitFailed:
+        return QStringLiteral("rename failed");
+    }
+    return QString();
+}
+
+} // namespace
+
+QString describe(const TransferResult &result)
+{
+    QString text = endName(result.end);
+    if (result.status != 0)
+        text += QStringLiteral(" (HTTP %1)").arg(result.status);
+    if (!result.detail.isEmpty())
+        text += QStringLiteral(": ") + result.detail;
+    if (result.retryAfterSeconds)
+        text += QStringLiteral(", retry after %1 s").arg(*result.retryAfterSeconds);
+    return text;
+}
+
+} // namespace Shutterhoard
