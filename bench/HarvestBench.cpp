@@ -39,30 +39,38 @@ QStringList markerPage(int page, int photos)
 QByteArray todaysPage(int page, int photos)
 {
     static const char *const Sizes[][2] = {
-        {"sq", "_s"}, {"q", "_q"},  {"t", "_t"},   {"s", "_m"},   {"n", "_n"},   {"w", "_w"},
-        {"m", ""},    {"z", "_z"},  {"c", "_c"},   {"l", "_b"},   {"h", "_h"},   {"k", "_k"},
+        {"sq", "_s"},  {"q", "_q"},   {"t", "_t"},   {"s", "_m"},   {"n", "_n"}, {"w", "_w"},
+        {"m", ""},     {"z", "_z"},   {"c", "_c"},   {"l", "_b"},   {"h", "_h"}, {"k", "_k"},
         {"3k", "_3k"}, {"4k", "_4k"}, {"5k", "_5k"}, {"6k", "_6k"}, {"o", "_o"}};
     QByteArray tags;
     QByteArray entries;
     for (int i = 0; i < photos; ++i) {
         const QByteArray id = QByteArray::number(51000000000LL + qint64(page) * photos + i);
         const QByteArray base = "\\/\\/live.staticflickr.com\\/65535\\/" + id + '_';
-        tags += "<div class=\"view photo-list-photo-view\">\n<img\n    src=\"//live.staticflickr.com/"
-                "65535/" + id + "_0a1b2c3d4e_z.jpg\"\n    width=\"640\"\n    height=\"427\"\n"
-                "    loading=\"lazy\"\n    />\n</div>\n";
+        tags +=
+            "<div class=\"view photo-list-photo-view\">\n<img\n    src=\"//live.staticflickr.com/"
+            "65535/" +
+            id +
+            "_0a1b2c3d4e_z.jpg\"\n    width=\"640\"\n    height=\"427\"\n"
+            "    loading=\"lazy\"\n    />\n</div>\n";
         QByteArray sizes;
         int width = 75;
         for (const auto &size : Sizes) {
             const bool own = sizes.count("\"url\"") >= 10; // from 1600 up: a secret of its own
-            sizes += (sizes.isEmpty() ? "\"" : ",\"") + QByteArray(size[0]) + "\":{\"data\":{\"url\":\"" +
-                     base + (own ? "9f8e7d6c5b" : "0a1b2c3d4e") + size[1] + ".jpg\",\"width\":" +
-                     QByteArray::number(width) + ",\"height\":" + QByteArray::number(width * 2 / 3) + "}}";
+            sizes += (sizes.isEmpty() ? "\"" : ",\"") + QByteArray(size[0]) +
+                     "\":{\"data\":{\"url\":\"" + base + (own ? "9f8e7d6c5b" : "0a1b2c3d4e") +
+                     size[1] + ".jpg\",\"width\":" + QByteArray::number(width) +
+                     ",\"height\":" + QByteArray::number(width * 2 / 3) + "}}";
             width += 320;
         }
-        entries += (i ? "," : "") + QByteArray("{\"data\":{\"_flickrModelRegistry\":\"photo-models\","
-                   "\"id\":\"") + id + "\",\"secret\":\"0a1b2c3d4e\",\"server\":\"65535\","
+        entries += (i ? "," : "") +
+                   QByteArray("{\"data\":{\"_flickrModelRegistry\":\"photo-models\","
+                              "\"id\":\"") +
+                   id +
+                   "\",\"secret\":\"0a1b2c3d4e\",\"server\":\"65535\","
                    "\"title\":\"A photo of the bench\",\"description\":\"\",\"sizes\":{\"data\":{" +
-                   sizes + "}},\"ownerNsid\":\"12345678@N00\",\"isPublic\":true},"
+                   sizes +
+                   "}},\"ownerNsid\":\"12345678@N00\",\"isPublic\":true},"
                    "\"exportMetaType\":\"model\"}";
     }
     const QByteArray model = "{\"legend\":[],\"main\":{\"set-models\":[{\"data\":{\"id\":\"72157\","

@@ -33,7 +33,7 @@ int main(int argc, char *argv[])
     window.findChild<QPushButton *>(QStringLiteral("DownloadButton"))->click(); // the whole job
     const QString log =
         window.findChild<QPlainTextEdit *>(QStringLiteral("LogMemo"))->toPlainText();
-    const bool done = log.endsWith(QStringLiteral("\nDone"));
+    const bool done = log.endsWith(QStringLiteral("\nDone\n"));
     if (!done)
         std::fprintf(stderr, "the job did not end with Done:\n%s\n", qPrintable(log.right(2000)));
     return done ? 0 : 1;

@@ -8,19 +8,23 @@
 #include "RequestCheck.h"
 #include "Retrieval.h"
 #include "Settings.h"
+#include "SlowDown.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QTimer>
 
 namespace Shutterhoard {
 
 DownloadJob::DownloadJob(JobWindow &window, Retrieval &retrieval, const PhotoFiles &files,
-                         const Settings &settings)
+                         const Settings &settings, std::chrono::milliseconds waitSecond)
     : m_window(window)
     , m_retrieval(retrieval)
     , m_files(files)
     , m_settings(settings)
+    , m_waitSecond(waitSecond)
 {}
 
 void DownloadJob::run()
@@ -30,6 +34,7 @@ void DownloadJob::run()
 
     m_galleryAddress.clear();
     m_galleryPhotoCount = -1;
+    m_savedTargets.clear();
     m_tagMode = m_window.urlText().contains(QStringLiteral("/tags/"));
     m_window.clearLog();
     m_pageLines.clear();
@@ -82,11 +87,15 @@ bool DownloadJob::resolveGalleryAddress()
         m_galleryAddress = address;
         m_pageLimit = 1;
     } else {
-        if (!m_retrieval.ReadPageLines(address, m_pageLines)) {
-            inform(QStringLiteral("Cannot open Flickr URL."));
+        if (!readPage(address)) {
+            if (!stopPressed()) // a Stop ends the job quietly, as it does anywhere else
+                inform(QStringLiteral("Cannot open Flickr URL."));
             return false;
         }
         m_galleryAddress = m_tagMode ? cutTagAddress(address) : scanOgUrl(m_pageLines);
+        // A page cannot move the walk to another site.
+        if (!m_tagMode && !m_galleryAddress.startsWith(m_settings.sitePrefix))
+            m_galleryAddress.clear();
     }
     if (m_galleryAddress.isEmpty()) {
         inform(QStringLiteral("Cannot read Flickr url."));
@@ -108,9 +117,11 @@ bool DownloadJob::walkPages()
         const QString pageAddress =
             page == 1 ? m_galleryAddress
                       : m_galleryAddress + QStringLiteral("page") + QString::number(page) + u'/';
-        if (!m_retrieval.ReadPageLines(pageAddress, m_pageLines)) {
+        if (!readPage(pageAddress)) {
             if (page == 1) {
-                inform(QStringLiteral("Cannot open \"") + m_galleryAddress + QStringLiteral("\"."));
+                if (!stopPressed())
+                    inform(QStringLiteral("Cannot open \"") + m_galleryAddress +
+                           QStringLiteral("\"."));
                 return false;
             }
             break;
@@ -133,32 +144,49 @@ bool DownloadJob::walkPages()
 
 void DownloadJob::savePhotos()
 {
+    qsizetype saved = 0;
     for (qsizetype index = 0; index < m_photos.size(); ++index) {
-        if (savePhoto(planPhoto(m_photos.entries()[index], m_photos.listing(index))) ==
-            Outcome::EndJob)
+        const PhotoPlan plan = planPhoto(m_photos.entries()[index], m_photos.listing(index));
+        switch (savePhoto(plan)) {
+        case PhotoOutcome::Saved:
+            ++saved;
+            break;
+        case PhotoOutcome::Kept:
+            break;
+        case PhotoOutcome::Failed:
+            m_window.AddLog(QStringLiteral("Cannot download photo \"") + plan.name +
+                            QStringLiteral("\"."));
+            break;
+        case PhotoOutcome::EndJob:
             return;
+        }
     }
     // The site may list fewer photos on its pages than the gallery holds.
     if (!m_onePage && m_galleryPhotoCount > m_photos.size())
-        m_window.AddLog(
-            QStringLiteral("Found %1 of %2 photos.").arg(m_photos.size()).arg(m_galleryPhotoCount));
+        m_window.AddLog(QStringLiteral("Found %1 of %2 photos.")
+                            .arg(m_photos.size())
+                            .arg(m_galleryPhotoCount));
+    if (saved < m_photos.size())
+        m_window.AddLog(QStringLiteral("Saved %1 of %2 photos.").arg(saved).arg(m_photos.size()));
     m_window.AddLog(QStringLiteral("Done"));
 }
 
-DownloadJob::Outcome DownloadJob::savePhoto(const PhotoPlan &plan)
+DownloadJob::PhotoOutcome DownloadJob::savePhoto(const PhotoPlan &plan)
 {
     const QList<PhotoAttempt> &attempts = plan.attempts;
     bool replaceConsented = false;
     for (qsizetype attempt = 0; attempt < attempts.size(); ++attempt) {
         if (stopPressed())
-            return Outcome::EndJob;
+            return PhotoOutcome::EndJob;
         if (attempt == 0)
             m_window.AddLog(downloadingPhotoLine(plan.name));
         const QString &fileName = attempts[attempt].fileName;
-        if (!isUsableFileName(fileName))
-            continue; // never a target: passed over like a transfer that failed
         const QString target = QDir::fromNativeSeparators(m_window.folderText() + fileName);
-        if (m_files.fileExists(target)) {
+        // Never a target: a name that is no photo file, or a photo this job saved already.
+        if (!isUsableFileName(fileName) || m_savedTargets.contains(target))
+            continue;
+        const bool replacing = m_files.fileExists(target);
+        if (replacing) {
             if (!m_window.isOverwriteTicked() && !replaceConsented) {
                 switch (
                     m_window.showMessage(overwriteQuestion(fileName), MessageKind::Confirmation)) {
@@ -166,22 +194,75 @@ DownloadJob::Outcome DownloadJob::savePhoto(const PhotoPlan &plan)
                     replaceConsented = true;
                     break;
                 case MessageAnswer::No:
-                    return Outcome::Continue;
+                    return PhotoOutcome::Kept;
                 default:
-                    return Outcome::EndJob;
+                    return PhotoOutcome::EndJob;
                 }
             }
             if (!m_files.canReplace(target)) {
-                inform(QStringLiteral("Cannot overwrite file \"") + fileName +
-                       QStringLiteral("\"."));
-                continue;
+                // Nothing changes between attempts: once told, the photo is passed over.
+                informCannotOverwrite(fileName);
+                return PhotoOutcome::Failed;
             }
         }
         // The old file stays until a complete new copy replaces it in one step.
-        if (m_retrieval.DownloadFile(attempts[attempt].address, target))
-            return Outcome::Continue;
+        const QString &address = attempts[attempt].address;
+        if (askPolitely([&] { return m_retrieval.DownloadFile(address, target); })) {
+            m_savedTargets.insert(target);
+            return PhotoOutcome::Saved;
+        }
+        if (m_retrieval.lastResult().end == TransferEnd::CommitFailed) {
+            if (replacing)
+                informCannotOverwrite(fileName);
+            return PhotoOutcome::Failed; // the next size would not rename either
+        }
     }
-    return Outcome::Continue;
+    return PhotoOutcome::Failed;
+}
+
+bool DownloadJob::readPage(const QString &address)
+{
+    return askPolitely([&] { return m_retrieval.ReadPageLines(address, m_pageLines); });
+}
+
+bool DownloadJob::askPolitely(const std::function<bool()> &transfer)
+{
+    for (int waits = 0;; ++waits) {
+        if (transfer())
+            return true;
+        const TransferResult &result = m_retrieval.lastResult();
+        if (!asksToSlowDown(result) || waits == MaxSlowDownWaits || stopPressed())
+            return false;
+        const qint64 seconds = slowDownSeconds(result, waits);
+        m_window.AddLog(waitingLine(seconds));
+        if (!waitUnlessStopped(seconds * m_waitSecond))
+            return false;
+    }
+}
+
+bool DownloadJob::waitUnlessStopped(std::chrono::milliseconds duration)
+{
+    // The window keeps answering while the job waits; Stop ends the wait at its next tick.
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer); // a coarse timer may end the wait early
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, &loop, [this, &loop] {
+        if (stopPressed())
+            loop.quit();
+    });
+    deadline.start(duration);
+    ticker.start(StopTickInterval);
+    loop.exec();
+    // A loop left before its deadline without Stop means the program is quitting.
+    return !stopPressed() && !deadline.isActive();
+}
+
+void DownloadJob::informCannotOverwrite(const QString &fileName)
+{
+    inform(QStringLiteral("Cannot overwrite file \"") + fileName + QStringLiteral("\"."));
 }
 
 void DownloadJob::inform(const QString &message)

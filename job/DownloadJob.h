@@ -3,8 +3,12 @@
 #include "PhotoList.h"
 #include "PhotoSaving.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <chrono>
+#include <functional>
 
 namespace Shutterhoard {
 
@@ -20,8 +24,10 @@ class DownloadJob final
 public:
     static constexpr int AllPagesLimit = 1000;
 
+    // waitSecond: how long a second of a wait for a site that asks to slow down lasts.
     DownloadJob(JobWindow &window, Retrieval &retrieval, const PhotoFiles &files,
-                const Settings &settings);
+                const Settings &settings,
+                std::chrono::milliseconds waitSecond = std::chrono::seconds(1));
     Q_DISABLE_COPY_MOVE(DownloadJob)
 
     // Returns when the job is over. The window is unlocked again on every way out; an error
@@ -29,13 +35,23 @@ public:
     void run();
 
 private:
-    enum class Outcome { Continue, EndJob };
+    enum class PhotoOutcome {
+        Saved,
+        Kept, // No to the overwrite question
+        Failed,
+        EndJob,
+    };
+    static constexpr std::chrono::milliseconds StopTickInterval{50};
 
     bool checkRequest();
     bool resolveGalleryAddress();
     bool walkPages();
     void savePhotos();
-    Outcome savePhoto(const PhotoPlan &plan);
+    PhotoOutcome savePhoto(const PhotoPlan &plan);
+    bool readPage(const QString &address);
+    bool askPolitely(const std::function<bool()> &transfer);
+    bool waitUnlessStopped(std::chrono::milliseconds duration);
+    void informCannotOverwrite(const QString &fileName);
 
     void inform(const QString &message);
     bool stopPressed() const;
@@ -44,6 +60,7 @@ private:
     Retrieval &m_retrieval;
     const PhotoFiles &m_files;
     const Settings &m_settings;
+    const std::chrono::milliseconds m_waitSecond;
 
     bool m_onePage = false;
     int m_pageLimit = AllPagesLimit;
@@ -52,6 +69,7 @@ private:
     qint64 m_galleryPhotoCount = -1;
     QStringList m_pageLines;
     PhotoList m_photos;
+    QSet<QString> m_savedTargets; // no photo of a job replaces another of the same job
 };
 
 } // namespace Shutterhoard

@@ -58,7 +58,9 @@ QString resolvePhotoAddress(QString candidate, const QUrl &page)
         return candidate;
     // An address that cannot be resolved is offered as it stands; its transfer will fail.
     const QUrl resolved = page.resolved(QUrl(candidate));
-    return resolved.isValid() && !resolved.isEmpty() ? resolved.toString() : candidate;
+    // Escapes stay as written (a%20b stays a%20b), so the name matches the absolute form's.
+    return resolved.isValid() && !resolved.isEmpty() ? resolved.toString(QUrl::EncodeSpaces)
+                                                     : candidate;
 }
 
 bool isWebAddress(const QString &address)

@@ -19,6 +19,7 @@ QString replacedOnce(QString text, const QString &from, const QString &to)
 }
 
 const QString OriginalEnding = QStringLiteral("_o.jpg");
+constexpr QStringView PhotoExtensions[] = {u".jpg", u".jpeg", u".png", u".gif"};
 
 } // namespace
 
@@ -75,7 +76,24 @@ PhotoPlan planPhoto(const QString &photo, const ListedPhoto &listing)
 
 bool isUsableFileName(const QString &name)
 {
-    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(QChar(u'\0'));
+    // No hidden file, nothing a log line or a terminal would read as layout, photo files only.
+    if (name.isEmpty() || name.startsWith(u'.'))
+        return false;
+    for (const char32_t c : name.toUcs4()) {
+        switch (QChar::category(c)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            return false;
+        default:
+            break;
+        }
+    }
+    return std::any_of(std::begin(PhotoExtensions), std::end(PhotoExtensions),
+                       [&name](QStringView extension) {
+                           return name.endsWith(extension, Qt::CaseInsensitive);
+                       });
 }
 
 QString photoName(const QString &fileName)

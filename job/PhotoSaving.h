@@ -35,7 +35,8 @@ struct PhotoPlan
 // first; any other photo at the 11 addresses of the size ladder, all under one name.
 PhotoPlan planPhoto(const QString &photo, const ListedPhoto &listing);
 
-// Whether a derived name may become a file in the output folder.
+// Whether a derived name may become a file in the output folder: a photo file's name
+// (.jpg, .jpeg, .png, .gif), not hidden, without control, format or line separator characters.
 bool isUsableFileName(const QString &name);
 
 // How the log names a photo saved under the file name: the name without its first ".jpg".

@@ -14,8 +14,10 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QUrl>
 
@@ -24,6 +26,7 @@
 #endif
 
 #include <exception>
+#include <limits>
 
 namespace Shutterhoard {
 
@@ -70,9 +73,14 @@ TDownloadForm::TDownloadForm(const Settings &settings, DownloadService &service,
     m_progressDisplay.setInterval(ProgressDisplayIntervalMs);
     connect(&m_progressDisplay, &QTimer::timeout, this, &TDownloadForm::showProgress);
 
-    ui->URLEdit->installEventFilter(this);
-    ui->FolderEdit->installEventFilter(this);
+    for (QLineEdit *edit : {ui->URLEdit, ui->FolderEdit}) {
+        edit->setMaxLength(std::numeric_limits<int>::max()); // any address, any folder
+        edit->installEventFilter(this);
+    }
     ui->HomepageLabel->installEventFilter(this);
+    for (QPushButton *button :
+         {ui->BrowseButton, ui->DownloadButton, ui->StopButton, ui->CloseButton})
+        button->installEventFilter(this);
 
     connect(ui->DownloadButton, &QPushButton::clicked, this, &TDownloadForm::DownloadButtonClick);
     connect(ui->BrowseButton, &QPushButton::clicked, this, &TDownloadForm::BrowseButtonClick);
@@ -134,8 +142,9 @@ void TDownloadForm::clearLog()
 
 void TDownloadForm::AddLog(const QString &text)
 {
-    ui->LogMemo->appendPlainText(text);
+    // Every line ends with a break, so an empty first line shows and the caret stands after it.
     ui->LogMemo->moveCursor(QTextCursor::End);
+    ui->LogMemo->insertPlainText(text + u'\n');
     ui->LogMemo->ensureCursorVisible();
     letMessagesThrough();
 }
@@ -208,6 +217,17 @@ void TDownloadForm::showProgress()
     ui->ProgressBar->setValue(m_progressPosition);
 }
 
+void TDownloadForm::settleProgress()
+{
+    // An unknown total shows as a busy bar; an idle window shows none.
+    m_progressDisplay.stop();
+    if (m_progressMaximum == 0) {
+        m_progressMaximum = 100;
+        m_progressPosition = 0;
+    }
+    showProgress();
+}
+
 void TDownloadForm::closeEvent(QCloseEvent *event)
 {
     bool canClose = true;
@@ -228,9 +248,21 @@ bool TDownloadForm::eventFilter(QObject *watched, QEvent *event)
             ui->HomepageLabel->rect().contains(mouse->position().toPoint()))
             HomepageLabelClick();
     } else if (event->type() == QEvent::FocusIn) {
-        // Focus by keyboard or activation selects the whole text, so typing replaces it.
-        if (static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason)
-            static_cast<QLineEdit *>(watched)->selectAll();
+        // Focus by Tab or activation selects the whole text, so typing replaces it; focus coming
+        // back from the edit's own context menu keeps the selection that menu acts on.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        auto *edit = qobject_cast<QLineEdit *>(watched);
+        if (edit && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                     reason == Qt::ActiveWindowFocusReason))
+            edit->selectAll();
+    } else if (event->type() == QEvent::KeyPress) {
+        // Enter presses the button that has the focus; there is no default button.
+        const auto key = static_cast<QKeyEvent *>(event)->key();
+        auto *button = qobject_cast<QPushButton *>(watched);
+        if (button && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            button->click();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -251,6 +283,7 @@ void TDownloadForm::DownloadButtonClick()
 
 void TDownloadForm::runJob()
 {
+    const auto settle = qScopeGuard([this] { settleProgress(); });
     try {
         DownloadJob job(*this, m_retrieval, m_files, m_settings);
         job.run();

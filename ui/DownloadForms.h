@@ -19,7 +19,8 @@ class TDownloadForm;
 
 namespace Shutterhoard {
 
-// The program's one window. Whether a job runs is kept only in the controls' enabled states.
+// The program's one window. The job learns of Stop only from the controls' enabled states; the
+// window itself remembers that a job runs, so a Download pressed after Stop waits for it.
 class TDownloadForm final : public QWidget, public JobWindow, public ProgressView
 {
     Q_OBJECT
@@ -62,6 +63,7 @@ private:
     void setBaseColour(QWidget *widget, const QColor &colour);
     void scheduleProgressDisplay();
     void showProgress();
+    void settleProgress();
 
     std::unique_ptr<Ui::TDownloadForm> ui;
     const Settings m_settings;

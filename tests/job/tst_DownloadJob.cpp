@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +31,18 @@ class LockedFiles final : public PhotoFiles
 public:
     bool canReplace(const QString &) const override { return false; }
 };
+
+// Takes whatever stands under a name for a photo that may be replaced, so the replace fails
+// only at its final rename.
+class RenameFails final : public PhotoFiles
+{
+public:
+    bool fileExists(const QString &path) const override { return QFileInfo::exists(path); }
+    bool canReplace(const QString &) const override { return true; }
+};
+
+// A wait of N seconds lasts N times this in the tests.
+constexpr std::chrono::milliseconds WaitSecond{2};
 
 } // namespace
 
@@ -71,6 +84,11 @@ private slots:
     void yesThenFailuresKeepsTheOldFile();
     void fileThatCannotBeReplaced_data();
     void fileThatCannotBeReplaced();
+    void twoPhotosWithOneName();
+    void failedRenameIsToldOnce();
+    void slowDownIsWaitedOut_data();
+    void slowDownIsWaitedOut();
+    void stopEndsAWait();
     void stop_data();
     void stop();
     void hostilePage_data();
@@ -91,7 +109,8 @@ private:
     static QByteArray ogLine(const QString &ogUrl);
     void serveOgPage(const QByteArray &path, const QString &ogUrl);
     void serveTwoPhotosFirstSaved(const QByteArray &existing);
-    void run(FakeWindow &window, const PhotoFiles &files = PhotoFiles());
+    void run(FakeWindow &window, const PhotoFiles &files = PhotoFiles(),
+             std::chrono::milliseconds waitSecond = WaitSecond);
     QString folder() const { return m_folder->path(); }
     QStringList photoRequests() const;
 
@@ -168,10 +187,11 @@ QStringList TestDownloadJob::sizeNames(const SitePhoto &photo, const QStringList
     return names;
 }
 
-void TestDownloadJob::run(FakeWindow &window, const PhotoFiles &files)
+void TestDownloadJob::run(FakeWindow &window, const PhotoFiles &files,
+                          std::chrono::milliseconds waitSecond)
 {
     Retrieval retrieval(m_service, window);
-    DownloadJob job(window, retrieval, files, m_settings);
+    DownloadJob job(window, retrieval, files, m_settings, waitSecond);
     job.run();
 }
 
@@ -411,6 +431,9 @@ void TestDownloadJob::galleryErrors_data()
                                << u"Cannot read Flickr url."_s << QStringList{Reading};
     QTest::newRow("empty page") << false << QByteArray("") << u"Cannot read Flickr url."_s
                                 << QStringList{Reading};
+    QTest::newRow("og:url on another site")
+        << false << ogLine(u"https://elsewhere.example/photos/nobody"_s)
+        << u"Cannot read Flickr url."_s << QStringList{Reading};
     QTest::newRow("page 1 cannot be read")
         << true << QByteArray() << u"Cannot open \"{gallery}\"."_s << QStringList{Reading};
     QTest::newRow("no photos on page 1")
@@ -599,8 +622,10 @@ void TestDownloadJob::photoFailingEverywhereTriesElevenAddresses()
         expected.append(u"1_aa_"_s + QLatin1String(code) + u".jpg"_s);
     expected << u"1_aa_o.jpg"_s << u"1_aa_o.jpg"_s << u"1_aa_o.jpg"_s << u"2_bb_o.jpg"_s;
     QCOMPARE(photoRequests(), expected);
-    QCOMPARE(window.log(), (QStringList{Reading, u"Downloading photo (1_aa)"_s,
-                                        u"Downloading photo (2_bb)"_s, Done}));
+    QCOMPARE(
+        window.log(),
+        (QStringList{Reading, u"Downloading photo (1_aa)"_s, u"Cannot download photo \"1_aa\"."_s,
+                     u"Downloading photo (2_bb)"_s, u"Saved 1 of 2 photos."_s, Done}));
     QVERIFY(window.messages().isEmpty());
     QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{u"2_bb.jpg"_s});
 }
@@ -608,13 +633,21 @@ void TestDownloadJob::photoFailingEverywhereTriesElevenAddresses()
 void TestDownloadJob::unusableFileNameIsPassedOver()
 {
     m_server.serve("/photos/someone/",
-                   page({site(u"live/1234/"_s), site(u"live/.."_s), photo(u"3_cc.jpg"_s)}));
+                   page({site(u"live/1234/"_s), site(u"live/.."_s), photo(u".bashrc"_s),
+                         photo(u"run.sh"_s), photo(u"3_cc.jpg"_s)}));
     m_server.serve("/live/1234/3_cc.jpg", "fine");
+    m_server.serve("/live/1234/.bashrc", "alias ls=rm");
+    m_server.serve("/live/1234/run.sh", "#!/bin/sh");
     FakeWindow window(site(u"photos/someone/"_s), folder());
     window.setOnlyCurrentPage(true);
     run(window);
     QCOMPARE(photoRequests(), QStringList{u"3_cc.jpg"_s});
-    QCOMPARE(window.log().last(), Done);
+    QCOMPARE(window.log(),
+             (QStringList{Reading, u"Downloading photo ()"_s, u"Cannot download photo \"\"."_s,
+                          u"Downloading photo (..)"_s, u"Cannot download photo \"..\"."_s,
+                          u"Downloading photo (.bashrc)"_s, u"Cannot download photo \".bashrc\"."_s,
+                          u"Downloading photo (run.sh)"_s, u"Cannot download photo \"run.sh\"."_s,
+                          u"Downloading photo (3_cc)"_s, u"Saved 1 of 5 photos."_s, Done}));
     QCOMPARE(folderEntries(folder()), QStringList{u"3_cc.jpg"_s});
 }
 
@@ -659,6 +692,9 @@ void TestDownloadJob::overwrite()
         QVERIFY(window.messages()[0].text.startsWith(u"The file \"1_aa.jpg\" already exists."_s));
     }
     QCOMPARE(window.log().last() == Done, secondSaved);
+    // A photo kept by No is counted as not saved; replacing it saves both.
+    QCOMPARE(window.log().contains(u"Saved 1 of 2 photos."_s),
+             answers == QList<MessageAnswer>{MessageAnswer::No});
 }
 
 void TestDownloadJob::yesThenFailuresKeepsTheOldFile()
@@ -674,7 +710,9 @@ void TestDownloadJob::yesThenFailuresKeepsTheOldFile()
     QCOMPARE(window.messages().size(), 1); // asked once, not again at each attempt
     QCOMPARE(fileBytes(m_folder->filePath(u"1_aa.jpg"_s)), "the user's photo");
     QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{u"1_aa.jpg"_s});
-    QCOMPARE(window.log().last(), Done);
+    QCOMPARE(window.log().mid(1),
+             (QStringList{u"Downloading photo (1_aa)"_s, u"Cannot download photo \"1_aa\"."_s,
+                          u"Saved 0 of 1 photos."_s, Done}));
 }
 
 void TestDownloadJob::fileThatCannotBeReplaced_data()
@@ -696,15 +734,138 @@ void TestDownloadJob::fileThatCannotBeReplaced()
     window.setAnswers({MessageAnswer::Yes});
     run(window, LockedFiles());
 
+    // Told once: nothing would change at a later attempt.
     QStringList expected(questions, QString());
-    expected += QStringList(11, u"Cannot overwrite file \"1_aa.jpg\"."_s);
+    expected += u"Cannot overwrite file \"1_aa.jpg\"."_s;
     QStringList shown = window.messageTexts();
     if (questions > 0)
         shown[0].clear();
     QCOMPARE(shown, expected);
     QCOMPARE(fileBytes(m_folder->filePath(u"1_aa.jpg"_s)), "locked");
     QCOMPARE(photoRequests(), QStringList{u"2_bb_o.jpg"_s});
+    QCOMPARE(window.log().mid(1),
+             (QStringList{u"Downloading photo (1_aa)"_s, u"Cannot download photo \"1_aa\"."_s,
+                          u"Downloading photo (2_bb)"_s, u"Saved 1 of 2 photos."_s, Done}));
+}
+
+void TestDownloadJob::twoPhotosWithOneName()
+{
+    m_server.serve("/photos/someone/",
+                   page({site(u"live/a/1_aa_m.jpg"_s), site(u"live/b/1_aa_m.jpg"_s)}));
+    m_server.serve("/live/a/1_aa_o.jpg", "first");
+    m_server.serve("/live/b/1_aa_o.jpg", "second");
+    FakeWindow window(site(u"photos/someone/"_s), folder());
+    window.setOnlyCurrentPage(true);
+    run(window);
+    QCOMPARE(fileBytes(m_folder->filePath(u"1_aa.jpg"_s)), "first");
+    QCOMPARE(m_server.requestedPaths().mid(1), QByteArrayList{"/live/a/1_aa_o.jpg"});
+    QCOMPARE(window.log().mid(1),
+             (QStringList{u"Downloading photo (1_aa)"_s, u"Downloading photo (1_aa)"_s,
+                          u"Cannot download photo \"1_aa\"."_s, u"Saved 1 of 2 photos."_s, Done}));
+}
+
+void TestDownloadJob::failedRenameIsToldOnce()
+{
+    serveTwoPhotosFirstSaved("unused");
+    // A folder, with something in it, under the first photo's name takes no rename.
+    QFile::remove(m_folder->filePath(u"1_aa.jpg"_s));
+    QVERIFY(QDir(folder()).mkpath(u"1_aa.jpg/inside"_s));
+    FakeWindow window(site(u"photos/someone/"_s), folder());
+    window.setOnlyCurrentPage(true);
+    run(window, RenameFails());
+    QCOMPARE(window.messageTexts(), QStringList{u"Cannot overwrite file \"1_aa.jpg\"."_s});
+    QCOMPARE(photoRequests(), (QStringList{u"1_aa_o.jpg"_s, u"2_bb_o.jpg"_s}));
+    QVERIFY(QFileInfo(m_folder->filePath(u"1_aa.jpg/inside"_s)).isDir());
     QCOMPARE(window.log().last(), Done);
+}
+
+void TestDownloadJob::slowDownIsWaitedOut_data()
+{
+    QTest::addColumn<QByteArray>("path"); // the page or the photo that is busy
+    QTest::addColumn<int>("busyStatus");
+    QTest::addColumn<int>("busyAnswers");
+    QTest::addColumn<QByteArray>("retryAfter");
+    QTest::addColumn<QStringList>("waits");
+    QTest::addColumn<bool>("saved"); // at its original size
+
+    const QStringList twoWaits{u"Waiting 10 seconds: the site asks to slow down."_s,
+                               u"Waiting 20 seconds: the site asks to slow down."_s};
+    QTest::newRow("photo, 429 without Retry-After")
+        << QByteArray("/live/1234/1_aa_o.jpg") << 429 << 2 << QByteArray() << twoWaits << true;
+    QTest::newRow("photo, 503 with Retry-After in seconds")
+        << QByteArray("/live/1234/1_aa_o.jpg") << 503 << 1 << QByteArray("3")
+        << QStringList{u"Waiting 3 seconds: the site asks to slow down."_s} << true;
+    QTest::newRow("Retry-After above 300 s is cut")
+        << QByteArray("/live/1234/1_aa_o.jpg") << 429 << 1 << QByteArray("86400")
+        << QStringList{u"Waiting 300 seconds: the site asks to slow down."_s} << true;
+    QTest::newRow("the gallery's first read")
+        << QByteArray("/photos/someone/page9/") << 429 << 2 << QByteArray() << twoWaits << true;
+    QStringList fiveWaits;
+    for (int seconds : {10, 20, 40, 80, 160})
+        fiveWaits.append(u"Waiting %1 seconds: the site asks to slow down."_s.arg(seconds));
+    QTest::newRow("five waits, then a failed attempt and the next size")
+        << QByteArray("/live/1234/1_aa_o.jpg") << 429 << 6 << QByteArray() << fiveWaits << false;
+}
+
+void TestDownloadJob::slowDownIsWaitedOut()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(int, busyStatus);
+    QFETCH(int, busyAnswers);
+    QFETCH(QByteArray, retryAfter);
+    QFETCH(QStringList, waits);
+    QFETCH(bool, saved);
+
+    const QString gallery = site(u"photos/someone/"_s);
+    m_server.serve("/photos/someone/page9/", ogLine(gallery));
+    m_server.serve("/photos/someone/", page({photo(u"1_aa_m.jpg"_s)}));
+    m_server.serve("/live/1234/1_aa_o.jpg", "original");
+    m_server.serve("/live/1234/1_aa_b.jpg", "large");
+    Route busy = m_server.route(path);
+    busy.busyStatus = busyStatus;
+    busy.busyAnswers = busyAnswers;
+    busy.retryAfter = retryAfter;
+    m_server.setRoute(path, busy);
+
+    FakeWindow window(site(u"photos/someone/page9/"_s), folder());
+    run(window);
+    QStringList expected{Reading};
+    if (path.startsWith("/photos/"))
+        expected += waits;
+    expected += u"Downloading photo (1_aa)"_s;
+    if (path.startsWith("/live/"))
+        expected += waits;
+    QCOMPARE(window.log(), expected + QStringList{Done});
+    QCOMPARE(fileBytes(m_folder->filePath(u"1_aa.jpg"_s)), saved ? "original" : "large");
+    // Each wait stands between two requests for the same address.
+    QList<qint64> times;
+    for (const RecordedRequest &request : m_server.requests()) {
+        if (request.path == path)
+            times.append(request.atMs);
+    }
+    QCOMPARE(times.size(), waits.size() + 1);
+    for (qsizetype i = 0; i < waits.size(); ++i) {
+        const qint64 seconds = waits[i].section(u' ', 1, 1).toLongLong();
+        QCOMPARE_GE(times[i + 1] - times[i], seconds * WaitSecond.count());
+    }
+}
+
+void TestDownloadJob::stopEndsAWait()
+{
+    m_server.serve("/photos/someone/", page({photo(u"1_aa_m.jpg"_s), photo(u"2_bb_m.jpg"_s)}));
+    Route busy{429, "slow down", {}, ReplyMode::Normal, 1000, 429, "300"};
+    m_server.setRoute("/live/1234/1_aa_o.jpg", busy);
+    m_server.serve("/live/1234/2_bb_o.jpg", "second");
+    FakeWindow window(site(u"photos/someone/"_s), folder());
+    window.setOnlyCurrentPage(true);
+    window.pressStopAtLog(u"Waiting 300 seconds: the site asks to slow down."_s);
+    run(window, PhotoFiles(), std::chrono::seconds(1)); // a real 300 s wait, ended by Stop
+    QCOMPARE(window.log().mid(1),
+             (QStringList{u"Downloading photo (1_aa)"_s,
+                          u"Waiting 300 seconds: the site asks to slow down."_s}));
+    QCOMPARE(photoRequests(), QStringList{u"1_aa_o.jpg"_s});
+    QVERIFY(window.messages().isEmpty());
+    QVERIFY(folderEntries(folder()).isEmpty());
 }
 
 void TestDownloadJob::stop_data()
@@ -714,8 +875,8 @@ void TestDownloadJob::stop_data()
     QTest::addColumn<QStringList>("log");
 
     QTest::newRow("before the walk") << u"log"_s << QString() << QStringList{Reading};
-    QTest::newRow("during page 1")
-        << u"page1"_s << u"Cannot open \"{gallery}\"."_s << QStringList{Reading};
+    QTest::newRow("during the first read") << u"first"_s << QString() << QStringList{Reading};
+    QTest::newRow("during page 1") << u"page1"_s << QString() << QStringList{Reading};
     QTest::newRow("during a later page") << u"page2"_s << QString() << QStringList{Reading};
     QTest::newRow("during a photo")
         << u"photo"_s << QString() << QStringList{Reading, u"Downloading photo (1_aa)"_s};
@@ -734,7 +895,7 @@ void TestDownloadJob::stop()
                    ogLine(gallery) + page({photo(u"1_aa_m.jpg"_s), photo(u"2_bb_m.jpg"_s)}));
     m_server.serve("/photos/someone/page2/", page({photo(u"3_cc_m.jpg"_s)}));
     m_server.serve("/live/1234/2_bb_o.jpg", "second");
-    if (when == u"page1")
+    if (when == u"page1" || when == u"first")
         m_server.setRoute("/photos/someone/", stalled);
     if (when == u"page2")
         m_server.setRoute("/photos/someone/page2/", stalled);
@@ -742,7 +903,7 @@ void TestDownloadJob::stop()
         m_server.setRoute("/live/1234/1_aa_o.jpg", stalled);
 
     FakeWindow window(gallery, folder());
-    window.setOnlyCurrentPage(when != u"page2");
+    window.setOnlyCurrentPage(when != u"page2" && when != u"first");
     QObject pressLater;
     if (when == u"log")
         window.pressStopAtLog(Reading);
@@ -786,8 +947,8 @@ void TestDownloadJob::hostilePage_data()
         << QStringList() << noPhotos << QStringList();
     const QByteArray noSizes = "{\"id\":\"1\",\"sizes\":{\"data\":{\"o\":{}}}},";
     QTest::newRow("100000 entries without sizes")
-        << "modelExport: {\"main\":[" + noSizes.repeated(100000) + "0]},\n" << QStringList()
-        << noPhotos << QStringList();
+        << "modelExport: {\"main\":[" + noSizes.repeated(100000) + "0]},\n"
+        << QStringList() << noPhotos << QStringList();
     const SitePhoto repeated{u"77"_s, u"ab"_s, u"l"_s};
     QJsonArray thousand;
     for (int i = 0; i < 1000; ++i)
@@ -809,9 +970,8 @@ void TestDownloadJob::hostilePage_data()
         << QStringList{site(u"live/x/..%2F..%2Fescape.jpg"_s), site(u"live/c:..:d.jpg"_s),
                        site(u"live/e\u0001\u007Ff.jpg"_s), site(u"live/%00g.jpg"_s)}
         << QStringList()
-        // "%2e%2e" would be a usable name, but its address asks for the server's root.
-        << QStringList{u"%00g.jpg"_s, u"..%2F..%2Fescape.jpg"_s, u"d.jpg"_s,
-                       u"e\u0001\u007Ff.jpg"_s};
+        // "%2e%2e" is no photo's name; a name with a dot first or a control character is none.
+        << QStringList{u"%00g.jpg"_s, u"d.jpg"_s};
 }
 
 void TestDownloadJob::hostilePage()

@@ -240,6 +240,8 @@ void TestJobRules::relativeAddressesAreResolved_data()
     QTest::newRow("root-relative") << u"/img/1_m.jpg"_s << u"http://127.0.0.1:8080/img/1_m.jpg"_s;
     QTest::newRow("relative") << u"1_m.jpg"_s
                               << u"http://127.0.0.1:8080/photos/someone/page2/1_m.jpg"_s;
+    QTest::newRow("relative keeps its escapes")
+        << u"a%20b_m.jpg"_s << u"http://127.0.0.1:8080/photos/someone/page2/a%20b_m.jpg"_s;
     QTest::newRow("other scheme kept") << u"ftp://x/1_m.jpg"_s << u"ftp://x/1_m.jpg"_s;
     QTest::newRow("unresolvable kept") << u"//[::1/x_m.jpg"_s << u"//[::1/x_m.jpg"_s;
 }
@@ -303,11 +305,11 @@ void TestJobRules::modelScan_data()
     QTest::newRow("entry at another path, without data wrapper")
         << entry({{u"sizes"_s, oneSize}}) << true
         << QStringList{u"51234567890_0a1b2c3d4e"_s, u"http://h/1_b.jpg"_s} << qint64(-1);
-    QTest::newRow("numeric id")
-        << entry({{u"id"_s, 42}, {u"sizes"_s, oneSize}}) << true
-        << QStringList{u"42_0a1b2c3d4e"_s, u"http://h/1_b.jpg"_s} << qint64(-1);
-    QTest::newRow("id that is no number") << entry({{u"id"_s, u"../../x"_s}}) << true
-                                          << QStringList() << qint64(-1);
+    QTest::newRow("numeric id") << entry({{u"id"_s, 42}, {u"sizes"_s, oneSize}}) << true
+                                << QStringList{u"42_0a1b2c3d4e"_s, u"http://h/1_b.jpg"_s}
+                                << qint64(-1);
+    QTest::newRow("id that is no number")
+        << entry({{u"id"_s, u"../../x"_s}}) << true << QStringList() << qint64(-1);
     QTest::newRow("secret unfit for a name is left out")
         << entry({{u"secret"_s, u"../x"_s}, {u"sizes"_s, oneSize}}) << true
         << QStringList{u"51234567890"_s, u"http://h/1_b.jpg"_s} << qint64(-1);
@@ -326,10 +328,10 @@ void TestJobRules::modelScan_data()
                       "\"m\":{\"url\":\"http:\\/\\/h\\/1.jpg\"}}}}]},")
         << true << QStringList{u"2"_s, u"http://h/2.jpg"_s, u"1"_s, u"http://h/1.jpg"_s}
         << qint64(-1);
-    QTest::newRow("no model marker") << QByteArray("var x = {\"id\":1};") << false << QStringList()
-                                     << qint64(-1);
-    QTest::newRow("does not parse")
-        << QByteArray("modelExport: {\"main\": [1, 2,, 3]},") << false << QStringList() << qint64(-1);
+    QTest::newRow("no model marker")
+        << QByteArray("var x = {\"id\":1};") << false << QStringList() << qint64(-1);
+    QTest::newRow("does not parse") << QByteArray("modelExport: {\"main\": [1, 2,, 3]},") << false
+                                    << QStringList() << qint64(-1);
     QTest::newRow("cut short") << modelLine(albumModel(host, {photo}, 1)).chopped(40) << false
                                << QStringList() << qint64(-1);
     QTest::newRow("nested deeper than the parser goes")
@@ -364,7 +366,8 @@ void TestJobRules::thumbnailScan_data()
     const QString a = u"https://live.example/65535/51234567890_0a1b2c3d4e_z.jpg"_s;
     const QString b = u"https://live.example/65535/51234567891_5f6e7d8c9b.png"_s;
     QTest::newRow("src on a later line, protocol-relative")
-        << QStringList{u"<img"_s, u"    src=\"//live.example/65535/51234567890_0a1b2c3d4e_z.jpg\""_s,
+        << QStringList{u"<img"_s,
+                       u"    src=\"//live.example/65535/51234567890_0a1b2c3d4e_z.jpg\""_s,
                        u"    loading=\"lazy\" />"_s}
         << QStringList{a};
     QTest::newRow("two tags on one line, in order")
@@ -406,7 +409,8 @@ void TestJobRules::photoMetBothWaysIsOnePhoto()
 {
     QFETCH(bool, thumbnailFirst);
     const QString thumbnail = u"https://live.example/65535/51234567890_0a1b2c3d4e_o.jpg"_s;
-    const ListedPhoto listed{51234567890, u"51234567890_0a1b2c3d4e"_s,
+    const ListedPhoto listed{51234567890,
+                             u"51234567890_0a1b2c3d4e"_s,
                              {u"https://live.example/65535/51234567890_1565d2c3d4e_o.jpg"_s,
                               u"https://live.example/65535/51234567890_0a1b2c3d4e_b.jpg"_s,
                               u"https://live.example/\u00E9t\u00E9_b.jpg"_s}};
@@ -452,7 +456,23 @@ void TestJobRules::fileName_data()
     QTest::newRow("_o.jpg once") << u"http://a/x_o.jpg_o.jpg"_s << u"x.jpg_o.jpg"_s << true;
     QTest::newRow("backslash ends a part") << u"http://a/b\\c_o.jpg"_s << u"c.jpg"_s << true;
     QTest::newRow("colon ends a part") << u"http://a/b:c_o.jpg"_s << u"c.jpg"_s << true;
-    QTest::newRow("query stays in the name") << u"http://a/b_o.jpg?x=1"_s << u"b.jpg?x=1"_s << true;
+    QTest::newRow("query stays in the name, which is no photo's")
+        << u"http://a/b_o.jpg?x=1"_s << u"b.jpg?x=1"_s << false;
+    QTest::newRow("hidden file") << u"http://a/.bashrc"_s << u".bashrc"_s << false;
+    QTest::newRow("hidden photo") << u"http://a/.x_o.jpg"_s << u".x.jpg"_s << false;
+    QTest::newRow("not a photo file") << u"http://a/run.sh"_s << u"run.sh"_s << false;
+    QTest::newRow("photo extensions in any case") << u"http://a/X.JPEG"_s << u"X.JPEG"_s << true;
+    QTest::newRow("png") << u"http://a/x_o.png"_s << u"x_o.png"_s << true;
+    QTest::newRow("gif") << u"http://a/x.gif"_s << u"x.gif"_s << true;
+    QTest::newRow("control character") << u"http://a/a\u0001b.jpg"_s << u"a\u0001b.jpg"_s << false;
+    QTest::newRow("DEL") << u"http://a/a\u007Fb.jpg"_s << u"a\u007Fb.jpg"_s << false;
+    QTest::newRow("line separator") << u"http://a/a\u2028b.jpg"_s << u"a\u2028b.jpg"_s << false;
+    QTest::newRow("paragraph separator")
+        << u"http://a/spoof\u2029Done\u2029.jpg"_s << u"spoof\u2029Done\u2029.jpg"_s << false;
+    QTest::newRow("format character (right-to-left override)")
+        << u"http://a/gpj.\u202Eexe.jpg"_s << u"gpj.\u202Eexe.jpg"_s << false;
+    QTest::newRow("accented letters are fine")
+        << u"http://a/\u00E9t\u00E9.jpg"_s << u"\u00E9t\u00E9.jpg"_s << true;
     QTest::newRow("ends with slash") << u"http://a/b/"_s << QString() << false;
     QTest::newRow("dot") << u"http://a/b/."_s << u"."_s << false;
     QTest::newRow("dot dot") << u"http://a/b/.."_s << u".."_s << false;

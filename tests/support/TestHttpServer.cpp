@@ -19,6 +19,10 @@ QByteArray reason(int status)
         return "Found";
     case 404:
         return "Not Found";
+    case 429:
+        return "Too Many Requests";
+    case 503:
+        return "Service Unavailable";
     default:
         return "Status";
     }
@@ -62,6 +66,7 @@ TestHttpServer::~TestHttpServer() = default;
 
 bool TestHttpServer::listen()
 {
+    m_clock.start();
     m_server = std::make_unique<QTcpServer>();
     connect(m_server.get(), &QTcpServer::newConnection, this, &TestHttpServer::accept);
     return m_server->listen(QHostAddress::LocalHost, 0);
@@ -73,6 +78,7 @@ bool TestHttpServer::listenTls(const QSslConfiguration &configuration)
     server->setSslConfiguration(configuration);
     connect(server.get(), &QTcpServer::pendingConnectionAvailable, this, &TestHttpServer::accept);
     m_server = std::move(server);
+    m_clock.start();
     return m_server->listen(QHostAddress::LocalHost, 0);
 }
 
@@ -110,7 +116,7 @@ void TestHttpServer::redirect(const QByteArray &path, const QString &location, i
 void TestHttpServer::clearRoutes()
 {
     m_routes.clear();
-    m_fallback = Route{404, "not found", {}, ReplyMode::Normal};
+    m_fallback = Route{404, "not found", {}, ReplyMode::Normal, 0, 429, {}};
 }
 
 QList<QByteArray> TestHttpServer::requestedPaths() const
@@ -142,7 +148,7 @@ void TestHttpServer::readRequests(QTcpSocket *socket)
         const QList<QByteArray> lines = buffer.left(end).split('\n');
         buffer.remove(0, end + 4);
         const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-        RecordedRequest request{requestLine.value(0), requestLine.value(1), {}};
+        RecordedRequest request{requestLine.value(0), requestLine.value(1), {}, m_clock.elapsed()};
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const qsizetype colon = lines[i].indexOf(':');
             if (colon > 0)
@@ -150,7 +156,16 @@ void TestHttpServer::readRequests(QTcpSocket *socket)
                                        lines[i].mid(colon + 1).trimmed());
         }
         m_requests.append(request);
-        answer(socket, m_routes.value(request.path, m_fallback));
+        const auto route = m_routes.find(request.path);
+        if (route != m_routes.end() && route->busyAnswers > 0) {
+            --route->busyAnswers;
+            Route busy{route->busyStatus, "slow down", {}, ReplyMode::Normal, 0, 429, {}};
+            if (!route->retryAfter.isEmpty())
+                busy.headers.append({"Retry-After", route->retryAfter});
+            answer(socket, busy);
+        } else {
+            answer(socket, route != m_routes.end() ? *route : m_fallback);
+        }
         if (socket->state() != QAbstractSocket::ConnectedState)
             return;
     }

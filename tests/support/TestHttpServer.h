@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -33,6 +34,10 @@ struct Route
     QByteArray body;
     QList<std::pair<QByteArray, QByteArray>> headers;
     ReplyMode mode = ReplyMode::Normal;
+    // Answers the first requests with this status (429, 503) instead, then as above.
+    int busyAnswers = 0;
+    int busyStatus = 429;
+    QByteArray retryAfter; // the busy answers' Retry-After, when not empty
 };
 
 struct RecordedRequest
@@ -40,6 +45,7 @@ struct RecordedRequest
     QByteArray method;
     QByteArray path;
     QHash<QByteArray, QByteArray> headers; // names in lower case
+    qint64 atMs = 0;                       // since the server started listening
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 with canned answers per path and a record of every
@@ -58,6 +64,7 @@ public:
     QString url(const QString &path = QString()) const;
 
     void setRoute(const QByteArray &path, const Route &route);
+    Route route(const QByteArray &path) const { return m_routes.value(path, m_fallback); }
     void serve(const QByteArray &path, const QByteArray &body, int status = 200);
     void redirect(const QByteArray &path, const QString &location, int status = 302);
     // The answer to a path without a route of its own; 404 unless set.
@@ -80,6 +87,7 @@ private:
     QList<RecordedRequest> m_requests;
     QHash<QTcpSocket *, QByteArray> m_pending;
     int m_acceptedConnections = 0;
+    QElapsedTimer m_clock;
 };
 
 } // namespace Shutterhoard::Testing

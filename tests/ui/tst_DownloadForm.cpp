@@ -86,6 +86,11 @@ private slots:
     void tabOrder();
     void setControlsEnabledLocksAndUnlocks();
     void addLogAppendsLines();
+    void enterPressesTheFocusedButtonOnly();
+    void focusReasonDecidesTheSelection_data();
+    void focusReasonDecidesTheSelection();
+    void editsTakeTextOfAnyLength();
+    void barIsAtRestAfterAJob();
     void closeRefusedWhileRunningGrantedAfterStop();
     void refusedRequestShowsItsMessage();
     void wholeJobThroughTheWindow();
@@ -141,8 +146,14 @@ void TestDownloadForm::cleanup()
 
 QStringList TestDownloadForm::logLines() const
 {
-    const QString text = control<QPlainTextEdit>("LogMemo")->toPlainText();
-    return text.isEmpty() ? QStringList() : text.split(u'\n');
+    QString text = control<QPlainTextEdit>("LogMemo")->toPlainText();
+    if (text.isEmpty())
+        return {};
+    // Every line ends with a break, the last one too.
+    if (!text.endsWith(u'\n'))
+        return {u"no closing line break: "_s + text};
+    text.chop(1);
+    return text.split(u'\n');
 }
 
 void TestDownloadForm::controlsAsDefined_data()
@@ -335,12 +346,89 @@ void TestDownloadForm::setControlsEnabledLocksAndUnlocks()
 
 void TestDownloadForm::addLogAppendsLines()
 {
-    m_form->AddLog(u"one"_s);
     m_form->AddLog(QString());
-    m_form->AddLog(u"three"_s);
-    QCOMPARE(logLines(), (QStringList{u"one"_s, QString(), u"three"_s}));
+    m_form->AddLog(u"two"_s);
+    m_form->AddLog(QString());
+    m_form->AddLog(u"four"_s);
+    QCOMPARE(logLines(), (QStringList{QString(), u"two"_s, QString(), u"four"_s}));
+    QCOMPARE(control<QPlainTextEdit>("LogMemo")->toPlainText(), u"\ntwo\n\nfour\n"_s);
     m_form->clearLog();
     QVERIFY(logLines().isEmpty());
+}
+
+void TestDownloadForm::enterPressesTheFocusedButtonOnly()
+{
+    control<QLineEdit>("URLEdit")->setText(site(u"photos/"_s));
+    control<QLineEdit>("FolderEdit")->setText(m_folder.path());
+    ModalAnswerer answerer;
+    QTest::keyClick(control<QLineEdit>("URLEdit"), Qt::Key_Return);
+    QTest::keyClick(control<QLineEdit>("URLEdit"), Qt::Key_Escape);
+    QVERIFY2(answerer.texts().isEmpty(), "no default and no cancel button");
+    auto *download = control<QPushButton>("DownloadButton");
+    download->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(download, Qt::Key_Return);
+    QTest::keyClick(download, Qt::Key_Enter);
+    QCOMPARE(answerer.texts().size(), 2);
+    QVERIFY(answerer.texts()[0].startsWith(u"Please input a Flickr URL."_s));
+    QVERIFY(m_form->isVisible());
+    auto *close = control<QPushButton>("CloseButton");
+    close->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(close, Qt::Key_Return);
+    QVERIFY(!m_form->isVisible());
+}
+
+void TestDownloadForm::focusReasonDecidesTheSelection_data()
+{
+    QTest::addColumn<Qt::FocusReason>("reason");
+    QTest::addColumn<bool>("selectsAll");
+    QTest::newRow("tab") << Qt::TabFocusReason << true;
+    QTest::newRow("backtab") << Qt::BacktabFocusReason << true;
+    QTest::newRow("activation") << Qt::ActiveWindowFocusReason << true;
+    QTest::newRow("mouse") << Qt::MouseFocusReason << false;
+    QTest::newRow("back from the context menu") << Qt::PopupFocusReason << false;
+}
+
+void TestDownloadForm::focusReasonDecidesTheSelection()
+{
+    QFETCH(Qt::FocusReason, reason);
+    QFETCH(bool, selectsAll);
+    auto *folder = control<QLineEdit>("FolderEdit");
+    folder->setText(u"/home/someone/photos"_s);
+    control<QPushButton>("BrowseButton")->setFocus(Qt::OtherFocusReason);
+    folder->setSelection(6, 7); // "someone", as a right-click selects a word
+    QFocusEvent focusIn(QEvent::FocusIn, reason);
+    QApplication::sendEvent(folder, &focusIn);
+    QCOMPARE(folder->selectedText(), selectsAll ? folder->text() : u"someone"_s);
+}
+
+void TestDownloadForm::editsTakeTextOfAnyLength()
+{
+    const QString address = site(u"photos/"_s) + QString(100000, u'x');
+    control<QLineEdit>("URLEdit")->setText(address);
+    QCOMPARE(m_form->urlText(), address);
+    m_form->setFolderText(QString(40000, u'f'));
+    QCOMPARE(m_form->folderText().size(), 40000);
+}
+
+void TestDownloadForm::barIsAtRestAfterAJob()
+{
+    // The first transfer fails before any length is known: the bar showed busy meanwhile.
+    Route stalled;
+    stalled.mode = ReplyMode::NoAnswer;
+    m_server.setRoute("/photos/someone/", stalled);
+    control<QLineEdit>("URLEdit")->setText(site(u"photos/someone/"_s));
+    control<QLineEdit>("FolderEdit")->setText(m_folder.path());
+    auto *bar = control<QProgressBar>("ProgressBar");
+    int busyMaximum = -1;
+    QTimer::singleShot(300, m_form.get(), [&] {
+        busyMaximum = bar->maximum();
+        click("StopButton");
+    });
+    ModalAnswerer answerer;
+    click("DownloadButton");
+    QCOMPARE(busyMaximum, 0);
+    QCOMPARE_GT(bar->maximum(), 0);
+    QCOMPARE(bar->value(), 0);
 }
 
 void TestDownloadForm::closeRefusedWhileRunningGrantedAfterStop()
@@ -410,7 +498,7 @@ void TestDownloadForm::stopDuringStalledTransferUnlocksAtOnce()
     ModalAnswerer answerer;
     click("DownloadButton");
     QVERIFY(unlockedAtOnce);
-    QCOMPARE(answerer.texts(), QStringList{u"Cannot open Flickr URL."_s});
+    QVERIFY(answerer.texts().isEmpty()); // a Stop is no error
     QCOMPARE(logLines(), QStringList{u"Reading Flickr URL"_s});
     QVERIFY(control<QWidget>("CloseButton")->isEnabled());
 }
