@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace Shutterhoard {
@@ -56,6 +57,26 @@ std::optional<qint64> retryAfterSeconds(const QByteArray &value)
     return qMax<qint64>(0, QDateTime::currentDateTimeUtc().secsTo(when));
 }
 
+constexpr qsizetype SignatureBytes = 12;
+
+// The first bytes of the image files a photo may be: JPEG, PNG, GIF or WebP.
+bool isImageStart(QByteArrayView start)
+{
+    return start.startsWith("\xFF\xD8\xFF") || start.startsWith("\x89PNG\r\n\x1A\n") ||
+           start.startsWith("GIF87a") || start.startsWith("GIF89a") ||
+           (start.startsWith("RIFF") && start.size() >= 12 && start.sliced(8, 4) == "WEBP");
+}
+
+std::optional<qint64> contentLength(const QByteArray &value)
+{
+    bool number = false;
+    const qint64 length = value.toLongLong(&number);
+    const bool digits = !value.isEmpty() && std::all_of(value.begin(), value.end(), [](char c) {
+        return c >= '0' && c <= '9';
+    });
+    return number && digits ? std::optional<qint64>(length) : std::nullopt;
+}
+
 TransferEnd endOf(PartFile::Problem problem)
 {
     switch (problem) {
@@ -82,7 +103,8 @@ bool isTransferableUrl(const QUrl &url)
 
 TransferResult partFileResult(const PartFile &part)
 {
-    return TransferResult{endOf(part.problem()), 0, part.errorString(), std::nullopt};
+    return TransferResult{endOf(part.problem()), 0, part.errorString(), std::nullopt,
+                          part.folderRefused()};
 }
 
 CurlTransfer::CurlTransfer(CurlSession &session, PartFile &part, const ProgressHandler &onProgress,
@@ -118,6 +140,10 @@ TransferResult CurlTransfer::run(const QUrl &url)
                       QString::fromUtf8(curl_easy_strerror(m_curlResult)));
     if (!isSuccessStatus(m_status))
         return result(TransferEnd::Refused);
+    if (m_options.photo) {
+        if (const std::optional<QString> problem = photoBodyProblem())
+            return result(TransferEnd::NotAPhoto, *problem);
+    }
     notify(TURLDownloadStatus::dsEndDownloadData);
     if (m_state == State::Finished)
         return result(m_end, m_detail);
@@ -128,9 +154,11 @@ TransferResult CurlTransfer::run(const QUrl &url)
 
 TransferResult CurlTransfer::result(TransferEnd end, const QString &detail) const
 {
-    TransferResult result{end, m_status, detail, std::nullopt};
+    TransferResult result{end, m_status, detail, std::nullopt, false};
     if (end == TransferEnd::Refused)
         result.retryAfterSeconds = m_answer.retryAfterSeconds;
+    if (end == TransferEnd::WriteFailed)
+        result.folderRefused = m_part.folderRefused();
     return result;
 }
 
@@ -146,6 +174,7 @@ void CurlTransfer::fetch(const QUrl &url)
     m_status = 0;
     m_answer = Answer{};
     m_discarded = 0;
+    m_sinceRequest.start();
 
     QEventLoop loop;
     m_loop = &loop;
@@ -170,7 +199,9 @@ bool CurlTransfer::configure(const QUrl &url)
     curl_easy_setopt(easy, CURLOPT_USERAGENT, DownloadService::userAgent().constData());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, ReceiveBufferSize);
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    // A photo is asked for as it is stored: a decoded body would have no bound.
+    if (!m_options.photo)
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlTransfer::onBody);
@@ -204,6 +235,10 @@ size_t CurlTransfer::onHeader(char *data, size_t size, size_t count, void *trans
         answer.encoded = encoding->compare("identity", Qt::CaseInsensitive) != 0;
     } else if (const auto retryAfter = headerValue(line, "Retry-After")) {
         answer.retryAfterSeconds = retryAfterSeconds(*retryAfter);
+    } else if (const auto value = headerValue(line, "Content-Length")) {
+        const std::optional<qint64> length = contentLength(*value);
+        answer.lengthBroken |= !length || (answer.length && *answer.length != *length);
+        answer.length = length;
     }
     return size * count;
 }
@@ -223,6 +258,10 @@ size_t CurlTransfer::onBody(char *data, size_t size, size_t count, void *transfe
         self->finish(State::Finished, TransferEnd::TooLarge);
         return 0;
     }
+    if (self->m_options.photo)
+        self->checkPhotoStart(data, bytes);
+    if (self->m_state == State::Finished)
+        return 0;
     if (!self->m_part.write(data, bytes)) {
         self->finish(State::Finished, TransferEnd::WriteFailed, self->m_part.errorString());
         return 0;
@@ -253,6 +292,10 @@ void CurlTransfer::onAnswer()
         curl_off_t length = -1;
         curl_easy_getinfo(m_easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         m_total = m_answer.encoded ? -1 : qint64(length);
+        m_sincePaceMark.start();
+        m_paceMark = m_received;
+        if (m_options.photo)
+            checkPhotoAnswer();
         notify(TURLDownloadStatus::dsBeginDownloadData);
         return;
     }
@@ -273,10 +316,57 @@ void CurlTransfer::onAnswer()
 
 void CurlTransfer::onTick()
 {
-    if (m_sinceLastData.hasExpired(m_stallTimeout.count()))
+    const qint64 stallMs = m_stallTimeout.count();
+    if (m_sinceLastData.hasExpired(stallMs)) {
         finish(State::Finished, TransferEnd::Stalled);
-    else
+    } else if (m_status == 0 && m_sinceRequest.hasExpired(stallMs)) {
+        // Bytes that keep coming do not make a head that never ends an answer.
+        finish(State::Finished, TransferEnd::TooSlow, QStringLiteral("the head did not end"));
+    } else if (m_options.photo && m_answer.accepted && m_sincePaceMark.hasExpired(2 * stallMs)) {
+        const qint64 least = DownloadService::MinPhotoBytesPerSecond * 2 * stallMs / 1000;
+        if (m_received - m_paceMark < least) {
+            finish(State::Finished, TransferEnd::TooSlow, QStringLiteral("the body crawls"));
+            return;
+        }
+        m_sincePaceMark.start();
+        m_paceMark = m_received;
         notify(m_lastStatus);
+    } else {
+        notify(m_lastStatus);
+    }
+}
+
+// Only a whole photo file is a photo: not a partial or an empty answer, not a compressed one.
+void CurlTransfer::checkPhotoAnswer()
+{
+    if (m_status != 200)
+        finish(State::Finished, TransferEnd::NotAPhoto, QStringLiteral("status %1").arg(m_status));
+    else if (m_answer.encoded)
+        finish(State::Finished, TransferEnd::NotAPhoto, QStringLiteral("compressed"));
+    else if (m_answer.lengthBroken)
+        finish(State::Finished, TransferEnd::NotAPhoto, QStringLiteral("broken length"));
+    else if (m_answer.length == 0)
+        finish(State::Finished, TransferEnd::NotAPhoto, QStringLiteral("empty"));
+}
+
+void CurlTransfer::checkPhotoStart(const char *data, qint64 bytes)
+{
+    if (m_photoStart.size() >= SignatureBytes)
+        return;
+    m_photoStart.append(data, qMin(bytes, SignatureBytes - m_photoStart.size()));
+    if (m_photoStart.size() == SignatureBytes && !isImageStart(m_photoStart))
+        finish(State::Finished, TransferEnd::NotAPhoto, QStringLiteral("no image file"));
+}
+
+std::optional<QString> CurlTransfer::photoBodyProblem() const
+{
+    if (m_received == 0)
+        return QStringLiteral("empty");
+    if (!isImageStart(m_photoStart))
+        return QStringLiteral("no image file");
+    if (m_answer.length && *m_answer.length != m_received)
+        return QStringLiteral("length differs");
+    return std::nullopt;
 }
 
 // Also called once the last answer has ended, for the closing report; a cancel then still

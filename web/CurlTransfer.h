@@ -54,6 +54,8 @@ private:
         bool headEnded = false; // the head is complete and not yet acted on
         bool accepted = false;  // a success status: the body is stored
         bool encoded = false;   // a content encoding: its length is not the body's
+        std::optional<qint64> length;
+        bool lengthBroken = false; // unreadable, or two lengths that differ
         std::optional<qint64> retryAfterSeconds;
     };
 
@@ -64,6 +66,9 @@ private:
     void onStep();
     void onAnswer();
     void onTick();
+    void checkPhotoAnswer();
+    void checkPhotoStart(const char *data, qint64 bytes);
+    std::optional<QString> photoBodyProblem() const;
     void notify(TURLDownloadStatus statusCode, const QString &statusText = QString());
     // The one place a request stops: the first end given is the one kept.
     void finish(State state, TransferEnd end = TransferEnd::Completed,
@@ -84,6 +89,10 @@ private:
     Answer m_answer;
     QUrl m_redirectTarget;
     QElapsedTimer m_sinceLastData;
+    QElapsedTimer m_sinceRequest;
+    QElapsedTimer m_sincePaceMark;
+    qint64 m_paceMark = 0;
+    QByteArray m_photoStart; // the first bytes of a photo's body, for its signature
     QElapsedTimer m_sinceLastNotice;
     TURLDownloadStatus m_lastStatus = TURLDownloadStatus::dsFindingResource;
     CURLcode m_curlResult = CURLE_OK;

@@ -32,7 +32,7 @@ TransferResult DownloadService::transfer(const QString &address, const QString &
 {
     const QUrl url(address);
     if (!isTransferableUrl(url))
-        return TransferResult{TransferEnd::SchemeRefused, 0, url.scheme(), std::nullopt};
+        return TransferResult{TransferEnd::SchemeRefused, 0, url.scheme(), std::nullopt, false};
     PartFile part(filePath);
     if (!part.open())
         return partFileResult(part);

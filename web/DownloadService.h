@@ -20,12 +20,16 @@ struct TransferOptions
 {
     qint64 maxBytes = -1; // a larger body fails the transfer; -1 is no limit
     FlushPolicy flush = FlushPolicy::WhenReplacing;
+    // A photo: only a whole, uncompressed image file answered with 200 succeeds, and a body
+    // that crawls fails.
+    bool photo = false;
 };
 
 class CurlSession;
 
 // Transfers one http or https address into one file, synchronously: the caller's thread keeps
-// dispatching its events in a nested loop until the transfer has ended. The target is written
+// dispatching its events in a nested loop until the transfer has ended. An answer's head must
+// arrive whole within the stall time, and any stretch of the stall time without data fails it. The target is written
 // only by a completed transfer, in one step; every other outcome leaves no file behind.
 // Connections stay open between transfers; proxies come from the usual environment variables.
 class DownloadService final
@@ -33,6 +37,8 @@ class DownloadService final
 public:
     static constexpr std::chrono::milliseconds DefaultStallTimeout{30000};
     static constexpr std::chrono::milliseconds TickInterval{100};
+    // A photo's body must keep this pace over every stretch of twice the stall time.
+    static constexpr qint64 MinPhotoBytesPerSecond = 1024;
 
     explicit DownloadService(std::chrono::milliseconds stallTimeout = DefaultStallTimeout);
     ~DownloadService();

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -65,26 +66,48 @@ bool PartFile::open()
 {
     const QFileInfo target(m_targetPath);
     if (m_targetPath.isEmpty() || target.fileName().isEmpty() || !fitsFileSystem(target))
-        return fail(Problem::NameRefused, QString());
+        return fail(Problem::NameRefused, QString(), 0);
+    int openError = 0;
     for (int attempt = 0; attempt < MaxNameAttempts; ++attempt) {
         m_file.setFileName(partCandidate(target));
         if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
             return true;
-        if (!QFileInfo::exists(m_file.fileName()))
+        openError = errno;
+        if (openError != EEXIST)
             break; // not a name clash: the folder cannot take the file
     }
     const QString error = m_file.errorString();
     m_file.setFileName(QString());
-    return fail(Problem::WriteFailed, error);
+    return fail(Problem::WriteFailed, error, openError);
 }
 
 bool PartFile::write(const char *data, qint64 size)
 {
-    return m_file.write(data, size) == size || fail(Problem::WriteFailed, m_file.errorString());
+    return m_file.write(data, size) == size ||
+           fail(Problem::WriteFailed, m_file.errorString(), errno);
 }
 
-bool PartFile::fail(Problem problem, const QString &error)
+bool isFolderError(int error)
 {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENOENT:
+    case ENOTDIR:
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool PartFile::fail(Problem problem, const QString &error, int systemError)
+{
+    m_folderRefused = problem == Problem::WriteFailed && isFolderError(systemError);
     m_problem = problem;
     m_error = error;
     return false;
@@ -93,19 +116,21 @@ bool PartFile::fail(Problem problem, const QString &error)
 bool PartFile::commit(FlushPolicy policy)
 {
     if (!m_file.isOpen())
-        return fail(Problem::WriteFailed, QStringLiteral("not open"));
+        return fail(Problem::WriteFailed, QStringLiteral("not open"), 0);
     const bool replacing = QFileInfo::exists(m_targetPath);
     const bool flushed =
         policy == FlushPolicy::WhenReplacing && replacing ? flushToDisk(m_file) : m_file.flush();
+    const int flushError = errno;
     m_file.close();
     if (!flushed || m_file.error() != QFileDevice::NoError)
-        return fail(Problem::WriteFailed, m_file.errorString());
+        return fail(Problem::WriteFailed, m_file.errorString(), flushed ? errno : flushError);
     // std::filesystem::rename replaces an existing target in one step on every platform.
     std::error_code error;
     std::filesystem::rename(QFileInfo(m_file.fileName()).filesystemFilePath(),
                             QFileInfo(m_targetPath).filesystemFilePath(), error);
     m_committed = !error;
-    return m_committed || fail(Problem::RenameFailed, QString::fromStdString(error.message()));
+    return m_committed ||
+           fail(Problem::RenameFailed, QString::fromStdString(error.message()), error.value());
 }
 
 void PartFile::discard()

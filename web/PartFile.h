@@ -10,6 +10,9 @@ enum class FlushPolicy {
     Never,
 };
 
+// Whether a system error (errno) is about the folder rather than about one file in it.
+bool isFolderError(int error);
+
 // A file written under a hidden ".part" name beside its target and renamed onto the target
 // only by commit(), so a failed write never leaves a partial file or touches the old one.
 class PartFile final
@@ -33,15 +36,19 @@ public:
 
     Problem problem() const { return m_problem; }
     QString errorString() const { return m_error; }
+    // A write failure that no other file in the folder would escape: the folder is gone, full,
+    // read-only or not ours.
+    bool folderRefused() const { return m_folderRefused; }
 
 private:
-    bool fail(Problem problem, const QString &error);
+    bool fail(Problem problem, const QString &error, int systemError);
     void discard();
 
     QString m_targetPath;
     QFile m_file;
     bool m_committed = false;
     Problem m_problem = Problem::None;
+    bool m_folderRefused = false;
     QString m_error;
 };
 

@@ -36,7 +36,9 @@ Retrieval::Retrieval(DownloadService &service, ProgressView &view)
 
 bool Retrieval::DownloadFile(const QString &address, const QString &fileName)
 {
-    return transfer(address, fileName, TransferOptions{});
+    TransferOptions photo;
+    photo.photo = true;
+    return transfer(address, fileName, photo);
 }
 
 bool Retrieval::transfer(const QString &address, const QString &fileName,
@@ -51,8 +53,8 @@ bool Retrieval::transfer(const QString &address, const QString &fileName,
             options);
     } catch (const std::exception &error) {
         // The job's answer stays a plain false; the reason is kept, not swallowed.
-        m_lastResult = TransferResult{TransferEnd::NetworkError, 0, QString::fromUtf8(error.what()),
-                                      std::nullopt};
+        m_lastResult = TransferResult{TransferEnd::NetworkError, 0,
+                                      QString::fromUtf8(error.what()), std::nullopt, false};
     }
     return m_lastResult.ok();
 }

@@ -31,6 +31,10 @@ QString endName(TransferEnd end)
         return QStringLiteral("write failed");
     case TransferEnd::CommitFailed:
         return QStringLiteral("rename failed");
+    case TransferEnd::NotAPhoto:
+        return QStringLiteral("not a photo");
+    case TransferEnd::TooSlow:
+        return QStringLiteral("too slow");
     }
     return QString();
 }

@@ -20,6 +20,8 @@ enum class TransferEnd {
     NameRefused,      // the target's name does not fit the folder's file system
     WriteFailed,      // the part file could not be made or written; detail holds why
     CommitFailed,     // the complete file could not be renamed onto its target
+    NotAPhoto,        // a photo answered with anything but a whole image file; detail: why
+    TooSlow,          // a head that does not end, or a photo that crawls
 };
 
 struct TransferResult
@@ -28,6 +30,7 @@ struct TransferResult
     long status = 0; // the last answer's HTTP status; 0 before any
     QString detail;
     std::optional<qint64> retryAfterSeconds; // a refused answer's Retry-After
+    bool folderRefused = false; // WriteFailed because of the folder (gone, full, read-only...)
 
     bool ok() const { return end == TransferEnd::Completed; }
 };

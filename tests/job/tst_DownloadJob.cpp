@@ -158,8 +158,8 @@ void TestDownloadJob::serveOgPage(const QByteArray &path, const QString &ogUrl)
 void TestDownloadJob::serveTwoPhotosFirstSaved(const QByteArray &existing)
 {
     m_server.serve("/photos/someone/", page({photo(u"1_aa_m.jpg"_s), photo(u"2_bb_m.jpg"_s)}));
-    m_server.serve("/live/1234/1_aa_o.jpg", "new");
-    m_server.serve("/live/1234/2_bb_o.jpg", "second");
+    m_server.serve("/live/1234/1_aa_o.jpg", jpeg("new"));
+    m_server.serve("/live/1234/2_bb_o.jpg", jpeg("second"));
     writeFile(m_folder->filePath(u"1_aa.jpg"_s), existing);
 }
 
@@ -362,7 +362,7 @@ void TestDownloadJob::memberGalleryWalksUntilAPageAddsNothing()
     m_server.serve("/photos/someone/page4/", page({photo(u"4_dd_m.jpg"_s)}));
     for (const char *name :
          {"/live/1234/1_aa_o.jpg", "/live/1234/2_bb_o.jpg", "/live/1234/3_cc.jpg"})
-        m_server.serve(name, QByteArray("jpeg of ") + name);
+        m_server.serve(name, jpeg(QByteArray("jpeg of ") + name));
 
     FakeWindow window(site(u"photos/someone/"_s), folder());
     run(window);
@@ -373,7 +373,7 @@ void TestDownloadJob::memberGalleryWalksUntilAPageAddsNothing()
     QVERIFY(window.messages().isEmpty());
     QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{u"1_aa.jpg"_s, u"2_bb.jpg"_s, u"3_cc.jpg"_s}));
-    QCOMPARE(fileBytes(m_folder->filePath(u"3_cc.jpg"_s)), "jpeg of /live/1234/3_cc.jpg");
+    QCOMPARE(fileBytes(m_folder->filePath(u"3_cc.jpg"_s)), jpeg("jpeg of /live/1234/3_cc.jpg"));
     QCOMPARE(photoRequests(), (QStringList{u"1_aa_o.jpg"_s, u"2_bb_o.jpg"_s, u"3_cc.jpg"_s}));
     QVERIFY(!m_server.requestedPaths().contains("/photos/someone/page4/"));
     QCOMPARE(window.lockCalls(), (QList<bool>{false, true}));
@@ -385,7 +385,7 @@ void TestDownloadJob::tagGalleryUsesTheTagMarker()
     m_server.serve("/photos/someone/tags/sunset/page3/", "<html></html>");
     m_server.serve("/photos/someone/tags/sunset/",
                    page({photo(u"7_tt_m.jpg"_s)}, tagMarker) + page({photo(u"8_oo_m.jpg"_s)}));
-    m_server.serve("/live/1234/7_tt_o.jpg", "tag photo");
+    m_server.serve("/live/1234/7_tt_o.jpg", jpeg("tag photo"));
     FakeWindow window(site(u"photos/someone/tags/sunset/page3/"_s), folder());
     run(window);
     QCOMPARE(window.log(), (QStringList{Reading, u"Downloading photo (7_tt)"_s, Done}));
@@ -397,7 +397,7 @@ void TestDownloadJob::onlyCurrentPageReadsOnePage()
 {
     m_server.serve("/photos/someone/page3/", page({photo(u"5_ee_m.jpg"_s)}));
     m_server.serve("/photos/someone/page3/page2/", page({photo(u"6_ff_m.jpg"_s)}));
-    m_server.serve("/live/1234/5_ee_o.jpg", "photo");
+    m_server.serve("/live/1234/5_ee_o.jpg", jpeg("photo"));
     FakeWindow window(site(u"photos/someone/page3"_s), folder());
     window.setOnlyCurrentPage(true);
     run(window);
@@ -409,13 +409,13 @@ void TestDownloadJob::onlyCurrentPageReadsOnePage()
 void TestDownloadJob::relativeImageAddressIsFetched()
 {
     m_server.serve("/photos/someone/", page({u"/live/1234/9_rr_m.jpg"_s, u"10_ss_m.jpg"_s}));
-    m_server.serve("/live/1234/9_rr_o.jpg", "root relative");
-    m_server.serve("/photos/someone/10_ss_o.jpg", "relative");
+    m_server.serve("/live/1234/9_rr_o.jpg", jpeg("root relative"));
+    m_server.serve("/photos/someone/10_ss_o.jpg", jpeg("relative"));
     FakeWindow window(site(u"photos/someone/"_s), folder());
     window.setOnlyCurrentPage(true);
     run(window);
-    QCOMPARE(fileBytes(m_folder->filePath(u"9_rr.jpg"_s)), "root relative");
-    QCOMPARE(fileBytes(m_folder->filePath(u"10_ss.jpg"_s)), "relative");
+    QCOMPARE(fileBytes(m_folder->filePath(u"9_rr.jpg"_s)), jpeg("root relative"));
+    QCOMPARE(fileBytes(m_folder->filePath(u"10_ss.jpg"_s)), jpeg("relative"));
 }
 
 void TestDownloadJob::galleryErrors_data()
@@ -601,19 +601,19 @@ void TestDownloadJob::redirectedOriginalFallsBackToLarge()
 {
     m_server.serve("/photos/someone/", page({photo(u"1_aa_m.jpg"_s)}));
     m_server.redirect("/live/1234/1_aa_o.jpg", photo(u"unavailable.png"_s));
-    m_server.serve("/live/1234/1_aa_b.jpg", "large size");
+    m_server.serve("/live/1234/1_aa_b.jpg", jpeg("large size"));
     FakeWindow window(site(u"photos/someone/"_s), folder());
     window.setOnlyCurrentPage(true);
     run(window);
     QCOMPARE(photoRequests(), (QStringList{u"1_aa_o.jpg"_s, u"1_aa_b.jpg"_s}));
-    QCOMPARE(fileBytes(m_folder->filePath(u"1_aa.jpg"_s)), "large size");
+    QCOMPARE(fileBytes(m_folder->filePath(u"1_aa.jpg"_s)), jpeg("large size"));
     QCOMPARE(window.log().last(), Done);
 }
 
 void TestDownloadJob::photoFailingEverywhereTriesElevenAddresses()
 {
     m_server.serve("/photos/someone/", page({photo(u"1_aa_m.jpg"_s), photo(u"2_bb_m.jpg"_s)}));
-    m_server.serve("/live/1234/2_bb_o.jpg", "second");
+    m_server.serve("/live/1234/2_bb_o.jpg", jpeg("second"));
     FakeWindow window(site(u"photos/someone/"_s), folder());
     window.setOnlyCurrentPage(true);
     run(window);
@@ -635,7 +635,7 @@ void TestDownloadJob::unusableFileNameIsPassedOver()
     m_server.serve("/photos/someone/",
                    page({site(u"live/1234/"_s), site(u"live/.."_s), photo(u".bashrc"_s),
                          photo(u"run.sh"_s), photo(u"3_cc.jpg"_s)}));
-    m_server.serve("/live/1234/3_cc.jpg", "fine");
+    m_server.serve("/live/1234/3_cc.jpg", jpeg("fine"));
     m_server.serve("/live/1234/.bashrc", "alias ls=rm");
     m_server.serve("/live/1234/run.sh", "#!/bin/sh");
     FakeWindow window(site(u"photos/someone/"_s), folder());
@@ -660,9 +660,9 @@ void TestDownloadJob::overwrite_data()
     QTest::addColumn<bool>("secondSaved");
 
     QTest::newRow("ticked replaces without asking")
-        << true << QList<MessageAnswer>() << QByteArray("new") << 0 << true;
+        << true << QList<MessageAnswer>() << jpeg("new") << 0 << true;
     QTest::newRow("yes replaces") << false << QList<MessageAnswer>{MessageAnswer::Yes}
-                                  << QByteArray("new") << 1 << true;
+                                  << jpeg("new") << 1 << true;
     QTest::newRow("no skips, next photo follows")
         << false << QList<MessageAnswer>{MessageAnswer::No} << QByteArray("old") << 1 << true;
     QTest::newRow("cancel ends the job")
@@ -752,12 +752,12 @@ void TestDownloadJob::twoPhotosWithOneName()
 {
     m_server.serve("/photos/someone/",
                    page({site(u"live/a/1_aa_m.jpg"_s), site(u"live/b/1_aa_m.jpg"_s)}));
-    m_server.serve("/live/a/1_aa_o.jpg", "first");
-    m_server.serve("/live/b/1_aa_o.jpg", "second");
+    m_server.serve("/live/a/1_aa_o.jpg", jpeg("first"));
+    m_server.serve("/live/b/1_aa_o.jpg", jpeg("second"));
     FakeWindow window(site(u"photos/someone/"_s), folder());
     window.setOnlyCurrentPage(true);
     run(window);
-    QCOMPARE(fileBytes(m_folder->filePath(u"1_aa.jpg"_s)), "first");
+    QCOMPARE(fileBytes(m_folder->filePath(u"1_aa.jpg"_s)), jpeg("first"));
     QCOMPARE(m_server.requestedPaths().mid(1), QByteArrayList{"/live/a/1_aa_o.jpg"});
     QCOMPARE(window.log().mid(1),
              (QStringList{u"Downloading photo (1_aa)"_s, u"Downloading photo (1_aa)"_s,
@@ -819,8 +819,8 @@ void TestDownloadJob::slowDownIsWaitedOut()
     const QString gallery = site(u"photos/someone/"_s);
     m_server.serve("/photos/someone/page9/", ogLine(gallery));
     m_server.serve("/photos/someone/", page({photo(u"1_aa_m.jpg"_s)}));
-    m_server.serve("/live/1234/1_aa_o.jpg", "original");
-    m_server.serve("/live/1234/1_aa_b.jpg", "large");
+    m_server.serve("/live/1234/1_aa_o.jpg", jpeg("original"));
+    m_server.serve("/live/1234/1_aa_b.jpg", jpeg("large"));
     Route busy = m_server.route(path);
     busy.busyStatus = busyStatus;
     busy.busyAnswers = busyAnswers;
@@ -836,7 +836,7 @@ void TestDownloadJob::slowDownIsWaitedOut()
     if (path.startsWith("/live/"))
         expected += waits;
     QCOMPARE(window.log(), expected + QStringList{Done});
-    QCOMPARE(fileBytes(m_folder->filePath(u"1_aa.jpg"_s)), saved ? "original" : "large");
+    QCOMPARE(fileBytes(m_folder->filePath(u"1_aa.jpg"_s)), jpeg(saved ? "original" : "large"));
     // Each wait stands between two requests for the same address.
     QList<qint64> times;
     for (const RecordedRequest &request : m_server.requests()) {
@@ -855,7 +855,7 @@ void TestDownloadJob::stopEndsAWait()
     m_server.serve("/photos/someone/", page({photo(u"1_aa_m.jpg"_s), photo(u"2_bb_m.jpg"_s)}));
     Route busy{429, "slow down", {}, ReplyMode::Normal, 1000, 429, "300"};
     m_server.setRoute("/live/1234/1_aa_o.jpg", busy);
-    m_server.serve("/live/1234/2_bb_o.jpg", "second");
+    m_server.serve("/live/1234/2_bb_o.jpg", jpeg("second"));
     FakeWindow window(site(u"photos/someone/"_s), folder());
     window.setOnlyCurrentPage(true);
     window.pressStopAtLog(u"Waiting 300 seconds: the site asks to slow down."_s);
@@ -894,7 +894,7 @@ void TestDownloadJob::stop()
     m_server.serve("/photos/someone/",
                    ogLine(gallery) + page({photo(u"1_aa_m.jpg"_s), photo(u"2_bb_m.jpg"_s)}));
     m_server.serve("/photos/someone/page2/", page({photo(u"3_cc_m.jpg"_s)}));
-    m_server.serve("/live/1234/2_bb_o.jpg", "second");
+    m_server.serve("/live/1234/2_bb_o.jpg", jpeg("second"));
     if (when == u"page1" || when == u"first")
         m_server.setRoute("/photos/someone/", stalled);
     if (when == u"page2")
@@ -982,7 +982,7 @@ void TestDownloadJob::hostilePage()
     QFETCH(QStringList, files);
 
     for (const QString &address : served)
-        m_server.serve(QUrl(address).path(QUrl::FullyEncoded).toUtf8(), "photo");
+        m_server.serve(QUrl(address).path(QUrl::FullyEncoded).toUtf8(), jpeg("photo"));
     m_server.serve("/photos/hostile/", body);
     const QString output = m_folder->filePath(u"out"_s);
     QVERIFY(QDir().mkdir(output));

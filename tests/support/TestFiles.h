@@ -22,6 +22,12 @@ inline void writeFile(const QString &path, const QByteArray &bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
+// Bytes that begin as a JPEG file does, so a photo transfer takes them.
+inline QByteArray jpeg(const QByteArray &text)
+{
+    return QByteArray("\xFF\xD8\xFF\xE0") + text;
+}
+
 // Every entry of a folder, hidden ones included, so a stray part file shows.
 inline QStringList folderEntries(const QString &path)
 {

@@ -203,6 +203,24 @@ void TestHttpServer::answer(QTcpSocket *socket, const Route &route)
         socket->write(head(route, false) + body);
         socket->disconnectFromHost();
         break;
+    case ReplyMode::TrickleHead: {
+        socket->write("HTTP/1.1 200 OK\r\n");
+        auto *timer = new QTimer(socket);
+        connect(timer, &QTimer::timeout, socket, [socket] { socket->write("X-Wait: 1\r\n"); });
+        timer->start(100);
+        break;
+    }
+    case ReplyMode::Crawl: {
+        socket->write(head(route, true));
+        auto *timer = new QTimer(socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        connect(timer, &QTimer::timeout, socket, [socket, body, sent] {
+            if (*sent < body.size())
+                socket->write(body.mid((*sent)++, 1));
+        });
+        timer->start(100);
+        break;
+    }
     case ReplyMode::Drip: {
         socket->write(head(route, true));
         auto *timer = new QTimer(socket);

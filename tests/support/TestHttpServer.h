@@ -26,6 +26,8 @@ enum class ReplyMode {
     Drip,            // sends the body in small pieces on a timer
     Chunked,         // chunked transfer encoding
     CloseDelimited,  // no length: the body ends when the connection closes
+    TrickleHead,     // the status line, then one header line every 100 ms, never ending
+    Crawl,           // the head, then one byte of the body every 100 ms
 };
 
 struct Route

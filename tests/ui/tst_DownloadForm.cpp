@@ -2,6 +2,7 @@
 #include "DownloadService.h"
 #include "ProgramIcon.h"
 #include "Settings.h"
+#include "TestFiles.h"
 #include "TestHttpServer.h"
 
 #include <QApplication>
@@ -463,7 +464,7 @@ void TestDownloadForm::wholeJobThroughTheWindow()
                                            site(u"photos/someone"_s).toUtf8() +
                                            "\">\n<div data-photo-owner=\"x\"><img src=\"" +
                                            photo.toUtf8() + "\"></div>\n");
-    m_server.serve("/live/1_aa_o.jpg", QByteArray(20000, 'j'));
+    m_server.serve("/live/1_aa_o.jpg", jpeg(QByteArray(20000 - 4, 'j')));
     control<QLineEdit>("URLEdit")->setText(u"  "_s + site(u"photos/someone/"_s));
     control<QLineEdit>("FolderEdit")->setText(QDir::toNativeSeparators(m_folder.path()));
     ModalAnswerer answerer;
@@ -517,7 +518,7 @@ void TestDownloadForm::downloadPressedAfterStopRunsAfterTheStoppedJob()
     QStringList logAfterSecondPress;
     QTimer::singleShot(200, m_form.get(), [&] {
         click("StopButton");
-        m_server.serve("/live/2_bb_o.jpg", "photo");
+        m_server.serve("/live/2_bb_o.jpg", jpeg("photo"));
         click("DownloadButton");
         logAfterSecondPress = logLines();
     });

@@ -20,12 +20,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// A JPEG file's first bytes, then a pattern.
 QByteArray photoBytes(qsizetype size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
     for (qsizetype i = 0; i < size; ++i)
         bytes[i] = char(i * 31 % 251);
-    return bytes;
+    return jpeg(bytes).left(size);
 }
 
 } // namespace
@@ -43,6 +44,8 @@ private slots:
 
     void transferOutcome_data();
     void transferOutcome();
+    void onlyAWholeImageIsAPhoto_data();
+    void onlyAWholeImageIsAPhoto();
     void refusedConnectionFails();
     void unwritableTargetFails();
     void retryAfterIsRead_data();
@@ -114,8 +117,8 @@ void TestRetrieval::transferOutcome_data()
     QTest::newRow("no length, ends at close")
         << ReplyMode::CloseDelimited << 200 << false << true << TransferEnd::Completed;
     QTest::newRow("slow drip") << ReplyMode::Drip << 200 << false << true << TransferEnd::Completed;
-    QTest::newRow("status 204 is a success")
-        << ReplyMode::Normal << 204 << false << true << TransferEnd::Completed;
+    QTest::newRow("status 204 is no photo")
+        << ReplyMode::Normal << 204 << false << false << TransferEnd::NotAPhoto;
     QTest::newRow("not found") << ReplyMode::Normal << 404 << false << false
                                << TransferEnd::Refused;
     QTest::newRow("not found keeps old file")
@@ -171,6 +174,71 @@ void TestRetrieval::transferOutcome()
              expected || existingTarget ? QStringList{QStringLiteral("photo.jpg")} : QStringList());
 }
 
+void TestRetrieval::onlyAWholeImageIsAPhoto_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<ReplyMode>("mode");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArrayList>("headers"); // "Name: value"
+    QTest::addColumn<TransferEnd>("end");
+
+    const QByteArray photo = photoBytes(200000);
+    const QByteArrayList none;
+    QTest::newRow("206 to a request without Range")
+        << 206 << ReplyMode::Normal << photo.left(1000)
+        << QByteArrayList{"Content-Range: bytes 0-999/200000"} << TransferEnd::NotAPhoto;
+    QTest::newRow("empty 200") << 200 << ReplyMode::Normal << QByteArray() << none
+                               << TransferEnd::NotAPhoto;
+    QTest::newRow("empty 200 without a length")
+        << 200 << ReplyMode::CloseDelimited << QByteArray() << none << TransferEnd::NotAPhoto;
+    QTest::newRow("HTML 200") << 200 << ReplyMode::Normal
+                              << QByteArray("<html>This photo is not available</html>")
+                              << QByteArrayList{"Content-Type: text/html"}
+                              << TransferEnd::NotAPhoto;
+    QTest::newRow("compressed anyway")
+        << 200 << ReplyMode::Normal << photo << QByteArrayList{"Content-Encoding: gzip"}
+        << TransferEnd::NotAPhoto;
+    QTest::newRow("invalid length")
+        << 200 << ReplyMode::CloseDelimited << photo << QByteArrayList{"Content-Length: 12ab"}
+        << TransferEnd::NotAPhoto;
+    QTest::newRow("conflicting lengths")
+        << 200 << ReplyMode::Normal << photo << QByteArrayList{"Content-Length: 5"}
+        << TransferEnd::NotAPhoto;
+    QTest::newRow("a head trickling line by line")
+        << 200 << ReplyMode::TrickleHead << photo << none << TransferEnd::TooSlow;
+    QTest::newRow("a body crawling")
+        << 200 << ReplyMode::Crawl << photo << none << TransferEnd::TooSlow;
+    QTest::newRow("PNG") << 200 << ReplyMode::Normal << QByteArray("\x89PNG\r\n\x1A\n....") << none
+                         << TransferEnd::Completed;
+    QTest::newRow("GIF") << 200 << ReplyMode::Normal << QByteArray("GIF89a") << none
+                         << TransferEnd::Completed;
+    QTest::newRow("WebP") << 200 << ReplyMode::Chunked << QByteArray("RIFF\x10\0\0\0WEBPVP8 ", 16)
+                          << none << TransferEnd::Completed;
+}
+
+void TestRetrieval::onlyAWholeImageIsAPhoto()
+{
+    QFETCH(int, status);
+    QFETCH(ReplyMode, mode);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArrayList, headers);
+    QFETCH(TransferEnd, end);
+    Route route{status, body, {}, mode, 0, 429, {}};
+    for (const QByteArray &header : headers)
+        route.headers.append(
+            {header.left(header.indexOf(':')), header.mid(header.indexOf(':') + 1).trimmed()});
+    m_server.setRoute("/photo.jpg", route);
+    const QString target = m_folder->filePath(u"photo.jpg"_s);
+    writeFile(target, "the old photo");
+    const bool saved = m_retrieval.DownloadFile(m_server.url(u"/photo.jpg"_s), target);
+    QCOMPARE(m_retrieval.lastResult().end, end);
+    QCOMPARE(saved, end == TransferEnd::Completed);
+    QCOMPARE(fileBytes(target), saved ? body : QByteArray("the old photo"));
+    QCOMPARE(folderEntries(m_folder->path()), QStringList{u"photo.jpg"_s});
+    // A photo is asked for without compression; a page may come compressed.
+    QVERIFY(!m_server.requests().last().headers.contains("accept-encoding"));
+}
+
 void TestRetrieval::refusedConnectionFails()
 {
     QTcpServer closed;
@@ -183,7 +251,7 @@ void TestRetrieval::refusedConnectionFails()
 
 void TestRetrieval::unwritableTargetFails()
 {
-    m_server.serve("/a.jpg", "data");
+    m_server.serve("/a.jpg", jpeg("data"));
     const QString address = m_server.url(QStringLiteral("/a.jpg"));
     QVERIFY(
         !m_retrieval.DownloadFile(address, m_folder->filePath(QStringLiteral("missing/a.jpg"))));
@@ -388,7 +456,7 @@ void TestRetrieval::largeAmountsAreScaledAlike()
 
 void TestRetrieval::userAgentNamesTheProgram()
 {
-    m_server.serve("/a.jpg", "x");
+    m_server.serve("/a.jpg", jpeg("x"));
     QVERIFY(m_retrieval.DownloadFile(m_server.url(QStringLiteral("/a.jpg")),
                                      m_folder->filePath(QStringLiteral("a.jpg"))));
     QVERIFY(m_server.requests().value(0).headers.value("user-agent").startsWith("Shutterhoard/"));
@@ -401,17 +469,17 @@ void TestRetrieval::httpsNeedsAVerifiedCertificate()
     QVERIFY2(certificates, "the openssl command could not make the test certificates");
     TestHttpServer trusted;
     QVERIFY(trusted.listenTls(certificates->trustedServer));
-    trusted.serve("/a.jpg", "over tls");
+    trusted.serve("/a.jpg", jpeg("over tls"));
     TestHttpServer untrusted;
     QVERIFY(untrusted.listenTls(certificates->untrustedServer));
-    untrusted.serve("/a.jpg", "over tls");
+    untrusted.serve("/a.jpg", jpeg("over tls"));
 
     DownloadService service;
     service.setCertificateAuthorityFile(certificates->authorityFile);
     Retrieval retrieval(service, m_view);
     const QString good = m_folder->filePath(u"good.jpg"_s);
     QVERIFY(retrieval.DownloadFile(trusted.url(u"/a.jpg"_s), good));
-    QCOMPARE(fileBytes(good), "over tls");
+    QCOMPARE(fileBytes(good), jpeg("over tls"));
     QVERIFY(!retrieval.DownloadFile(untrusted.url(u"/a.jpg"_s), m_folder->filePath(u"bad.jpg"_s)));
     QCOMPARE(retrieval.lastResult().end, TransferEnd::NetworkError);
     QVERIFY2(!retrieval.lastResult().detail.isEmpty(), "libcurl's words are kept");
