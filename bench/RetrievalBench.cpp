@@ -45,7 +45,8 @@ int transfer(Retrieval &retrieval, const QString &address, const QString &target
 
 // Transfers every address of a list file, one after another, into a folder: the transport's
 // own cost, without the window.
-int transferList(Retrieval &retrieval, const QString &listFile, const QString &folder)
+int transferList(DownloadService &service, Retrieval &retrieval, const QString &listFile,
+                 const QString &folder)
 {
     QFile list(listFile);
     if (!list.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -57,7 +58,15 @@ int transferList(Retrieval &retrieval, const QString &listFile, const QString &f
         if (address.isEmpty())
             continue;
         const QString name = QString::number(index++) + u'_' + address.section(u'/', -1);
-        failed += retrieval.DownloadFile(address, folder + u'/' + name) ? 0 : 1;
+        const QString target = folder + u'/' + name;
+        // Pages as the page read takes them, photos as photos.
+        const bool saved =
+            address.endsWith(u'/')
+                ? service
+                      .transfer(address, target, {}, {Retrieval::MaxPageBytes, FlushPolicy::Never})
+                      .ok()
+                : retrieval.DownloadFile(address, target);
+        failed += saved ? 0 : 1;
     }
     std::printf("%d transfers, %d failed\n", index, failed);
     return failed == 0 ? 0 : 1;
@@ -107,7 +116,7 @@ int main(int argc, char *argv[])
     if (arguments.size() == 4 && arguments[1] == u"transfer")
         return transfer(retrieval, arguments[2], arguments[3]);
     if (arguments.size() == 4 && arguments[1] == u"list")
-        return transferList(retrieval, arguments[2], arguments[3]);
+        return transferList(service, retrieval, arguments[2], arguments[3]);
     if (arguments.size() == 3 && arguments[1] == u"stop")
         return stopLatency(retrieval, progress, arguments[2].toInt());
     std::fprintf(stderr, "usage: %s transfer URL FILE | list URL_FILE FOLDER | stop PRESSES\n",

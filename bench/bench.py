@@ -82,7 +82,7 @@ def make_gallery(root: Path, base: str, pages: int, per_page: int, seed: int = 7
     """Pages in the markup the program reads; photos at several sizes, one original in ten
     redirected. Returns the page addresses and the final photo addresses a user would fetch."""
     rng = random.Random(seed)
-    blob = rng.randbytes(5 * MIB)
+    blob = b"\xff\xd8\xff\xe0" + rng.randbytes(5 * MIB)  # photos begin as JPEG files do
     live = root / "live"
     live.mkdir(parents=True)
     (root / "unavailable.png").write_bytes(b"\x89PNG unavailable")
@@ -279,6 +279,7 @@ def main():
         todays_gallery = make_todays_gallery(root, base, args.pages, args.per_page)
         (root / "huge").mkdir()
         with open(root / "huge" / "huge_o.jpg", "wb") as huge:
+            huge.write(b"\xff\xd8\xff\xe0")
             huge.truncate(args.big_mib * MIB)
         settle(root)
         gallery_bytes = sum(f.stat().st_size for f in (root / "live").iterdir() if not f.is_symlink())

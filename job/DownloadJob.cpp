@@ -163,9 +163,8 @@ void DownloadJob::savePhotos()
     }
     // The site may list fewer photos on its pages than the gallery holds.
     if (!m_onePage && m_galleryPhotoCount > m_photos.size())
-        m_window.AddLog(QStringLiteral("Found %1 of %2 photos.")
-                            .arg(m_photos.size())
-                            .arg(m_galleryPhotoCount));
+        m_window.AddLog(
+            QStringLiteral("Found %1 of %2 photos.").arg(m_photos.size()).arg(m_galleryPhotoCount));
     if (saved < m_photos.size())
         m_window.AddLog(QStringLiteral("Saved %1 of %2 photos.").arg(saved).arg(m_photos.size()));
     m_window.AddLog(QStringLiteral("Done"));
@@ -185,6 +184,8 @@ DownloadJob::PhotoOutcome DownloadJob::savePhoto(const PhotoPlan &plan)
         // Never a target: a name that is no photo file, or a photo this job saved already.
         if (!isUsableFileName(fileName) || m_savedTargets.contains(target))
             continue;
+        if (m_files.isTakenByNonFile(target))
+            return PhotoOutcome::Failed; // a folder of that name would take no size either
         const bool replacing = m_files.fileExists(target);
         if (replacing) {
             if (!m_window.isOverwriteTicked() && !replaceConsented) {
@@ -210,6 +211,12 @@ DownloadJob::PhotoOutcome DownloadJob::savePhoto(const PhotoPlan &plan)
         if (askPolitely([&] { return m_retrieval.DownloadFile(address, target); })) {
             m_savedTargets.insert(target);
             return PhotoOutcome::Saved;
+        }
+        if (m_retrieval.lastResult().folderRefused) {
+            // Every other photo would fail alike: said once, and the job ends.
+            inform(QStringLiteral("Cannot save photos in \"") + m_window.folderText() +
+                   QStringLiteral("\"."));
+            return PhotoOutcome::EndJob;
         }
         if (m_retrieval.lastResult().end == TransferEnd::CommitFailed) {
             if (replacing)

@@ -65,8 +65,8 @@ QStringList listedSizes(const QJsonObject &sizes, const QUrl &page)
         if (url.isEmpty())
             continue;
         // The site writes its sizes protocol-relative: resolved without a general URL parse.
-        const QString address = url.startsWith(u"//") ? page.scheme() + u':' + url
-                                                      : resolvePhotoAddress(url, page);
+        const QString address =
+            url.startsWith(u"//") ? page.scheme() + u':' + url : resolvePhotoAddress(url, page);
         if (!isWebAddress(address))
             continue;
         const double width = qMax(0.0, data.value(u"width").toDouble());

@@ -18,4 +18,11 @@ bool PhotoFiles::canReplace(const QString &path) const
     return QFileInfo(info.absolutePath()).isWritable() && info.isWritable();
 }
 
+bool PhotoFiles::isTakenByNonFile(const QString &path) const
+{
+    // A symlink is replaced like a file, never followed.
+    const QFileInfo info(path);
+    return !info.isSymLink() && info.exists() && !info.isFile();
+}
+
 } // namespace Shutterhoard

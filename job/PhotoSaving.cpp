@@ -90,10 +90,9 @@ bool isUsableFileName(const QString &name)
             break;
         }
     }
-    return std::any_of(std::begin(PhotoExtensions), std::end(PhotoExtensions),
-                       [&name](QStringView extension) {
-                           return name.endsWith(extension, Qt::CaseInsensitive);
-                       });
+    return std::any_of(
+        std::begin(PhotoExtensions), std::end(PhotoExtensions),
+        [&name](QStringView extension) { return name.endsWith(extension, Qt::CaseInsensitive); });
 }
 
 QString photoName(const QString &fileName)

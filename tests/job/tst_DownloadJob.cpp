@@ -39,6 +39,7 @@ class RenameFails final : public PhotoFiles
 public:
     bool fileExists(const QString &path) const override { return QFileInfo::exists(path); }
     bool canReplace(const QString &) const override { return true; }
+    bool isTakenByNonFile(const QString &) const override { return false; }
 };
 
 // A wait of N seconds lasts N times this in the tests.
@@ -85,6 +86,8 @@ private slots:
     void fileThatCannotBeReplaced_data();
     void fileThatCannotBeReplaced();
     void twoPhotosWithOneName();
+    void folderUnderAPhotosNameIsPassedOver();
+    void folderThatRefusesWritingEndsTheJob();
     void failedRenameIsToldOnce();
     void slowDownIsWaitedOut_data();
     void slowDownIsWaitedOut();
@@ -762,6 +765,42 @@ void TestDownloadJob::twoPhotosWithOneName()
     QCOMPARE(window.log().mid(1),
              (QStringList{u"Downloading photo (1_aa)"_s, u"Downloading photo (1_aa)"_s,
                           u"Cannot download photo \"1_aa\"."_s, u"Saved 1 of 2 photos."_s, Done}));
+}
+
+void TestDownloadJob::folderUnderAPhotosNameIsPassedOver()
+{
+    serveTwoPhotosFirstSaved("unused");
+    QFile::remove(m_folder->filePath(u"1_aa.jpg"_s));
+    QVERIFY(QDir(folder()).mkdir(u"1_aa.jpg"_s));
+    FakeWindow window(site(u"photos/someone/"_s), folder());
+    window.setOnlyCurrentPage(true);
+    run(window);
+    QCOMPARE(photoRequests(), QStringList{u"2_bb_o.jpg"_s});
+    QVERIFY(window.log().contains(u"Cannot download photo \"1_aa\"."_s));
+    QVERIFY(QFileInfo(m_folder->filePath(u"1_aa.jpg"_s)).isDir());
+    QVERIFY(window.messages().isEmpty());
+}
+
+void TestDownloadJob::folderThatRefusesWritingEndsTheJob()
+{
+    const QString output = m_folder->filePath(u"out"_s);
+    QVERIFY(QDir().mkdir(output));
+    m_server.serve("/photos/someone/",
+                   page({photo(u"1_aa_m.jpg"_s), photo(u"2_bb_m.jpg"_s), photo(u"3_cc_m.jpg"_s)}));
+    for (const char *path :
+         {"/live/1234/1_aa_o.jpg", "/live/1234/2_bb_o.jpg", "/live/1234/3_cc_o.jpg"})
+        m_server.serve(path, jpeg(path));
+    FakeWindow window(site(u"photos/someone/"_s), output);
+    window.setOnlyCurrentPage(true);
+    // The folder goes away once the first photo is in (a removed disk, a folder deleted).
+    window.runAtLog(u"Downloading photo (2_bb)"_s,
+                    [&output] { QVERIFY(QDir(output).removeRecursively()); });
+    run(window);
+    QCOMPARE(window.messageTexts(),
+             QStringList{u"Cannot save photos in \""_s + window.folderText() + u"\"."_s});
+    QCOMPARE(photoRequests(), QStringList{u"1_aa_o.jpg"_s}); // nothing asked for after it
+    QCOMPARE(window.log().last(), u"Downloading photo (2_bb)"_s);
+    QVERIFY(window.controlsEnabled());
 }
 
 void TestDownloadJob::failedRenameIsToldOnce()

@@ -14,6 +14,8 @@ void FakeWindow::AddLog(const QString &text)
     m_log.append(text);
     if (!m_stopAtLog.isNull() && text == m_stopAtLog)
         pressStop();
+    if (m_actionAtLog.second && text == m_actionAtLog.first)
+        m_actionAtLog.second();
     if (!m_throwAtLog.isNull() && text == m_throwAtLog)
         throw std::runtime_error("scripted failure");
 }

@@ -46,6 +46,11 @@ public:
     // Presses Stop when the log gets this line.
     void pressStopAtLog(const QString &line) { m_stopAtLog = line; }
     void pressStop() { SetControlsEnabled(true); }
+    // Runs the action when the log gets this line, as something happening meanwhile would.
+    void runAtLog(const QString &line, std::function<void()> action)
+    {
+        m_actionAtLog = {line, std::move(action)};
+    }
     // Makes AddLog raise when it gets this line, as an unhandled error in a phase would.
     void throwAtLog(const QString &line) { m_throwAtLog = line; }
 
@@ -68,6 +73,7 @@ private:
     QList<bool> m_lockCalls;
     QString m_stopAtLog;
     QString m_throwAtLog;
+    std::pair<QString, std::function<void()>> m_actionAtLog;
 };
 
 } // namespace Shutterhoard::Testing

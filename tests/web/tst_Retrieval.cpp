@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
+
 using namespace Shutterhoard;
 using namespace Shutterhoard::Testing;
 using namespace std::chrono_literals;
@@ -48,6 +50,8 @@ private slots:
     void onlyAWholeImageIsAPhoto();
     void refusedConnectionFails();
     void unwritableTargetFails();
+    void folderErrorsAreTold_data();
+    void folderErrorsAreTold();
     void retryAfterIsRead_data();
     void retryAfterIsRead();
     void onlyWebAddressesAreTransferred_data();
@@ -265,6 +269,29 @@ void TestRetrieval::unwritableTargetFails()
     QVERIFY(!m_retrieval.DownloadFile(address, m_folder->filePath(u"b.jpg"_s)));
     QCOMPARE(m_retrieval.lastResult().end, TransferEnd::CommitFailed);
     QCOMPARE(folderEntries(m_folder->path()), QStringList{u"b.jpg"_s});
+}
+
+void TestRetrieval::folderErrorsAreTold_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("no permission") << EACCES << true;
+    QTest::newRow("not permitted") << EPERM << true;
+    QTest::newRow("read-only file system") << EROFS << true;
+    QTest::newRow("folder gone") << ENOENT << true;
+    QTest::newRow("not a folder any more") << ENOTDIR << true;
+    QTest::newRow("disk full") << ENOSPC << true;
+    QTest::newRow("quota") << EDQUOT << true;
+    QTest::newRow("a name the file system refuses") << EINVAL << false;
+    QTest::newRow("a name too long") << ENAMETOOLONG << false;
+    QTest::newRow("a name taken") << EEXIST << false;
+}
+
+void TestRetrieval::folderErrorsAreTold()
+{
+    QFETCH(int, error);
+    QFETCH(bool, folder);
+    QCOMPARE(isFolderError(error), folder);
 }
 
 void TestRetrieval::retryAfterIsRead_data()
