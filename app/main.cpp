@@ -2,12 +2,17 @@
 #include "DownloadForms.h"
 #include "DownloadService.h"
 #include "Settings.h"
+#include "TerminationSignals.h"
 
 int main(int argc, char *argv[])
 {
     Shutterhoard::Application application(argc, argv);
     Shutterhoard::DownloadService service; // one for the program's life, so connections are reused
     Shutterhoard::TDownloadForm window(Shutterhoard::Settings::fromBuild(), service);
+    // A logout, Ctrl-C or kill acts as Stop and Close: no transfer is left half-written.
+    Shutterhoard::TerminationSignals termination;
+    QObject::connect(&termination, &Shutterhoard::TerminationSignals::received, &window,
+                     &Shutterhoard::TDownloadForm::stopAndClose);
     window.show();
     return application.exec();
 }

@@ -320,6 +320,18 @@ void TDownloadForm::StopButtonClick()
     SetControlsEnabled(true);
 }
 
+void TDownloadForm::stopAndClose()
+{
+    // A question on screen is answered Cancel, which ends the job as well.
+    while (QWidget *modal = QApplication::activeModalWidget()) {
+        if (!modal->close())
+            break;
+    }
+    if (ui->StopButton->isEnabled())
+        StopButtonClick();
+    close();
+}
+
 void TDownloadForm::FormCloseQuery(bool &canClose) const
 {
     canClose = ui->CloseButton->isEnabled();

@@ -44,6 +44,9 @@ public:
     void setProgressMaximum(int maximum) override;
     void setProgressPosition(int position) override;
 
+    // The program is asked to end from outside: Stop, then Close.
+    void stopAndClose();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
