@@ -2,6 +2,7 @@
 
 #include "GalleryAddress.h"
 #include "JobWindow.h"
+#include "PartFile.h"
 #include "PhotoFiles.h"
 #include "PhotoHarvest.h"
 #include "PhotoSaving.h"
@@ -144,6 +145,8 @@ bool DownloadJob::walkPages()
 
 void DownloadJob::savePhotos()
 {
+    // Read once: a folder of many photos is not listed again for each of them.
+    m_partFiles = PartFile::partFilesIn(QDir::fromNativeSeparators(m_window.folderText()));
     qsizetype saved = 0;
     for (qsizetype index = 0; index < m_photos.size(); ++index) {
         const PhotoPlan plan = planPhoto(m_photos.entries()[index], m_photos.listing(index));
@@ -206,6 +209,7 @@ DownloadJob::PhotoOutcome DownloadJob::savePhoto(const PhotoPlan &plan)
                 return PhotoOutcome::Failed;
             }
         }
+        removeAbandonedPartFiles(fileName);
         // The old file stays until a complete new copy replaces it in one step.
         const QString &address = attempts[attempt].address;
         if (askPolitely([&] { return m_retrieval.DownloadFile(address, target); })) {
@@ -265,6 +269,15 @@ bool DownloadJob::waitUnlessStopped(std::chrono::milliseconds duration)
     loop.exec();
     // A loop left before its deadline without Stop means the program is quitting.
     return !stopPressed() && !deadline.isActive();
+}
+
+// A killed run's part files of this photo would otherwise stay in the folder for ever.
+void DownloadJob::removeAbandonedPartFiles(const QString &fileName)
+{
+    const QString key = PartFile::partKey(fileName);
+    for (const QString &part : m_partFiles.values(key))
+        PartFile::removeIfAbandoned(part);
+    m_partFiles.remove(key);
 }
 
 void DownloadJob::informCannotOverwrite(const QString &fileName)

@@ -3,6 +3,7 @@
 #include "PhotoList.h"
 #include "PhotoSaving.h"
 
+#include <QMultiHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -52,6 +53,7 @@ private:
     bool askPolitely(const std::function<bool()> &transfer);
     bool waitUnlessStopped(std::chrono::milliseconds duration);
     void informCannotOverwrite(const QString &fileName);
+    void removeAbandonedPartFiles(const QString &fileName);
 
     void inform(const QString &message);
     bool stopPressed() const;
@@ -69,7 +71,8 @@ private:
     qint64 m_galleryPhotoCount = -1;
     QStringList m_pageLines;
     PhotoList m_photos;
-    QSet<QString> m_savedTargets; // no photo of a job replaces another of the same job
+    QSet<QString> m_savedTargets;             // no photo of a job replaces another of the same job
+    QMultiHash<QString, QString> m_partFiles; // part files found in the folder, by photo name
 };
 
 } // namespace Shutterhoard

@@ -62,12 +62,12 @@ QStringList listedSizes(const QJsonObject &sizes, const QUrl &page)
     for (auto it = sizes.begin(); it != sizes.end(); ++it) {
         const QJsonObject data = sizeData(it.value());
         const QString url = data.value(u"url").toString();
-        if (url.isEmpty())
+        if (url.isEmpty() || url.size() > MaxPhotoAddressLength)
             continue;
         // The site writes its sizes protocol-relative: resolved without a general URL parse.
         const QString address =
             url.startsWith(u"//") ? page.scheme() + u':' + url : resolvePhotoAddress(url, page);
-        if (!isWebAddress(address))
+        if (!isWebAddress(address) || address.size() > MaxPhotoAddressLength)
             continue;
         const double width = qMax(0.0, data.value(u"width").toDouble());
         const double height = qMax(0.0, data.value(u"height").toDouble());

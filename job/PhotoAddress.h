@@ -6,6 +6,9 @@
 
 namespace Shutterhoard {
 
+// A longer image address is no photo's: it is never offered, fetched, named or logged.
+inline constexpr qsizetype MaxPhotoAddressLength = 8192;
+
 // Resolves an address without a scheme (relative, or starting with "//") against its page.
 QString resolvePhotoAddress(QString candidate, const QUrl &page);
 

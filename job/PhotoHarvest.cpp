@@ -42,10 +42,12 @@ bool harvestLine(QStringView line, QStringView marker, const QUrl &page, PhotoLi
         const qsizetype end = line.indexOf(u'"', begin);
         if (end < 0)
             break;
-        if (end > begin) {
+        if (end > begin && end - begin <= MaxPhotoAddressLength) {
             // One string per candidate: each step below works on it in place.
-            added |= photos.offer(normalizePhotoSize(
-                resolvePhotoAddress(line.mid(begin, end - begin).toString(), page)));
+            const QString address =
+                resolvePhotoAddress(line.mid(begin, end - begin).toString(), page);
+            if (address.size() <= MaxPhotoAddressLength)
+                added |= photos.offer(normalizePhotoSize(address));
         }
         at = line.indexOf(marker, begin);
     }

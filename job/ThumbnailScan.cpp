@@ -61,8 +61,10 @@ void scanThumbnails(const QStringList &lines, const QUrl &page,
                 break;
             inTag = false;
             at = end + 1;
+            if (end - begin > MaxPhotoAddressLength)
+                continue;
             const QString address = resolvePhotoAddress(line.mid(begin, end - begin), page);
-            if (photoFileId(address) != 0)
+            if (address.size() <= MaxPhotoAddressLength && photoFileId(address) != 0)
                 take(address);
         }
     }

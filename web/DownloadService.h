@@ -29,9 +29,10 @@ class CurlSession;
 
 // Transfers one http or https address into one file, synchronously: the caller's thread keeps
 // dispatching its events in a nested loop until the transfer has ended. An answer's head must
-// arrive whole within the stall time, and any stretch of the stall time without data fails it. The target is written
-// only by a completed transfer, in one step; every other outcome leaves no file behind.
-// Connections stay open between transfers; proxies come from the usual environment variables.
+// arrive whole within the stall time, and any stretch of the stall time without data fails it. The
+// target is written only by a completed transfer, in one step; every other outcome leaves no file
+// behind. Connections stay open between transfers; proxies come from the usual environment
+// variables.
 class DownloadService final
 {
 public:

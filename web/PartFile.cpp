@@ -1,5 +1,6 @@
 #include "PartFile.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
@@ -8,6 +9,7 @@
 #include <system_error>
 
 #ifdef Q_OS_UNIX
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 
@@ -19,12 +21,24 @@ constexpr int MaxNameAttempts = 16;
 // Keeps the part name within the usual 255-byte limit even for long target names.
 constexpr int MaxEmbeddedNameLength = 64;
 
+const QString PartEnding = QStringLiteral(".part");
+
 QString partCandidate(const QFileInfo &target)
 {
     const QString suffix = QString::number(QRandomGenerator::global()->generate64(), 36);
     return target.absolutePath() + QLatin1Char('/') + QLatin1Char('.') +
-           target.fileName().left(MaxEmbeddedNameLength) + QLatin1Char('.') + suffix +
-           QStringLiteral(".part");
+           PartFile::partKey(target.fileName()) + QLatin1Char('.') + suffix + PartEnding;
+}
+
+// Taken without waiting; a lock that another open file holds refuses.
+bool lockExclusively(int handle)
+{
+#ifdef Q_OS_UNIX
+    return ::flock(handle, LOCK_EX | LOCK_NB) == 0;
+#else
+    Q_UNUSED(handle);
+    return false; // no advisory locks: a part file is never taken for abandoned
+#endif
 }
 
 // A name the folder's file system cannot hold is refused before anything is transferred.
@@ -70,8 +84,10 @@ bool PartFile::open()
     int openError = 0;
     for (int attempt = 0; attempt < MaxNameAttempts; ++attempt) {
         m_file.setFileName(partCandidate(target));
-        if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+        if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+            lockExclusively(m_file.handle()); // released when the file is closed
             return true;
+        }
         openError = errno;
         if (openError != EEXIST)
             break; // not a name clash: the folder cannot take the file
@@ -79,6 +95,35 @@ bool PartFile::open()
     const QString error = m_file.errorString();
     m_file.setFileName(QString());
     return fail(Problem::WriteFailed, error, openError);
+}
+
+QString PartFile::partKey(const QString &targetFileName)
+{
+    return targetFileName.left(MaxEmbeddedNameLength);
+}
+
+QMultiHash<QString, QString> PartFile::partFilesIn(const QString &folder)
+{
+    QMultiHash<QString, QString> parts;
+    const QDir directory(folder);
+    const QStringList names = directory.entryList({QStringLiteral(".*") + PartEnding},
+                                                  QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        // ".<name>.<suffix>.part"
+        const QString inner = name.mid(1, name.size() - 1 - PartEnding.size());
+        const qsizetype dot = inner.lastIndexOf(u'.');
+        if (dot > 0)
+            parts.insert(inner.left(dot), directory.filePath(name));
+    }
+    return parts;
+}
+
+bool PartFile::removeIfAbandoned(const QString &partPath)
+{
+    QFile part(partPath);
+    if (!part.open(QIODevice::ReadOnly) || !lockExclusively(part.handle()))
+        return false;
+    return part.remove();
 }
 
 bool PartFile::write(const char *data, qint64 size)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFile>
+#include <QMultiHash>
 #include <QString>
 
 namespace Shutterhoard {
@@ -14,7 +15,9 @@ enum class FlushPolicy {
 bool isFolderError(int error);
 
 // A file written under a hidden ".part" name beside its target and renamed onto the target
-// only by commit(), so a failed write never leaves a partial file or touches the old one.
+// only by commit(), so a failed write never leaves a partial file or touches the old one. It is
+// held under an advisory lock while it is written: a part file that no program holds is the
+// leftover of a run that was killed.
 class PartFile final
 {
 public:
@@ -33,6 +36,12 @@ public:
     bool open();
     bool write(const char *data, qint64 size);
     bool commit(FlushPolicy policy);
+
+    // The part files in a folder, under the (first characters of the) name each was for.
+    static QMultiHash<QString, QString> partFilesIn(const QString &folder);
+    static QString partKey(const QString &targetFileName);
+    // Removes the part file unless a running program holds it; true when it was removed.
+    static bool removeIfAbandoned(const QString &partPath);
 
     Problem problem() const { return m_problem; }
     QString errorString() const { return m_error; }

@@ -53,8 +53,8 @@ bool Retrieval::transfer(const QString &address, const QString &fileName,
             options);
     } catch (const std::exception &error) {
         // The job's answer stays a plain false; the reason is kept, not swallowed.
-        m_lastResult = TransferResult{TransferEnd::NetworkError, 0,
-                                      QString::fromUtf8(error.what()), std::nullopt, false};
+        m_lastResult = TransferResult{TransferEnd::NetworkError, 0, QString::fromUtf8(error.what()),
+                                      std::nullopt, false};
     }
     return m_lastResult.ok();
 }

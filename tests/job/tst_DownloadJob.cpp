@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/file.h>
+
 using namespace Shutterhoard;
 using namespace Shutterhoard::Testing;
 using namespace Qt::StringLiterals;
@@ -89,6 +91,7 @@ private slots:
     void folderUnderAPhotosNameIsPassedOver();
     void folderThatRefusesWritingEndsTheJob();
     void failedRenameIsToldOnce();
+    void abandonedPartFileIsRemoved();
     void slowDownIsWaitedOut_data();
     void slowDownIsWaitedOut();
     void stopEndsAWait();
@@ -803,6 +806,27 @@ void TestDownloadJob::folderThatRefusesWritingEndsTheJob()
     QVERIFY(window.controlsEnabled());
 }
 
+void TestDownloadJob::abandonedPartFileIsRemoved()
+{
+    serveTwoPhotosFirstSaved("old");
+    const QString abandoned = m_folder->filePath(u".1_aa.jpg.killed1.part"_s);
+    const QString held = m_folder->filePath(u".2_bb.jpg.running1.part"_s);
+    const QString other = m_folder->filePath(u".9_zz.jpg.other1.part"_s);
+    for (const QString &part : {abandoned, held, other})
+        writeFile(part, "half a photo");
+    // Another program writes this one now: it holds the part file's lock.
+    QFile holder(held);
+    QVERIFY(holder.open(QIODevice::ReadWrite));
+    QCOMPARE(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
+    FakeWindow window(site(u"photos/someone/"_s), folder());
+    window.setOnlyCurrentPage(true);
+    run(window);
+    QCOMPARE(folderEntries(folder()),
+             (QStringList{u".2_bb.jpg.running1.part"_s, u".9_zz.jpg.other1.part"_s, u"1_aa.jpg"_s,
+                          u"2_bb.jpg"_s}));
+    QCOMPARE(fileBytes(m_folder->filePath(u"2_bb.jpg"_s)), jpeg("second"));
+}
+
 void TestDownloadJob::failedRenameIsToldOnce()
 {
     serveTwoPhotosFirstSaved("unused");
@@ -976,11 +1000,17 @@ void TestDownloadJob::hostilePage_data()
         << QByteArray("data-photo-owner=").repeated(1000000) + '\n' +
                QByteArray("data-photo-owner=<img\n").repeated(100000)
         << QStringList() << noPhotos << QStringList();
-    QTest::newRow("addresses of 100000 characters")
+    // Addresses past 8,192 characters are no photo's: never offered, whatever their last part.
+    QTest::newRow("addresses of 100000 characters and of 1 MiB")
         << page({photo(QString(100000, u'a') + u"_m.jpg"_s),
-                 photo(QString(99990, u'b') + u"/c_m.jpg"_s)})
-        << QStringList{photo(QString(99990, u'b') + u"/c_o.jpg"_s)} << QStringList()
-        << QStringList{u"c.jpg"_s};
+                 photo(QString(99990, u'b') + u"/c_m.jpg"_s),
+                 photo(QString(MiB, u'd') + u"/e_m.jpg"_s), photo(u"f_m.jpg"_s)})
+        << QStringList{photo(QString(99990, u'b') + u"/c_o.jpg"_s), photo(u"f_o.jpg"_s)}
+        << QStringList() << QStringList{u"f.jpg"_s};
+    QTest::newRow("an address of 8192 characters is still one")
+        << page({photo(QString(8192 - photo(u"/g_m.jpg"_s).size(), u'g') + u"/g_m.jpg"_s)})
+        << QStringList{photo(QString(8192 - photo(u"/g_m.jpg"_s).size(), u'g') + u"/g_o.jpg"_s)}
+        << QStringList() << QStringList{u"g.jpg"_s};
     QTest::newRow("a model line of 60 MiB")
         << "modelExport: {\"main\":{\"x\":\"" + QByteArray(60 * MiB, 'a') + "\"}},\n"
         << QStringList() << noPhotos << QStringList();
