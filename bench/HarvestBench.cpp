@@ -120,7 +120,7 @@ int main(int argc, char *argv[])
             const QByteArray body = todaysPage(page, photosPerPage);
             bytes += body.size();
             const double start = cpuSeconds();
-            harvestPage(splitPageLines(decodePageText(body)), false, pageAddress(page), photos);
+            harvestPage(decodePageLines(body), false, pageAddress(page), photos);
             seconds += cpuSeconds() - start;
         }
         std::printf("today's pages (%.2f MB each) of %d pages x %d photos: %lld photos in %.3f "

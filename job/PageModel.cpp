@@ -183,7 +183,7 @@ std::optional<PageModel> scanModelLine(QStringView line, const QUrl &page)
         return std::nullopt;
     const qsizetype begin = line.indexOf(u'{', marker);
     const qsizetype end = line.lastIndexOf(u'}');
-    if (begin < 0 || end < begin)
+    if (begin < 0 || end < begin || end - begin >= MaxModelCharacters)
         return std::nullopt;
     const QByteArray json = line.mid(begin, end - begin + 1).toUtf8();
     QJsonParseError error;

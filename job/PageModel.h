@@ -18,6 +18,9 @@ struct PageModel
 };
 
 inline constexpr qsizetype MaxListedSizes = 32;
+// A real model is about a megabyte; a much longer one is passed over, so a hostile page
+// cannot make its parse hold several copies of itself.
+inline constexpr qsizetype MaxModelCharacters = 16 * 1024 * 1024;
 
 bool isModelLine(QStringView line);
 

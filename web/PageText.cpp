@@ -40,48 +40,166 @@ QString decodeUtf16(const char *data, qsizetype size, bool bigEndian)
     return text;
 }
 
-bool startsWith(const QByteArray &bytes, const char *mark)
+enum class Encoding { Windows1252, Utf8, Utf16LE, Utf16BE };
+
+// The encoding a byte-order mark at the start names, and the mark's length.
+std::pair<Encoding, qsizetype> encodingOf(QByteArrayView start)
 {
-    return bytes.startsWith(QByteArrayView(mark));
+    if (start.startsWith("\xFF\xFE"))
+        return {Encoding::Utf16LE, 2};
+    if (start.startsWith("\xFE\xFF"))
+        return {Encoding::Utf16BE, 2};
+    if (start.startsWith("\xEF\xBB\xBF"))
+        return {Encoding::Utf8, 3};
+    return {Encoding::Windows1252, 0};
 }
+
+QString decodeBytes(Encoding encoding, QByteArrayView bytes)
+{
+    switch (encoding) {
+    case Encoding::Utf16LE:
+    case Encoding::Utf16BE:
+        return decodeUtf16(bytes.data(), bytes.size(), encoding == Encoding::Utf16BE);
+    case Encoding::Utf8:
+        return QString::fromUtf8(bytes);
+    case Encoding::Windows1252:
+        break;
+    }
+    return decodeWindows1252(bytes.data(), bytes.size());
+}
+
+// A byte or a 16-bit unit, compared with the few characters that split lines.
+char16_t unitOf(char c)
+{
+    return char16_t(static_cast<unsigned char>(c));
+}
+
+char16_t unitOf(QChar c)
+{
+    return c.unicode();
+}
+
+constexpr qsizetype BomBytes = 3;
+constexpr qint64 ReadPiece = 1024 * 1024;
 
 } // namespace
 
 QString decodePageText(const QByteArray &bytes)
 {
-    QString text;
-    if (startsWith(bytes, "\xFF\xFE"))
-        text = decodeUtf16(bytes.constData() + 2, bytes.size() - 2, false);
-    else if (startsWith(bytes, "\xFE\xFF"))
-        text = decodeUtf16(bytes.constData() + 2, bytes.size() - 2, true);
-    else if (startsWith(bytes, "\xEF\xBB\xBF"))
-        text = QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
-    else
-        text = decodeWindows1252(bytes.constData(), bytes.size());
+    const auto [encoding, mark] = encodingOf(bytes);
+    QString text = decodeBytes(encoding, QByteArrayView(bytes).sliced(mark));
     const qsizetype nul = text.indexOf(QChar(u'\0'));
     if (nul >= 0)
         text.truncate(nul);
     return text;
 }
 
-QStringList splitPageLines(const QString &text)
+void PageLineDecoder::feed(QByteArrayView bytes)
 {
-    QStringList lines;
-    const qsizetype size = text.size();
-    qsizetype start = 0;
-    while (start < size) {
-        qsizetype end = start;
-        while (end < size && text[end] != u'\r' && text[end] != u'\n')
-            ++end;
-        lines.append(text.mid(start, end - start));
-        // One CR and then one LF end a line, so LF CR and CR CR leave an empty line.
-        if (end < size && text[end] == u'\r')
-            ++end;
-        if (end < size && text[end] == u'\n')
-            ++end;
-        start = end;
+    if (m_ended)
+        return;
+    if (!m_encodingKnown) {
+        m_start.append(bytes);
+        if (m_start.size() < BomBytes)
+            return;
+        const auto [encoding, mark] = encodingOf(m_start);
+        m_encoding = int(encoding);
+        m_encodingKnown = true;
+        const QByteArray start = std::exchange(m_start, QByteArray());
+        take(QByteArrayView(start).sliced(mark));
+        return;
     }
-    return lines;
+    take(bytes);
+}
+
+void PageLineDecoder::take(QByteArrayView bytes)
+{
+    const auto encoding = Encoding(m_encoding);
+    if (encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE) {
+        // Whole 16-bit units only; an odd byte waits for its partner.
+        m_pending.append(bytes);
+        const qsizetype whole = m_pending.size() & ~qsizetype(1);
+        const QString text = decodeBytes(encoding, QByteArrayView(m_pending).first(whole));
+        m_pending.remove(0, whole);
+        split(QStringView(text), [this](QStringView line) { m_line.append(line); },
+              [](QStringView piece) { return QString(piece.toString()); });
+        return;
+    }
+    // In Windows-1252 and UTF-8 no byte of a character is a CR, an LF or a NUL, so the bytes
+    // split into lines before they are decoded, one line at a time.
+    split(bytes, [this](QByteArrayView piece) { m_pending.append(piece); },
+          [this, encoding](QByteArrayView piece) {
+              m_pending.append(piece);
+              const QString line = decodeBytes(encoding, m_pending);
+              m_pending.clear();
+              return line;
+          });
+}
+
+template <typename View, typename Keep, typename Decode>
+void PageLineDecoder::split(View text, Keep keep, Decode decode)
+{
+    qsizetype start = 0;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const char16_t c = unitOf(text[at]);
+        if (c == u'\0') {
+            finishLine(decode(text.sliced(start, at - start)));
+            m_ended = true; // a NUL character ends the text
+            return;
+        }
+        if (c == u'\n' && m_afterCr) { // one CR and then one LF end a single line
+            m_afterCr = false;
+            start = at + 1;
+            continue;
+        }
+        m_afterCr = false;
+        if (c == u'\r' || c == u'\n') {
+            endLine(decode(text.sliced(start, at - start)));
+            m_afterCr = c == u'\r';
+            start = at + 1;
+        }
+    }
+    keep(text.sliced(start));
+}
+
+void PageLineDecoder::endLine(const QString &tail)
+{
+    m_line.append(tail);
+    m_lines.append(std::exchange(m_line, QString()));
+}
+
+void PageLineDecoder::finishLine(const QString &tail)
+{
+    m_line.append(tail);
+    if (!m_line.isEmpty())
+        m_lines.append(std::exchange(m_line, QString()));
+}
+
+QStringList PageLineDecoder::finish()
+{
+    if (!m_encodingKnown) {
+        m_encodingKnown = true;
+        const auto [encoding, mark] = encodingOf(m_start);
+        m_encoding = int(encoding);
+        const QByteArray start = std::exchange(m_start, QByteArray());
+        take(QByteArrayView(start).sliced(mark));
+    }
+    if (!m_ended) {
+        const auto encoding = Encoding(m_encoding);
+        const bool units = encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE;
+        // What is left is the last line, without a break; an odd last byte is no character.
+        finishLine(units ? QString() : decodeBytes(encoding, m_pending));
+    }
+    m_pending.clear();
+    m_ended = true;
+    return std::exchange(m_lines, QStringList());
+}
+
+QStringList decodePageLines(const QByteArray &bytes)
+{
+    PageLineDecoder decoder;
+    decoder.feed(bytes);
+    return decoder.finish();
 }
 
 QStringList loadPageFile(const QString &path)
@@ -90,11 +208,19 @@ QStringList loadPageFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         throw PageLoadError("Cannot open file \"" + path.toStdString() + "\". " +
                             file.errorString().toStdString());
-    const QByteArray bytes = file.readAll();
+    // Read in pieces: the page is never in memory as bytes and as text at once.
+    PageLineDecoder decoder;
+    QByteArray piece;
+    while (!file.atEnd()) {
+        piece = file.read(ReadPiece);
+        if (piece.isEmpty())
+            break;
+        decoder.feed(piece);
+    }
     if (file.error() != QFileDevice::NoError)
         throw PageLoadError("Cannot read file \"" + path.toStdString() + "\". " +
                             file.errorString().toStdString());
-    return splitPageLines(decodePageText(bytes));
+    return decoder.finish();
 }
 
 } // namespace Shutterhoard

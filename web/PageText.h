@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -19,8 +20,33 @@ public:
 // is skipped; without one the bytes are Windows-1252. A NUL character ends the text.
 QString decodePageText(const QByteArray &bytes);
 
-// Splits at CR, LF and CR LF; a break at the very end adds no empty line.
-QStringList splitPageLines(const QString &text);
+// Decodes page bytes into lines as they arrive, piece by piece, so that a page is never held as
+// bytes and as text at once. The encoding is decodePageText's; CR, LF and CR LF end a line, and a
+// break at the very end adds no empty line.
+class PageLineDecoder final
+{
+public:
+    void feed(QByteArrayView bytes);
+    QStringList finish();
+
+private:
+    void take(QByteArrayView bytes);
+    template <typename View, typename Keep, typename Decode>
+    void split(View text, Keep keep, Decode decode);
+    void endLine(const QString &tail);
+    void finishLine(const QString &tail);
+
+    QByteArray m_start; // the first bytes, until the byte-order mark can be told
+    bool m_encodingKnown = false;
+    int m_encoding = 0;
+    QByteArray m_pending; // bytes of the line under way (or an odd byte of UTF-16)
+    QString m_line;       // decoded text of the line under way (UTF-16)
+    bool m_afterCr = false;
+    bool m_ended = false;
+    QStringList m_lines;
+};
+
+QStringList decodePageLines(const QByteArray &bytes);
 
 // Reads a page file into lines; throws PageLoadError when the file cannot be read.
 QStringList loadPageFile(const QString &path);

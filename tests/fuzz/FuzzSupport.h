@@ -21,7 +21,8 @@ inline QString textOf(const uint8_t *data, size_t size)
 
 inline QStringList linesOf(const uint8_t *data, size_t size)
 {
-    return splitPageLines(textOf(data, size));
+    return decodePageLines(
+        QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
 }
 
 // A broken property ends the run like a crash, so the fuzzer keeps the input.

@@ -334,6 +334,9 @@ void TestJobRules::modelScan_data()
                                     << QStringList() << qint64(-1);
     QTest::newRow("cut short") << modelLine(albumModel(host, {photo}, 1)).chopped(40) << false
                                << QStringList() << qint64(-1);
+    QTest::newRow("longer than any model")
+        << "modelExport: {\"a\":\"" + QByteArray(MaxModelCharacters, 'a') + "\"}," << false
+        << QStringList() << qint64(-1);
     QTest::newRow("nested deeper than the parser goes")
         << "modelExport: {\"a\":" + QByteArray(100000, '[') + QByteArray(100000, ']') + "},"
         << false << QStringList() << qint64(-1);

@@ -554,7 +554,13 @@ void TestRetrieval::pageDecoding()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, lines);
-    QCOMPARE(splitPageLines(decodePageText(bytes)), lines);
+    QCOMPARE(decodePageLines(bytes), lines);
+    // Bytes that arrive one at a time decode the same: a mark, a character or a CR LF may be
+    // split between two pieces.
+    PageLineDecoder decoder;
+    for (const char byte : bytes)
+        decoder.feed(QByteArrayView(&byte, 1));
+    QCOMPARE(decoder.finish(), lines);
 }
 
 void TestRetrieval::readPageLinesReplacesLines()
