@@ -181,6 +181,33 @@ def todays_requests(args, work, base, gallery, log: Path):
     return results
 
 
+def make_big_page(root: Path, base: str, photos):
+    """A gallery page just under the 64 MiB page limit: ordinary markup lines, a few photos."""
+    folder = root / "bigpage"
+    folder.mkdir()
+    filler = '<div class="view photo-list-view"><span class="meta">' + "x" * 120 + "</span></div>\n"
+    lines = [f'<meta property="og:url" content="{base}bigpage" />\n']
+    lines += [f'<div data-photo-owner="bench@N00"><img src="{url}"></div>\n' for url in photos[:5]]
+    body = "".join(lines)
+    limit = 64 * MIB - 4 * KIB
+    with open(folder / "index.html", "w") as page:
+        page.write(body)
+        page.write(filler * ((limit - len(body)) // len(filler)))
+    return f"{base}bigpage/"
+
+
+def big_page_peak(args, work, base, address):
+    """The whole job on one page of nearly 64 MiB: its peak memory."""
+    out = work / "big-page-out"
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    peaks = []
+    for _ in range(min(args.runs, 3)):
+        shutil.rmtree(out, ignore_errors=True)
+        out.mkdir(parents=True)
+        peaks.append(timed([str(args.build / "bench" / "job_bench"), base, address, str(out)], env)[2])
+    return peaks
+
+
 def timed(command, env=None):
     """Runs a command under /usr/bin/time: wall seconds, CPU seconds, peak memory in MiB."""
     with tempfile.NamedTemporaryFile("r") as report:
@@ -277,6 +304,7 @@ def main():
         base = f"http://127.0.0.1:{port}/"
         pages, photos = make_gallery(root, base, args.pages, args.per_page)
         todays_gallery = make_todays_gallery(root, base, args.pages, args.per_page)
+        big_page = make_big_page(root, base, photos)
         (root / "huge").mkdir()
         with open(root / "huge" / "huge_o.jpg", "wb") as huge:
             huge.write(b"\xff\xd8\xff\xe0")
@@ -290,6 +318,7 @@ def main():
             jobs = whole_job(args, work, base, pages, photos)
             big = single_photo(args, work, base)
             today = todays_requests(args, work, base, todays_gallery, work / "nginx" / "today.log")
+            big_page_peaks = big_page_peak(args, work, base, big_page)
         stop = subprocess.run([str(args.build / "bench" / "retrieval_bench"), "stop", "20"],
                               check=True, capture_output=True, text=True).stdout.strip()
         harvest = {n: [] for n in (1000, 10000)}
@@ -326,6 +355,8 @@ def main():
         print(f"  {r['name']:<14} rate {spread(rates, 'MiB/s', 0):>26}   peak {spread(r['peak'], 'MiB', 1)}")
     rate_ratio = statistics.median(big[1]["wall"]) / statistics.median(big[0]["wall"])
     print(f"  rate ratio shutterhoard / curl: {rate_ratio:.2f}")
+
+    print(f"\nA page of 64 MiB (less 4 KiB): whole job peak {spread(big_page_peaks, 'MiB', 0)}")
 
     print(f"\n{stop}")
     cpu = {}

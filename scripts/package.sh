@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh dpkg-dev
+bash scripts/setup.sh dpkg-dev file # CPack's Debian generator runs file on every installed file
 if [ ! -f build-package/CMakeCache.txt ]; then
     cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 fi

@@ -1,6 +1,7 @@
 #include "PageText.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 #include <array>
 
@@ -60,8 +61,12 @@ QString decodeBytes(Encoding encoding, QByteArrayView bytes)
     case Encoding::Utf16LE:
     case Encoding::Utf16BE:
         return decodeUtf16(bytes.data(), bytes.size(), encoding == Encoding::Utf16BE);
-    case Encoding::Utf8:
-        return QString::fromUtf8(bytes);
+    case Encoding::Utf8: {
+        // A mark after the first one is a character (U+FEFF), wherever the bytes start.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                      QStringDecoder::Flag::ConvertInitialBom);
+        return utf8.decode(bytes);
+    }
     case Encoding::Windows1252:
         break;
     }

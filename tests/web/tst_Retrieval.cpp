@@ -538,6 +538,11 @@ void TestRetrieval::pageDecoding_data()
     QTest::newRow("UTF-8 mark is skipped") << QByteArray("\xEF\xBB\xBF"
                                                          "caf\xC3\xA9\r\nx")
                                            << QStringList{u"caf\u00E9"_s, u"x"_s};
+    QTest::newRow("a second mark is a character, also at a line's start")
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                      "a\n\xEF\xBB\xBF"
+                      "b")
+        << QStringList{u"\uFEFFa"_s, u"\uFEFFb"_s};
     QTest::newRow("invalid UTF-8 after the mark still decodes")
         << QByteArray("\xEF\xBB\xBF\xFFok") << QStringList{u"\uFFFDok"_s};
     QTest::newRow("UTF-16 little endian")
