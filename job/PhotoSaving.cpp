@@ -62,7 +62,7 @@ PhotoPlan planPhoto(const QString &photo, const ListedPhoto &listing)
 {
     PhotoPlan plan;
     if (!listing.sizes.isEmpty()) {
-        plan.name = listing.name; // the extension is known only once a size is saved
+        plan.name = loggedName(listing.name); // the extension is known only once one is saved
         for (const QString &size : listing.sizes)
             plan.attempts.append({size, listedFileName(listing.name, size)});
         return plan;
@@ -77,19 +77,8 @@ PhotoPlan planPhoto(const QString &photo, const ListedPhoto &listing)
 bool isUsableFileName(const QString &name)
 {
     // No hidden file, nothing a log line or a terminal would read as layout, photo files only.
-    if (name.isEmpty() || name.startsWith(u'.'))
+    if (name.isEmpty() || name.startsWith(u'.') || loggedName(name) != name)
         return false;
-    for (const char32_t c : name.toUcs4()) {
-        switch (QChar::category(c)) {
-        case QChar::Other_Control:
-        case QChar::Other_Format:
-        case QChar::Separator_Line:
-        case QChar::Separator_Paragraph:
-            return false;
-        default:
-            break;
-        }
-    }
     return std::any_of(
         std::begin(PhotoExtensions), std::end(PhotoExtensions),
         [&name](QStringView extension) { return name.endsWith(extension, Qt::CaseInsensitive); });
@@ -97,7 +86,26 @@ bool isUsableFileName(const QString &name)
 
 QString photoName(const QString &fileName)
 {
-    return replacedOnce(fileName, QStringLiteral(".jpg"), QString());
+    return loggedName(replacedOnce(fileName, QStringLiteral(".jpg"), QString()));
+}
+
+QString loggedName(const QString &name)
+{
+    QString shown;
+    shown.reserve(name.size());
+    for (const char32_t c : name.toUcs4()) {
+        switch (QChar::category(c)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            shown += QChar(QChar::ReplacementCharacter);
+            break;
+        default:
+            shown += QString::fromUcs4(&c, 1);
+        }
+    }
+    return shown;
 }
 
 QString downloadingPhotoLine(const QString &name)

@@ -42,6 +42,10 @@ bool isUsableFileName(const QString &name);
 // How the log names a photo saved under the file name: the name without its first ".jpg".
 QString photoName(const QString &fileName);
 
+// A name as a log line may show it: control, format and line or paragraph separator
+// characters become U+FFFD, so no name can break a line or forge another.
+QString loggedName(const QString &name);
+
 // "Downloading photo (<name>)"
 QString downloadingPhotoLine(const QString &name);
 

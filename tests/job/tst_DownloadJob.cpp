@@ -638,9 +638,12 @@ void TestDownloadJob::photoFailingEverywhereTriesElevenAddresses()
 
 void TestDownloadJob::unusableFileNameIsPassedOver()
 {
+    // A UTF-8 page, so the paragraph separators reach the name as such.
     m_server.serve("/photos/someone/",
-                   page({site(u"live/1234/"_s), site(u"live/.."_s), photo(u".bashrc"_s),
-                         photo(u"run.sh"_s), photo(u"3_cc.jpg"_s)}));
+                   "\xEF\xBB\xBF" +
+                       page({site(u"live/1234/"_s), site(u"live/.."_s), photo(u".bashrc"_s),
+                             photo(u"run.sh"_s), photo(u"spoof\u2029Done\u2029.jpg"_s),
+                             photo(u"3_cc.jpg"_s)}));
     m_server.serve("/live/1234/3_cc.jpg", jpeg("fine"));
     m_server.serve("/live/1234/.bashrc", "alias ls=rm");
     m_server.serve("/live/1234/run.sh", "#!/bin/sh");
@@ -653,7 +656,9 @@ void TestDownloadJob::unusableFileNameIsPassedOver()
                           u"Downloading photo (..)"_s, u"Cannot download photo \"..\"."_s,
                           u"Downloading photo (.bashrc)"_s, u"Cannot download photo \".bashrc\"."_s,
                           u"Downloading photo (run.sh)"_s, u"Cannot download photo \"run.sh\"."_s,
-                          u"Downloading photo (3_cc)"_s, u"Saved 1 of 5 photos."_s, Done}));
+                          u"Downloading photo (spoof\uFFFDDone\uFFFD)"_s,
+                          u"Cannot download photo \"spoof\uFFFDDone\uFFFD\"."_s,
+                          u"Downloading photo (3_cc)"_s, u"Saved 1 of 6 photos."_s, Done}));
     QCOMPARE(folderEntries(folder()), QStringList{u"3_cc.jpg"_s});
 }
 

@@ -1,6 +1,7 @@
 #include "TestFiles.h"
 #include "TestHttpServer.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -49,8 +50,11 @@ void TestTermination::signalStopsAndClosesCleanly()
                   {server.url(u"/"_s), server.url(u"/photos/someone/"_s), folder.path()});
     QVERIFY(program.waitForStarted());
     // Half the photo is in its part file when the signal comes.
-    QTRY_VERIFY_WITH_TIMEOUT(!folderEntries(folder.path()).isEmpty(), 10000);
-    QVERIFY(server.requestedPaths().contains("/live/1_aa_o.jpg"));
+    const auto partFileHoldsData = [&folder] {
+        const QStringList entries = folderEntries(folder.path());
+        return entries.size() == 1 && QFileInfo(folder.filePath(entries[0])).size() > 0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(partFileHoldsData(), 10000);
     ::kill(pid_t(program.processId()), signal);
     QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, 5000);
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
