@@ -4,9 +4,13 @@
 #include "Settings.h"
 #include "TerminationSignals.h"
 
+#include <QCommandLineParser>
+
 int main(int argc, char *argv[])
 {
     Shutterhoard::Application application(argc, argv);
+    QCommandLineParser commandLine;
+    application.processCommandLine(commandLine);
     Shutterhoard::DownloadService service; // one for the program's life, so connections are reused
     Shutterhoard::TDownloadForm window(Shutterhoard::Settings::fromBuild(), service);
     // A logout, Ctrl-C or kill acts as Stop and Close: no transfer is left half-written.

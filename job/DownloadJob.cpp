@@ -1,31 +1,27 @@
 #include "DownloadJob.h"
 
 #include "GalleryAddress.h"
+#include "JobLog.h"
+#include "JobTexts.h"
 #include "JobWindow.h"
 #include "PartFile.h"
 #include "PhotoFiles.h"
 #include "PhotoHarvest.h"
-#include "PhotoSaving.h"
 #include "RequestCheck.h"
-#include "Retrieval.h"
 #include "Settings.h"
-#include "SlowDown.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QTimer>
 
 namespace Shutterhoard {
 
 DownloadJob::DownloadJob(JobWindow &window, Retrieval &retrieval, const PhotoFiles &files,
                          const Settings &settings, std::chrono::milliseconds waitSecond)
     : m_window(window)
-    , m_retrieval(retrieval)
+    , m_retrieval(retrieval, window, waitSecond)
     , m_files(files)
     , m_settings(settings)
-    , m_waitSecond(waitSecond)
 {}
 
 void DownloadJob::run()
@@ -36,7 +32,6 @@ void DownloadJob::run()
     m_galleryAddress.clear();
     m_galleryPhotoCount = -1;
     m_savedTargets.clear();
-    m_tagMode = m_window.urlText().contains(QStringLiteral("/tags/"));
     m_window.clearLog();
     m_pageLines.clear();
     m_photos.clear();
@@ -46,7 +41,7 @@ void DownloadJob::run()
         m_photos.clear();
         m_pageLines.clear();
     });
-    m_window.AddLog(QStringLiteral("Reading Flickr URL"));
+    m_window.AddLog(JobTexts::readingFlickrUrl());
 
     if (resolveGalleryAddress() && walkPages())
         savePhotos();
@@ -54,52 +49,55 @@ void DownloadJob::run()
 
 bool DownloadJob::checkRequest()
 {
-    const QString address = trimControls(m_window.urlText());
-    m_window.setUrlText(address);
-    QString folder = trimControls(m_window.folderText());
-    m_window.setFolderText(folder);
-    m_onePage = m_window.isOnlyCurrentPageChosen();
+    Request request;
+    request.address = trimControls(m_window.urlText());
+    m_window.setUrlText(request.address);
+    request.folder = trimControls(m_window.folderText());
+    m_window.setFolderText(request.folder);
+    request.onePage = m_window.isOnlyCurrentPageChosen();
     m_pageLimit = AllPagesLimit;
 
-    const QString problem = addressProblem(address, m_settings);
+    const QString problem = addressProblem(request.address, m_settings);
     if (!problem.isEmpty()) {
         inform(problem);
         return false;
     }
-    if (folder.isEmpty()) {
-        inform(QStringLiteral("Please input a output folder."));
+    if (request.folder.isEmpty()) {
+        inform(JobTexts::noFolder());
         return false;
     }
-    if (!folder.endsWith(QDir::separator())) {
-        folder += QDir::separator();
-        m_window.setFolderText(folder);
+    if (!request.folder.endsWith(QDir::separator())) {
+        request.folder += QDir::separator();
+        m_window.setFolderText(request.folder);
     }
-    if (!QFileInfo(QDir::fromNativeSeparators(folder)).isDir()) {
-        inform(QStringLiteral("Output folder does not exist."));
+    if (!QFileInfo(QDir::fromNativeSeparators(request.folder)).isDir()) {
+        inform(JobTexts::noSuchFolder());
         return false;
     }
+    request.tagMode = request.address.contains(QStringLiteral("/tags/"));
+    m_request = request;
     return true;
 }
 
 bool DownloadJob::resolveGalleryAddress()
 {
-    const QString address = m_window.urlText();
-    if (m_onePage) {
+    const QString &address = m_request.address;
+    if (m_request.onePage) {
         m_galleryAddress = address;
         m_pageLimit = 1;
     } else {
-        if (!readPage(address)) {
+        if (!m_retrieval.readPage(address, m_pageLines)) {
             if (!stopPressed()) // a Stop ends the job quietly, as it does anywhere else
-                inform(QStringLiteral("Cannot open Flickr URL."));
+                inform(JobTexts::cannotOpenFlickrUrl());
             return false;
         }
-        m_galleryAddress = m_tagMode ? cutTagAddress(address) : scanOgUrl(m_pageLines);
+        m_galleryAddress = m_request.tagMode ? cutTagAddress(address) : scanOgUrl(m_pageLines);
         // A page cannot move the walk to another site.
-        if (!m_tagMode && !m_galleryAddress.startsWith(m_settings.sitePrefix))
+        if (!m_request.tagMode && !m_galleryAddress.startsWith(m_settings.sitePrefix))
             m_galleryAddress.clear();
     }
     if (m_galleryAddress.isEmpty()) {
-        inform(QStringLiteral("Cannot read Flickr url."));
+        inform(JobTexts::cannotReadFlickrUrl());
         return false;
     }
     m_galleryAddress = withClosingSlash(m_galleryAddress);
@@ -118,26 +116,31 @@ bool DownloadJob::walkPages()
         const QString pageAddress =
             page == 1 ? m_galleryAddress
                       : m_galleryAddress + QStringLiteral("page") + QString::number(page) + u'/';
-        if (!readPage(pageAddress)) {
+        if (!m_retrieval.readPage(pageAddress, m_pageLines)) {
             if (page == 1) {
                 if (!stopPressed())
-                    inform(QStringLiteral("Cannot open \"") + m_galleryAddress +
-                           QStringLiteral("\"."));
+                    inform(JobTexts::cannotOpen(m_galleryAddress));
                 return false;
             }
             break;
         }
         if (page > 1)
-            m_window.AddLog(QStringLiteral("Reading Flickr URL (page") + QString::number(page) +
-                            u')');
-        const PageHarvest harvest = harvestPage(m_pageLines, m_tagMode, pageAddress, m_photos);
+            m_window.AddLog(JobTexts::readingPage(page));
+        const PageHarvest harvest =
+            harvestPage(m_pageLines, m_request.tagMode, pageAddress, m_photos);
+        qCDebug(jobLog).noquote() << "page" << page << pageAddress << ":" << m_pageLines.size()
+                                  << "lines;" << harvest.newFromMarkers << "new from markers,"
+                                  << harvest.newFromModel << "new of" << harvest.inModel
+                                  << "in the model," << harvest.newFromThumbnails << "new of"
+                                  << harvest.inThumbnails << "thumbnails; gallery count"
+                                  << harvest.galleryPhotoCount;
         if (m_galleryPhotoCount < 0)
             m_galleryPhotoCount = harvest.galleryPhotoCount;
         if (!harvest.addedPhotos)
             break;
     }
     if (m_photos.isEmpty()) {
-        inform(QStringLiteral("Cannot find any photos."));
+        inform(JobTexts::cannotFindPhotos());
         return false;
     }
     return true;
@@ -146,7 +149,7 @@ bool DownloadJob::walkPages()
 void DownloadJob::savePhotos()
 {
     // Read once: a folder of many photos is not listed again for each of them.
-    m_partFiles = PartFile::partFilesIn(QDir::fromNativeSeparators(m_window.folderText()));
+    m_partFiles = PartFile::partFilesIn(QDir::fromNativeSeparators(m_request.folder));
     qsizetype saved = 0;
     for (qsizetype index = 0; index < m_photos.size(); ++index) {
         const PhotoPlan plan = planPhoto(m_photos.entries()[index], m_photos.listing(index));
@@ -157,20 +160,18 @@ void DownloadJob::savePhotos()
         case PhotoOutcome::Kept:
             break;
         case PhotoOutcome::Failed:
-            m_window.AddLog(QStringLiteral("Cannot download photo \"") + plan.name +
-                            QStringLiteral("\"."));
+            m_window.AddLog(JobTexts::cannotDownloadPhoto(plan.name));
             break;
         case PhotoOutcome::EndJob:
             return;
         }
     }
     // The site may list fewer photos on its pages than the gallery holds.
-    if (!m_onePage && m_galleryPhotoCount > m_photos.size())
-        m_window.AddLog(
-            QStringLiteral("Found %1 of %2 photos.").arg(m_photos.size()).arg(m_galleryPhotoCount));
+    if (!m_request.onePage && m_galleryPhotoCount > m_photos.size())
+        m_window.AddLog(JobTexts::found(m_photos.size(), m_galleryPhotoCount));
     if (saved < m_photos.size())
-        m_window.AddLog(QStringLiteral("Saved %1 of %2 photos.").arg(saved).arg(m_photos.size()));
-    m_window.AddLog(QStringLiteral("Done"));
+        m_window.AddLog(JobTexts::saved(saved, m_photos.size()));
+    m_window.AddLog(JobTexts::done());
 }
 
 DownloadJob::PhotoOutcome DownloadJob::savePhoto(const PhotoPlan &plan)
@@ -181,19 +182,23 @@ DownloadJob::PhotoOutcome DownloadJob::savePhoto(const PhotoPlan &plan)
         if (stopPressed())
             return PhotoOutcome::EndJob;
         if (attempt == 0)
-            m_window.AddLog(downloadingPhotoLine(plan.name));
+            m_window.AddLog(JobTexts::downloadingPhoto(plan.name));
         const QString &fileName = attempts[attempt].fileName;
-        const QString target = QDir::fromNativeSeparators(m_window.folderText() + fileName);
+        const QString target = QDir::fromNativeSeparators(m_request.folder + fileName);
         // Never a target: a name that is no photo file, or a photo this job saved already.
-        if (!isUsableFileName(fileName) || m_savedTargets.contains(target))
+        if (!isUsableFileName(fileName) || m_savedTargets.contains(target)) {
+            qCDebug(jobLog).noquote() << "photo" << plan.name << ": passed over as" << fileName;
             continue;
-        if (m_files.isTakenByNonFile(target))
+        }
+        if (m_files.isTakenByNonFile(target)) {
+            qCDebug(jobLog).noquote() << "photo" << plan.name << ": not a file at" << target;
             return PhotoOutcome::Failed; // a folder of that name would take no size either
+        }
         const bool replacing = m_files.fileExists(target);
         if (replacing) {
             if (!m_window.isOverwriteTicked() && !replaceConsented) {
-                switch (
-                    m_window.showMessage(overwriteQuestion(fileName), MessageKind::Confirmation)) {
+                switch (m_window.showMessage(JobTexts::overwriteQuestion(fileName),
+                                             MessageKind::Confirmation)) {
                 case MessageAnswer::Yes:
                     replaceConsented = true;
                     break;
@@ -205,70 +210,33 @@ DownloadJob::PhotoOutcome DownloadJob::savePhoto(const PhotoPlan &plan)
             }
             if (!m_files.canReplace(target)) {
                 // Nothing changes between attempts: once told, the photo is passed over.
-                informCannotOverwrite(fileName);
+                inform(JobTexts::cannotOverwrite(fileName));
                 return PhotoOutcome::Failed;
             }
         }
         removeAbandonedPartFiles(fileName);
         // The old file stays until a complete new copy replaces it in one step.
         const QString &address = attempts[attempt].address;
-        if (askPolitely([&] { return m_retrieval.DownloadFile(address, target); })) {
+        const bool saved = m_retrieval.downloadFile(address, target);
+        const TransferResult &result = m_retrieval.lastResult();
+        qCDebug(jobLog).noquote() << "photo" << plan.name << ": attempt" << attempt + 1 << "of"
+                                  << attempts.size() << address << "->" << describe(result);
+        if (saved) {
             m_savedTargets.insert(target);
             return PhotoOutcome::Saved;
         }
-        if (m_retrieval.lastResult().folderRefused) {
+        if (result.folderRefused) {
             // Every other photo would fail alike: said once, and the job ends.
-            inform(QStringLiteral("Cannot save photos in \"") + m_window.folderText() +
-                   QStringLiteral("\"."));
+            inform(JobTexts::cannotSavePhotosIn(m_request.folder));
             return PhotoOutcome::EndJob;
         }
-        if (m_retrieval.lastResult().end == TransferEnd::CommitFailed) {
+        if (result.end == TransferEnd::CommitFailed) {
             if (replacing)
-                informCannotOverwrite(fileName);
+                inform(JobTexts::cannotOverwrite(fileName));
             return PhotoOutcome::Failed; // the next size would not rename either
         }
     }
     return PhotoOutcome::Failed;
-}
-
-bool DownloadJob::readPage(const QString &address)
-{
-    return askPolitely([&] { return m_retrieval.ReadPageLines(address, m_pageLines); });
-}
-
-bool DownloadJob::askPolitely(const std::function<bool()> &transfer)
-{
-    for (int waits = 0;; ++waits) {
-        if (transfer())
-            return true;
-        const TransferResult &result = m_retrieval.lastResult();
-        if (!asksToSlowDown(result) || waits == MaxSlowDownWaits || stopPressed())
-            return false;
-        const qint64 seconds = slowDownSeconds(result, waits);
-        m_window.AddLog(waitingLine(seconds));
-        if (!waitUnlessStopped(seconds * m_waitSecond))
-            return false;
-    }
-}
-
-bool DownloadJob::waitUnlessStopped(std::chrono::milliseconds duration)
-{
-    // The window keeps answering while the job waits; Stop ends the wait at its next tick.
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.setTimerType(Qt::PreciseTimer); // a coarse timer may end the wait early
-    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, &loop, [this, &loop] {
-        if (stopPressed())
-            loop.quit();
-    });
-    deadline.start(duration);
-    ticker.start(StopTickInterval);
-    loop.exec();
-    // A loop left before its deadline without Stop means the program is quitting.
-    return !stopPressed() && !deadline.isActive();
 }
 
 // A killed run's part files of this photo would otherwise stay in the folder for ever.
@@ -278,11 +246,6 @@ void DownloadJob::removeAbandonedPartFiles(const QString &fileName)
     for (const QString &part : m_partFiles.values(key))
         PartFile::removeIfAbandoned(part);
     m_partFiles.remove(key);
-}
-
-void DownloadJob::informCannotOverwrite(const QString &fileName)
-{
-    inform(QStringLiteral("Cannot overwrite file \"") + fileName + QStringLiteral("\"."));
 }
 
 void DownloadJob::inform(const QString &message)

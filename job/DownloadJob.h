@@ -2,6 +2,7 @@
 
 #include "PhotoList.h"
 #include "PhotoSaving.h"
+#include "PoliteRetrieval.h"
 
 #include <QMultiHash>
 #include <QSet>
@@ -9,7 +10,6 @@
 #include <QStringList>
 
 #include <chrono>
-#include <functional>
 
 namespace Shutterhoard {
 
@@ -36,37 +36,39 @@ public:
     void run();
 
 private:
+    // The request as it passed its checks; the job works from it, not from the window.
+    struct Request
+    {
+        QString address;
+        QString folder; // as the folder box shows it, with its closing separator
+        bool onePage = false;
+        bool tagMode = false;
+    };
+
     enum class PhotoOutcome {
         Saved,
         Kept, // No to the overwrite question
         Failed,
         EndJob,
     };
-    static constexpr std::chrono::milliseconds StopTickInterval{50};
 
     bool checkRequest();
     bool resolveGalleryAddress();
     bool walkPages();
     void savePhotos();
     PhotoOutcome savePhoto(const PhotoPlan &plan);
-    bool readPage(const QString &address);
-    bool askPolitely(const std::function<bool()> &transfer);
-    bool waitUnlessStopped(std::chrono::milliseconds duration);
-    void informCannotOverwrite(const QString &fileName);
     void removeAbandonedPartFiles(const QString &fileName);
 
     void inform(const QString &message);
     bool stopPressed() const;
 
     JobWindow &m_window;
-    Retrieval &m_retrieval;
+    PoliteRetrieval m_retrieval;
     const PhotoFiles &m_files;
     const Settings &m_settings;
-    const std::chrono::milliseconds m_waitSecond;
 
-    bool m_onePage = false;
+    Request m_request;
     int m_pageLimit = AllPagesLimit;
-    bool m_tagMode = false;
     QString m_galleryAddress;
     qint64 m_galleryPhotoCount = -1;
     QStringList m_pageLines;

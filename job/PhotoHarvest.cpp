@@ -65,7 +65,9 @@ PageHarvest harvestPage(const QStringList &lines, bool tagMode, const QString &p
     for (const QString &line : lines) {
         if (line.contains(marker)) {
             markerLines = true;
-            harvest.addedPhotos |= harvestLine(line, marker, page, photos);
+            const qsizetype before = photos.size();
+            harvestLine(line, marker, page, photos);
+            harvest.newFromMarkers += photos.size() - before;
         }
         if (!isModelLine(line))
             continue;
@@ -73,16 +75,20 @@ PageHarvest harvestPage(const QStringList &lines, bool tagMode, const QString &p
         if (!model)
             continue; // a model that does not parse is passed over
         for (const ListedPhoto &photo : model->photos)
-            harvest.addedPhotos |= photos.offerListed(photo);
+            harvest.newFromModel += photos.offerListed(photo) ? 1 : 0;
+        harvest.inModel += model->photos.size();
         modelPhotos |= !model->photos.isEmpty();
         if (harvest.galleryPhotoCount < 0)
             harvest.galleryPhotoCount = model->galleryPhotoCount;
     }
     if (!markerLines && !modelPhotos) {
         scanThumbnails(lines, page, [&](const QString &address) {
-            harvest.addedPhotos |= photos.offer(normalizePhotoSize(address));
+            ++harvest.inThumbnails;
+            harvest.newFromThumbnails += photos.offer(normalizePhotoSize(address)) ? 1 : 0;
         });
     }
+    harvest.addedPhotos =
+        harvest.newFromMarkers + harvest.newFromModel + harvest.newFromThumbnails > 0;
     return harvest;
 }
 

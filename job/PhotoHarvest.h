@@ -28,6 +28,12 @@ struct PageHarvest
 {
     bool addedPhotos = false;
     qint64 galleryPhotoCount = -1; // from the page's model, when it gives one
+    // New photos from each source, and the photos the model and the thumbnails named.
+    qsizetype newFromMarkers = 0;
+    qsizetype newFromModel = 0;
+    qsizetype newFromThumbnails = 0;
+    qsizetype inModel = 0;
+    qsizetype inThumbnails = 0;
 };
 
 // Harvests the marker lines and the page's model; a page with neither gives its thumbnails.

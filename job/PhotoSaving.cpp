@@ -1,7 +1,5 @@
 #include "PhotoSaving.h"
 
-#include "PhotoHarvest.h"
-
 #include <QUrl>
 
 #include <algorithm>
@@ -25,9 +23,9 @@ constexpr QStringView PhotoExtensions[] = {u".jpg", u".jpeg", u".png", u".gif"};
 
 QString attemptAddress(const QString &photo, int attempt)
 {
-    if (attempt < 2 || attempt > 8)
+    const char16_t code = AttemptSizes.at(std::size_t(attempt - 1));
+    if (code == 0)
         return photo;
-    const char16_t code = PhotoSizeSuffixes[std::size_t(9 - attempt)];
     return replacedOnce(photo, OriginalEnding,
                         u'_' + QString(QChar(code)) + QStringLiteral(".jpg"));
 }
@@ -106,18 +104,6 @@ QString loggedName(const QString &name)
         }
     }
     return shown;
-}
-
-QString downloadingPhotoLine(const QString &name)
-{
-    return QStringLiteral("Downloading photo (") + name + u')';
-}
-
-QString overwriteQuestion(const QString &fileName)
-{
-    return QStringLiteral("The file \"") + fileName +
-           QStringLiteral("\" already exists. Do you want to overwrite it?\r\n\r\n"
-                          "[Yes] to overwrite, [No] to skip, [Cancel] to stop;");
 }
 
 } // namespace Shutterhoard

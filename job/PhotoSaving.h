@@ -5,12 +5,17 @@
 #include <QList>
 #include <QString>
 
+#include <array>
+
 namespace Shutterhoard {
 
-inline constexpr int PhotoAttempts = 11;
+// The size code fetched at each attempt of a photo met as an address, in order: the original
+// size (the address as it stands, 0 here), "b" down to "q", then the original three times more.
+inline constexpr std::array<char16_t, 11> AttemptSizes = {0,    u'b', u'z', u'c', u'n', u'm',
+                                                          u't', u'q', 0,    0,    0};
+inline constexpr int PhotoAttempts = int(AttemptSizes.size());
 
-// The address fetched at an attempt (1 to 11): the original size at 1 and 9 to 11, the size
-// codes "b" down to "q" at 2 to 8.
+// The address fetched at an attempt (1 to PhotoAttempts).
 QString attemptAddress(const QString &photo, int attempt);
 
 // The last part of the address ("/", "\" and ":" end a part) with "_o.jpg" turned into ".jpg".
@@ -45,10 +50,5 @@ QString photoName(const QString &fileName);
 // A name as a log line may show it: control, format and line or paragraph separator
 // characters become U+FFFD, so no name can break a line or forge another.
 QString loggedName(const QString &name);
-
-// "Downloading photo (<name>)"
-QString downloadingPhotoLine(const QString &name);
-
-QString overwriteQuestion(const QString &fileName);
 
 } // namespace Shutterhoard

@@ -1,5 +1,7 @@
 #include "RequestCheck.h"
 
+#include "JobTexts.h"
+
 namespace Shutterhoard {
 
 namespace {
@@ -22,31 +24,14 @@ QString trimControls(const QString &text)
     return text.mid(begin, end - begin);
 }
 
-QString prefixMessage(const Settings &settings)
-{
-    return QStringLiteral("Flickr URL should start with \"%1\".").arg(settings.sitePrefix);
-}
-
-QString addressHelpMessage(const Settings &settings)
-{
-    const QString &example = settings.examplePrefix;
-    return QStringLiteral("Please input a Flickr URL. This software supports the following web "
-                          "address type:\r\n"
-                          "\r\n") +
-           QStringLiteral("1. By user name or ID: ") + example + QStringLiteral("photos/...\r\n") +
-           QStringLiteral("2. By set: ") + example + QStringLiteral("photos/.../set/...\r\n") +
-           QStringLiteral("3. By tags: ") + example + QStringLiteral("photos/.../tags/...\r\n") +
-           QStringLiteral("4. By favorites: ") + example + QStringLiteral("photos/.../favorites/");
-}
-
 QString addressProblem(const QString &address, const Settings &settings)
 {
     const QString &prefix = settings.sitePrefix;
     if (address.left(prefix.size()) != prefix)
-        return prefixMessage(settings);
+        return JobTexts::prefixMessage(prefix);
     if (address == prefix + QStringLiteral("photos/...") ||
         address == prefix + QStringLiteral("photos/"))
-        return addressHelpMessage(settings);
+        return JobTexts::addressHelpMessage(settings.examplePrefix);
     return QString();
 }
 

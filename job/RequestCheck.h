@@ -9,9 +9,6 @@ namespace Shutterhoard {
 // Removes every character of code 32 or less from both ends.
 QString trimControls(const QString &text);
 
-QString prefixMessage(const Settings &settings);
-QString addressHelpMessage(const Settings &settings);
-
 // The message that refuses the address, or an empty text when the address passes.
 QString addressProblem(const QString &address, const Settings &settings);
 

@@ -5,6 +5,9 @@
 
 #include "BuildSettings.h"
 
+#include <QCommandLineParser>
+#include <QLoggingCategory>
+
 #include <exception>
 
 namespace Shutterhoard {
@@ -17,6 +20,20 @@ Application::Application(int &argc, char **argv)
     setApplicationVersion(QStringLiteral(SHUTTERHOARD_VERSION));
     setDesktopFileName(QStringLiteral(SHUTTERHOARD_APP_ID));
     setWindowIcon(programIcon());
+}
+
+void Application::processCommandLine(QCommandLineParser &parser)
+{
+    parser.setApplicationDescription(
+        QStringLiteral("Saves the photos of a Flickr gallery into a folder."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption verbose(QStringLiteral("verbose"),
+                                     QStringLiteral("Write the diagnostic log to standard error."));
+    parser.addOption(verbose);
+    parser.process(*this);
+    if (parser.isSet(verbose))
+        QLoggingCategory::setFilterRules(QStringLiteral("shutterhoard.*.debug=true"));
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

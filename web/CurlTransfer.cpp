@@ -2,6 +2,7 @@
 
 #include "CurlSession.h"
 #include "PartFile.h"
+#include "WebLog.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -188,6 +189,10 @@ void CurlTransfer::fetch(const QUrl &url)
     if (m_state == State::Requesting) // the loop was left without an end: the program quits
         finish(State::Finished, TransferEnd::Cancelled, QStringLiteral("the program quits"));
     m_session.remove(m_easy.get());
+    qCDebug(webLog).noquote() << "request" << url.toDisplayString() << ": HTTP" << m_status << ","
+                              << m_received << "bytes," << m_sinceRequest.elapsed() << "ms"
+                              << (m_state == State::Finished ? describe(result(m_end, m_detail))
+                                                             : QString());
 }
 
 bool CurlTransfer::configure(const QUrl &url)
@@ -305,6 +310,7 @@ void CurlTransfer::onAnswer()
     if (!location)
         return; // refused: its body is read and dropped, up to a bound, to keep the connection
     const QUrl target = QUrl::fromEncoded(location);
+    qCDebug(webLog).noquote() << "redirect" << m_status << "to" << target.toDisplayString();
     notify(TURLDownloadStatus::dsRedirecting, target.toString());
     if (m_state == State::Finished)
         return;

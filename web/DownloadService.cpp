@@ -3,6 +3,7 @@
 #include "BuildSettings.h"
 #include "CurlSession.h"
 #include "CurlTransfer.h"
+#include "WebLog.h"
 
 #include <QFile>
 #include <QUrl>
@@ -31,13 +32,21 @@ TransferResult DownloadService::transfer(const QString &address, const QString &
                                          const TransferOptions &options)
 {
     const QUrl url(address);
-    if (!isTransferableUrl(url))
+    if (!isTransferableUrl(url)) {
+        qCDebug(webLog).noquote() << "not transferred, no web address:" << url.toDisplayString();
         return TransferResult{TransferEnd::SchemeRefused, 0, url.scheme(), std::nullopt, false};
+    }
     PartFile part(filePath);
-    if (!part.open())
-        return partFileResult(part);
+    if (!part.open()) {
+        const TransferResult result = partFileResult(part);
+        qCDebug(webLog).noquote() << "not transferred" << url.toDisplayString() << "->"
+                                  << describe(result);
+        return result;
+    }
     CurlTransfer transfer(*m_session, part, onProgress, options, m_stallTimeout, m_authorityFile);
-    return transfer.run(url);
+    const TransferResult result = transfer.run(url);
+    qCDebug(webLog).noquote() << "transfer" << url.toDisplayString() << "->" << describe(result);
+    return result;
 }
 
 } // namespace Shutterhoard

@@ -126,19 +126,21 @@ void PageLineDecoder::take(QByteArrayView bytes)
         const qsizetype whole = m_pending.size() & ~qsizetype(1);
         const QString text = decodeBytes(encoding, QByteArrayView(m_pending).first(whole));
         m_pending.remove(0, whole);
-        split(QStringView(text), [this](QStringView line) { m_line.append(line); },
-              [](QStringView piece) { return QString(piece.toString()); });
+        split(
+            QStringView(text), [this](QStringView line) { m_line.append(line); },
+            [](QStringView piece) { return QString(piece.toString()); });
         return;
     }
     // In Windows-1252 and UTF-8 no byte of a character is a CR, an LF or a NUL, so the bytes
     // split into lines before they are decoded, one line at a time.
-    split(bytes, [this](QByteArrayView piece) { m_pending.append(piece); },
-          [this, encoding](QByteArrayView piece) {
-              m_pending.append(piece);
-              const QString line = decodeBytes(encoding, m_pending);
-              m_pending.clear();
-              return line;
-          });
+    split(
+        bytes, [this](QByteArrayView piece) { m_pending.append(piece); },
+        [this, encoding](QByteArrayView piece) {
+            m_pending.append(piece);
+            const QString line = decodeBytes(encoding, m_pending);
+            m_pending.clear();
+            return line;
+        });
 }
 
 template <typename View, typename Keep, typename Decode>

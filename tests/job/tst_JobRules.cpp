@@ -1,4 +1,5 @@
 #include "GalleryAddress.h"
+#include "JobTexts.h"
 #include "PackedAddresses.h"
 #include "PageModel.h"
 #include "PhotoHarvest.h"
@@ -86,8 +87,8 @@ void TestJobRules::trimming()
 
 void TestJobRules::addressHelpMessageHasSixLines()
 {
-    const Settings settings{P, u"https://flickr.com/"_s, QString(), QString()};
-    const QStringList lines = addressHelpMessage(settings).split(u"\r\n"_s);
+    const QStringList lines =
+        JobTexts::addressHelpMessage(u"https://flickr.com/"_s).split(u"\r\n"_s);
     QCOMPARE(lines.size(), 6);
     QCOMPARE(lines[0], u"Please input a Flickr URL. This software supports the following web "
                        "address type:"_s);
@@ -96,7 +97,7 @@ void TestJobRules::addressHelpMessageHasSixLines()
     QCOMPARE(lines[3], u"2. By set: https://flickr.com/photos/.../set/..."_s);
     QCOMPARE(lines[4], u"3. By tags: https://flickr.com/photos/.../tags/..."_s);
     QCOMPARE(lines[5], u"4. By favorites: https://flickr.com/photos/.../favorites/"_s);
-    QCOMPARE(prefixMessage(settings),
+    QCOMPARE(JobTexts::prefixMessage(P),
              u"Flickr URL should start with \"https://www.flickr.com/\"."_s);
 }
 
@@ -509,10 +510,10 @@ void TestJobRules::attemptAddresses()
 
 void TestJobRules::logAndQuestionTexts()
 {
-    QCOMPARE(downloadingPhotoLine(photoName(u"5678_9abc.jpg"_s)),
+    QCOMPARE(JobTexts::downloadingPhoto(photoName(u"5678_9abc.jpg"_s)),
              u"Downloading photo (5678_9abc)"_s);
-    QCOMPARE(downloadingPhotoLine(photoName(u"a.jpg.jpg"_s)), u"Downloading photo (a.jpg)"_s);
-    QCOMPARE(overwriteQuestion(u"a.jpg"_s),
+    QCOMPARE(JobTexts::downloadingPhoto(photoName(u"a.jpg.jpg"_s)), u"Downloading photo (a.jpg)"_s);
+    QCOMPARE(JobTexts::overwriteQuestion(u"a.jpg"_s),
              u"The file \"a.jpg\" already exists. Do you want to overwrite it?\r\n\r\n"
              "[Yes] to overwrite, [No] to skip, [Cancel] to stop;"_s);
 }

@@ -11,7 +11,8 @@
 using namespace Shutterhoard::Testing;
 using namespace Qt::StringLiterals;
 
-// The program as a whole, signalled while a transfer is under way.
+// The program as a whole: signalled while a transfer is under way, and asked for its
+// diagnostic log.
 class TestTermination : public QObject
 {
     Q_OBJECT
@@ -19,6 +20,7 @@ class TestTermination : public QObject
 private slots:
     void signalStopsAndClosesCleanly_data();
     void signalStopsAndClosesCleanly();
+    void verboseLogsEveryRequestWithItsStatus();
 };
 
 void TestTermination::signalStopsAndClosesCleanly_data()
@@ -60,6 +62,41 @@ void TestTermination::signalStopsAndClosesCleanly()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     QVERIFY2(folderEntries(folder.path()).isEmpty(), "no part file is left");
+}
+
+void TestTermination::verboseLogsEveryRequestWithItsStatus()
+{
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    server.serve("/photos/someone/", "<meta property=\"og:url\" content=\"" +
+                                         server.url(u"/photos/someone"_s).toUtf8() +
+                                         "\">\n<div data-photo-owner=\"x\"><img src=\"" +
+                                         server.url(u"/live/1_aa_m.jpg"_s).toUtf8() +
+                                         "\"></div>\n");
+    server.redirect("/live/1_aa_o.jpg", server.url(u"/unavailable.png"_s));
+    server.serve("/live/1_aa_b.jpg", jpeg("large"));
+    QTemporaryDir folder;
+    QProcess program;
+    program.start(QStringLiteral(WINDOW_JOB), {u"--verbose"_s, server.url(u"/"_s),
+                                               server.url(u"/photos/someone/"_s), folder.path()});
+    QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, 20000);
+    QCOMPARE(program.exitCode(), 0);
+    const QStringList log = QString::fromUtf8(program.readAllStandardError()).split(u'\n');
+    QStringList requests;
+    for (const QString &line : log) {
+        if (line.startsWith(u"shutterhoard.web: request "_s))
+            requests.append(line.section(u' ', 2, 5));
+    }
+    // The given page, page 1, page 2, the refused original (a redirect), the large size.
+    const QString site = server.url(u"/"_s);
+    QCOMPARE(requests, (QStringList{site + u"photos/someone/ : HTTP 200"_s,
+                                    site + u"photos/someone/ : HTTP 200"_s,
+                                    site + u"photos/someone/page2/ : HTTP 404"_s,
+                                    site + u"live/1_aa_o.jpg : HTTP 302"_s,
+                                    site + u"live/1_aa_b.jpg : HTTP 200"_s}));
+    QCOMPARE(server.requests().size(), requests.size());
+    QVERIFY(log.filter(u"shutterhoard.job: page 1 "_s).size() == 1);
+    QVERIFY(log.filter(u"shutterhoard.job: photo 1_aa : attempt 2 of 11"_s).size() == 1);
 }
 
 QTEST_GUILESS_MAIN(TestTermination)

@@ -1,0 +1,3 @@
+#include "JobLog.h"
+
+Q_LOGGING_CATEGORY(jobLog, "shutterhoard.job", QtWarningMsg)

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// The job's diagnostic log (shutterhoard.job): pages harvested, photos' outcomes, waits. Off
+// unless turned on, with QT_LOGGING_RULES or the program's --verbose.
+Q_DECLARE_LOGGING_CATEGORY(jobLog)

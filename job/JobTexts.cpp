@@ -1,0 +1,108 @@
+#include "JobTexts.h"
+
+namespace Shutterhoard::JobTexts {
+
+QString prefixMessage(const QString &sitePrefix)
+{
+    return QStringLiteral("Flickr URL should start with \"%1\".").arg(sitePrefix);
+}
+
+QString addressHelpMessage(const QString &example)
+{
+    return QStringLiteral("Please input a Flickr URL. This software supports the following web "
+                          "address type:\r\n"
+                          "\r\n") +
+           QStringLiteral("1. By user name or ID: ") + example + QStringLiteral("photos/...\r\n") +
+           QStringLiteral("2. By set: ") + example + QStringLiteral("photos/.../set/...\r\n") +
+           QStringLiteral("3. By tags: ") + example + QStringLiteral("photos/.../tags/...\r\n") +
+           QStringLiteral("4. By favorites: ") + example + QStringLiteral("photos/.../favorites/");
+}
+
+QString noFolder()
+{
+    return QStringLiteral("Please input a output folder.");
+}
+
+QString noSuchFolder()
+{
+    return QStringLiteral("Output folder does not exist.");
+}
+
+QString cannotOpenFlickrUrl()
+{
+    return QStringLiteral("Cannot open Flickr URL.");
+}
+
+QString cannotReadFlickrUrl()
+{
+    return QStringLiteral("Cannot read Flickr url.");
+}
+
+QString cannotOpen(const QString &galleryAddress)
+{
+    return QStringLiteral("Cannot open \"%1\".").arg(galleryAddress);
+}
+
+QString cannotFindPhotos()
+{
+    return QStringLiteral("Cannot find any photos.");
+}
+
+QString cannotOverwrite(const QString &fileName)
+{
+    return QStringLiteral("Cannot overwrite file \"%1\".").arg(fileName);
+}
+
+QString cannotSavePhotosIn(const QString &folder)
+{
+    return QStringLiteral("Cannot save photos in \"%1\".").arg(folder);
+}
+
+QString overwriteQuestion(const QString &fileName)
+{
+    return QStringLiteral("The file \"%1\" already exists. Do you want to overwrite it?\r\n\r\n"
+                          "[Yes] to overwrite, [No] to skip, [Cancel] to stop;")
+        .arg(fileName);
+}
+
+QString readingFlickrUrl()
+{
+    return QStringLiteral("Reading Flickr URL");
+}
+
+QString readingPage(int page)
+{
+    return QStringLiteral("Reading Flickr URL (page%1)").arg(page);
+}
+
+QString downloadingPhoto(const QString &name)
+{
+    return QStringLiteral("Downloading photo (%1)").arg(name);
+}
+
+QString cannotDownloadPhoto(const QString &name)
+{
+    return QStringLiteral("Cannot download photo \"%1\".").arg(name);
+}
+
+QString waiting(qint64 seconds)
+{
+    return QStringLiteral("Waiting %1 seconds: the site asks to slow down.").arg(seconds);
+}
+
+QString found(qsizetype found, qint64 listed)
+{
+    return QStringLiteral("Found %1 of %2 photos.").arg(found).arg(listed);
+}
+
+QString saved(qsizetype saved, qsizetype photos)
+{
+    return QStringLiteral("Saved %1 of %2 photos.").arg(saved).arg(photos);
+}
+
+QString done()
+{
+    return QStringLiteral("Done");
+}
+
+} // namespace Shutterhoard::JobTexts

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+namespace Shutterhoard {
+
+// Every text of the job that the user sees, in one place: the log lines and the messages.
+namespace JobTexts {
+
+// Messages of the request checks.
+QString prefixMessage(const QString &sitePrefix);
+QString addressHelpMessage(const QString &examplePrefix);
+QString noFolder();
+QString noSuchFolder();
+
+// Messages that end a job, or that a photo was not saved.
+QString cannotOpenFlickrUrl();
+QString cannotReadFlickrUrl();
+QString cannotOpen(const QString &galleryAddress);
+QString cannotFindPhotos();
+QString cannotOverwrite(const QString &fileName);
+QString cannotSavePhotosIn(const QString &folder);
+QString overwriteQuestion(const QString &fileName);
+
+// Log lines.
+QString readingFlickrUrl();
+QString readingPage(int page);
+QString downloadingPhoto(const QString &name);
+QString cannotDownloadPhoto(const QString &name);
+QString waiting(qint64 seconds);
+QString found(qsizetype found, qint64 listed);
+QString saved(qsizetype saved, qsizetype photos);
+QString done();
+
+} // namespace JobTexts
+
+} // namespace Shutterhoard

@@ -1,0 +1,92 @@
+#include "PoliteRetrieval.h"
+
+#include "JobLog.h"
+#include "JobTexts.h"
+#include "JobWindow.h"
+#include "Retrieval.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+namespace Shutterhoard {
+
+namespace {
+
+constexpr qint64 MaxRetryAfterSeconds = 300;
+constexpr qint64 FirstWaitSeconds = 10;
+constexpr std::chrono::milliseconds StopTickInterval{50};
+
+bool asksToSlowDown(const TransferResult &result)
+{
+    return result.end == TransferEnd::Refused && (result.status == 429 || result.status == 503);
+}
+
+} // namespace
+
+PoliteRetrieval::PoliteRetrieval(Retrieval &retrieval, JobWindow &window,
+                                 std::chrono::milliseconds waitSecond)
+    : m_retrieval(retrieval)
+    , m_window(window)
+    , m_waitSecond(waitSecond)
+{}
+
+bool PoliteRetrieval::readPage(const QString &address, QStringList &lines)
+{
+    return askPolitely(address, [&] { return m_retrieval.ReadPageLines(address, lines); });
+}
+
+bool PoliteRetrieval::downloadFile(const QString &address, const QString &target)
+{
+    return askPolitely(address, [&] { return m_retrieval.DownloadFile(address, target); });
+}
+
+const TransferResult &PoliteRetrieval::lastResult() const
+{
+    return m_retrieval.lastResult();
+}
+
+qint64 PoliteRetrieval::waitSeconds(const TransferResult &result, int waitsMade)
+{
+    if (result.retryAfterSeconds)
+        return qBound<qint64>(0, *result.retryAfterSeconds, MaxRetryAfterSeconds);
+    return FirstWaitSeconds << qBound(0, waitsMade, MaxWaits);
+}
+
+bool PoliteRetrieval::askPolitely(const QString &address, const std::function<bool()> &transfer)
+{
+    for (int waits = 0;; ++waits) {
+        if (transfer())
+            return true;
+        const TransferResult &result = lastResult();
+        const bool stopped = !m_window.isStopEnabled();
+        if (!asksToSlowDown(result) || waits == MaxWaits || stopped)
+            return false;
+        const qint64 seconds = waitSeconds(result, waits);
+        qCDebug(jobLog).noquote() << "wait" << seconds << "s before asking again for" << address
+                                  << "(" << describe(result) << ")";
+        m_window.AddLog(JobTexts::waiting(seconds));
+        if (!waitUnlessStopped(seconds * m_waitSecond))
+            return false;
+    }
+}
+
+bool PoliteRetrieval::waitUnlessStopped(std::chrono::milliseconds duration)
+{
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer); // a coarse timer may end the wait early
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, &loop, [this, &loop] {
+        if (!m_window.isStopEnabled())
+            loop.quit();
+    });
+    deadline.start(duration);
+    ticker.start(StopTickInterval);
+    loop.exec();
+    // A loop left before its deadline without Stop means the program is quitting.
+    return m_window.isStopEnabled() && !deadline.isActive();
+}
+
+} // namespace Shutterhoard
