@@ -5,7 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh nginx-light curl wget gallery-dl time python3
-[ -f build-bench/CMakeCache.txt ] ||
-    cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-cmake --build build-bench -j2
+cmake --preset bench >/dev/null
+cmake --build --preset bench
 exec python3 bench/bench.py --build build-bench "$@"

@@ -4,7 +4,7 @@
 
 namespace Shutterhoard {
 
-// The file tests photo saving makes in the output folder.
+// What photo saving asks of the files in the output folder; a test hands in its own answers.
 class PhotoFiles
 {
 public:

@@ -1,12 +1,10 @@
 #!/usr/bin/env bash
-# Configures (once) and builds the project, tests included, in build/. The run and test commands
-# share this one configuration, so switching between them rebuilds nothing.
+# Configures and builds the project, tests included, in build/ (the default preset of
+# CMakePresets.json). The run and test commands share this one configuration, so switching
+# between them rebuilds nothing; configuring each time lets a changed preset reach the tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
-if [ ! -f build/CMakeCache.txt ]; then
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHUTTERHOARD_WERROR=ON \
-        -DBUILD_TESTING=ON
-fi
-cmake --build build -j2
+cmake --preset default >/dev/null
+cmake --build --preset default

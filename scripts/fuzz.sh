@@ -6,12 +6,9 @@ cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-15}
 
 bash scripts/setup.sh clang-14 libclang-rt-14-dev
-if [ ! -f build-fuzz/CMakeCache.txt ]; then
-    CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DSHUTTERHOARD_FUZZ=ON -DBUILD_TESTING=OFF
-fi
+cmake --preset fuzz >/dev/null
 targets=(page_text gallery_address harvest file_name page_model)
-cmake --build build-fuzz -j2 --target "${targets[@]/#/fuzz_}"
+cmake --build --preset fuzz --target "${targets[@]/#/fuzz_}"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

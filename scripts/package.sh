@@ -5,10 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh dpkg-dev file # CPack's Debian generator runs file on every installed file
-if [ ! -f build-package/CMakeCache.txt ]; then
-    cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-fi
-cmake --build build-package -j2
+cmake --preset package >/dev/null
+cmake --build --preset package
 (cd build-package && cpack -G DEB)
 deb=$(ls -t build-package/shutterhoard_*.deb | head -n 1)
 echo "Package: $deb"

@@ -4,4 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/build.sh
-ctest --test-dir build --output-on-failure -j2
+ctest --preset default

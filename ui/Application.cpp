@@ -8,8 +8,6 @@
 #include <QCommandLineParser>
 #include <QLoggingCategory>
 
-#include <exception>
-
 namespace Shutterhoard {
 
 Application::Application(int &argc, char **argv)
@@ -40,10 +38,8 @@ bool Application::notify(QObject *receiver, QEvent *event)
 {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const std::exception &error) {
-        showErrorBox(nullptr, QString::fromUtf8(error.what()));
     } catch (...) {
-        showErrorBox(nullptr, QStringLiteral("Unknown error."));
+        showCaughtError(nullptr);
     }
     return false;
 }

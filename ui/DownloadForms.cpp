@@ -25,7 +25,6 @@
 #include <QSessionManager>
 #endif
 
-#include <exception>
 #include <limits>
 
 namespace Shutterhoard {
@@ -287,10 +286,8 @@ void TDownloadForm::runJob()
     try {
         DownloadJob job(*this, m_retrieval, m_files, m_settings);
         job.run();
-    } catch (const std::exception &error) {
-        showErrorBox(this, QString::fromUtf8(error.what()));
     } catch (...) {
-        showErrorBox(this, QStringLiteral("Unknown error."));
+        showCaughtError(this);
     }
 }
 

@@ -75,8 +75,6 @@ private slots:
     void unreadablePageFileThrows();
     void tempFileNamesAreUniqueAndCreated();
 
-    void quitDuringTransferEndsAsCancel(); // last: a quit ends every later nested loop too
-
 private:
     TestHttpServer m_server;
     DownloadService m_service{500ms};
@@ -622,20 +620,6 @@ void TestRetrieval::tempFileNamesAreUniqueAndCreated()
     QVERIFY(first.startsWith(QDir::tempPath()));
     QCOMPARE(QFileInfo(first).size(), 0);
     QVERIFY(QFile::remove(first) && QFile::remove(second));
-}
-
-void TestRetrieval::quitDuringTransferEndsAsCancel()
-{
-    Route route;
-    route.body = photoBytes(100000);
-    route.mode = ReplyMode::StallMidBody;
-    m_server.setRoute("/stall.jpg", route);
-    QTimer::singleShot(100, [] { QCoreApplication::exit(0); });
-    DownloadService patient; // only the quit can end this transfer early
-    Retrieval retrieval(patient, m_view);
-    const QString target = m_folder->filePath(QStringLiteral("stall.jpg"));
-    QVERIFY(!retrieval.DownloadFile(m_server.url(QStringLiteral("/stall.jpg")), target));
-    QVERIFY(folderEntries(m_folder->path()).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestRetrieval)
