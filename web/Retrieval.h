@@ -40,7 +40,8 @@ private:
 };
 
 // Creates a new empty file under a unique name in the temporary folder and returns its path,
-// or an empty text when no file could be made.
+// or an empty text when no file could be made. The prefix is the entry point's contract; the
+// page read passes none.
 QString MakeTempFileName(const QString &prefix);
 
 } // namespace Shutterhoard

@@ -11,6 +11,20 @@
 using namespace Shutterhoard::Testing;
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// A gallery at /photos/someone/ of one photo, /live/1_aa_o.jpg, whose address the test serves.
+void serveOnePhotoGallery(TestHttpServer &server)
+{
+    server.serve("/photos/someone/", "<meta property=\"og:url\" content=\"" +
+                                         server.url(u"/photos/someone"_s).toUtf8() +
+                                         "\">\n<div data-photo-owner=\"x\"><img src=\"" +
+                                         server.url(u"/live/1_aa_m.jpg"_s).toUtf8() +
+                                         "\"></div>\n");
+}
+
+} // namespace
+
 // The program as a whole: signalled while a transfer is under way, and asked for its
 // diagnostic log.
 class TestTermination : public QObject
@@ -36,11 +50,7 @@ void TestTermination::signalStopsAndClosesCleanly()
     QFETCH(int, signal);
     TestHttpServer server;
     QVERIFY(server.listen());
-    server.serve("/photos/someone/", "<meta property=\"og:url\" content=\"" +
-                                         server.url(u"/photos/someone"_s).toUtf8() +
-                                         "\">\n<div data-photo-owner=\"x\"><img src=\"" +
-                                         server.url(u"/live/1_aa_m.jpg"_s).toUtf8() +
-                                         "\"></div>\n");
+    serveOnePhotoGallery(server);
     Route stalled{200, jpeg(QByteArray(400000, 'p')), {}, ReplyMode::StallMidBody, 0, 429, {}};
     server.setRoute("/live/1_aa_o.jpg", stalled);
     QTemporaryDir folder;
@@ -68,11 +78,7 @@ void TestTermination::verboseLogsEveryRequestWithItsStatus()
 {
     TestHttpServer server;
     QVERIFY(server.listen());
-    server.serve("/photos/someone/", "<meta property=\"og:url\" content=\"" +
-                                         server.url(u"/photos/someone"_s).toUtf8() +
-                                         "\">\n<div data-photo-owner=\"x\"><img src=\"" +
-                                         server.url(u"/live/1_aa_m.jpg"_s).toUtf8() +
-                                         "\"></div>\n");
+    serveOnePhotoGallery(server);
     server.redirect("/live/1_aa_o.jpg", server.url(u"/unavailable.png"_s));
     server.serve("/live/1_aa_b.jpg", jpeg("large"));
     QTemporaryDir folder;
