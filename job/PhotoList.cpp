@@ -58,32 +58,45 @@ ListedPhoto PhotoList::listing(qsizetype index) const
 
 bool PhotoList::appendAddress(const QString &address)
 {
-    // Small hash keys keep the lookup cache-friendly over a gallery of a million photos; the
-    // texts are compared only when a hash is already taken.
+    // The texts are compared only where the tags agree, which for distinct addresses is rare.
     const QString folded = address.toCaseFolded();
-    const size_t key = m_keyHash(folded);
-    const auto first = m_firstByHash.constFind(key);
-    if (first == m_firstByHash.cend()) {
-        m_firstByHash.insert(key, m_entries.size());
-    } else {
-        if (m_entries[*first].toCaseFolded() == folded)
-            return false;
-        const auto size = m_collided.size();
-        m_collided.insert(folded);
-        if (m_collided.size() == size)
+    const auto tag = quint32(m_keyHash(folded));
+    if ((m_entries.size() + 1) * 2 > qsizetype(m_index.size()))
+        growIndex();
+    const size_t mask = m_index.size() - 1;
+    size_t at = tag & mask;
+    for (; m_index[at].entry != 0; at = (at + 1) & mask) {
+        const Slot &slot = m_index[at];
+        if (slot.tag == tag && m_entries[slot.entry - 1].toCaseFolded() == folded)
             return false;
     }
+    m_index[at] = Slot{tag, quint32(m_entries.size() + 1)};
     m_entries.append(address);
     m_listings.append(Listing{});
     return true;
+}
+
+void PhotoList::growIndex()
+{
+    // The tag is where a slot belongs, so growing needs no address hashed again.
+    std::vector<Slot> grown(qMax<size_t>(16, m_index.size() * 2));
+    const size_t mask = grown.size() - 1;
+    for (const Slot &slot : m_index) {
+        if (slot.entry == 0)
+            continue;
+        size_t at = slot.tag & mask;
+        while (grown[at].entry != 0)
+            at = (at + 1) & mask;
+        grown[at] = slot;
+    }
+    m_index.swap(grown);
 }
 
 void PhotoList::clear()
 {
     m_entries.clear();
     m_listings.clear();
-    m_firstByHash.clear();
-    m_collided.clear();
+    m_index.clear();
     m_firstById.clear();
 }
 

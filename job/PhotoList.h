@@ -5,9 +5,10 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 namespace Shutterhoard {
 
@@ -43,16 +44,24 @@ private:
         QByteArray sizes; // packed
     };
 
+    // One slot of the address index: a tag of the folded address's hash and the entry it
+    // belongs to. Eight bytes a slot keep the index of a million photos in the cache's reach.
+    struct Slot
+    {
+        quint32 tag = 0;
+        quint32 entry = 0; // index + 1; 0 is an empty slot
+    };
+
     static size_t defaultKeyHash(const QString &foldedAddress) { return qHash(foldedAddress); }
     bool appendAddress(const QString &address);
+    void growIndex();
     void attach(qsizetype index, const ListedPhoto &photo);
 
     KeyHash m_keyHash;
     QStringList m_entries;
-    QList<Listing> m_listings;              // parallel to m_entries
-    QHash<size_t, qsizetype> m_firstByHash; // hash of the case-folded address -> entry
-    QSet<QString> m_collided;               // case-folded addresses whose hash was taken
-    QHash<quint64, qsizetype> m_firstById;  // photo id -> entry
+    QList<Listing> m_listings;             // parallel to m_entries
+    std::vector<Slot> m_index;             // open addressing, linear probing, at most half full
+    QHash<quint64, qsizetype> m_firstById; // photo id -> entry
 };
 
 } // namespace Shutterhoard

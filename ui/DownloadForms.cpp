@@ -32,7 +32,9 @@ namespace Shutterhoard {
 namespace {
 
 constexpr qreal DesignLineHeight = 16;
-constexpr int ProgressDisplayIntervalMs = 40;
+// The bar and the log show the latest state at most this often: a repaint for every change
+// cost more than the transfers themselves.
+constexpr int DisplayIntervalMs = 40;
 constexpr QSize DesignClientSize(494, 567);
 
 QRect scaled(const QRect &rect, qreal factor)
@@ -69,8 +71,11 @@ TDownloadForm::TDownloadForm(const Settings &settings, DownloadService &service,
     updateRadioTabStops();
 
     m_progressDisplay.setSingleShot(true);
-    m_progressDisplay.setInterval(ProgressDisplayIntervalMs);
+    m_progressDisplay.setInterval(DisplayIntervalMs);
     connect(&m_progressDisplay, &QTimer::timeout, this, &TDownloadForm::showProgress);
+    m_logDisplay.setSingleShot(true);
+    m_logDisplay.setInterval(DisplayIntervalMs);
+    connect(&m_logDisplay, &QTimer::timeout, this, &TDownloadForm::showLog);
 
     for (QLineEdit *edit : {ui->URLEdit, ui->FolderEdit}) {
         edit->setMaxLength(std::numeric_limits<int>::max()); // any address, any folder
@@ -141,11 +146,22 @@ void TDownloadForm::clearLog()
 
 void TDownloadForm::AddLog(const QString &text)
 {
+    // The text is in the memo at once; its layout and painting wait for the next frame, so a
+    // burst of lines costs one repaint.
+    if (!m_logDisplay.isActive()) {
+        ui->LogMemo->setUpdatesEnabled(false);
+        m_logDisplay.start();
+    }
     // Every line ends with a break, so an empty first line shows and the caret stands after it.
     ui->LogMemo->moveCursor(QTextCursor::End);
     ui->LogMemo->insertPlainText(text + u'\n');
-    ui->LogMemo->ensureCursorVisible();
     letMessagesThrough();
+}
+
+void TDownloadForm::showLog()
+{
+    ui->LogMemo->setUpdatesEnabled(true);
+    ui->LogMemo->ensureCursorVisible();
 }
 
 void TDownloadForm::SetControlsEnabled(bool enabled)
@@ -216,8 +232,11 @@ void TDownloadForm::showProgress()
     ui->ProgressBar->setValue(m_progressPosition);
 }
 
-void TDownloadForm::settleProgress()
+// After a job: the log shown to its last line, and the bar at rest.
+void TDownloadForm::settleDisplay()
 {
+    m_logDisplay.stop();
+    showLog();
     // An unknown total shows as a busy bar; an idle window shows none.
     m_progressDisplay.stop();
     if (m_progressMaximum == 0) {
@@ -282,7 +301,7 @@ void TDownloadForm::DownloadButtonClick()
 
 void TDownloadForm::runJob()
 {
-    const auto settle = qScopeGuard([this] { settleProgress(); });
+    const auto settle = qScopeGuard([this] { settleDisplay(); });
     try {
         DownloadJob job(*this, m_retrieval, m_files, m_settings);
         job.run();

@@ -66,7 +66,8 @@ private:
     void setBaseColour(QWidget *widget, const QColor &colour);
     void scheduleProgressDisplay();
     void showProgress();
-    void settleProgress();
+    void settleDisplay();
+    void showLog();
 
     std::unique_ptr<Ui::TDownloadForm> ui;
     const Settings m_settings;
@@ -75,6 +76,7 @@ private:
     QColor m_windowColour;
     QColor m_buttonFaceColour;
     QTimer m_progressDisplay;
+    QTimer m_logDisplay;
     int m_progressMaximum = 100;
     int m_progressPosition = 0;
     bool m_jobRunning = false;

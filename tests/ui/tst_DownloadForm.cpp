@@ -353,6 +353,12 @@ void TestDownloadForm::addLogAppendsLines()
     m_form->AddLog(u"four"_s);
     QCOMPARE(logLines(), (QStringList{QString(), u"two"_s, QString(), u"four"_s}));
     QCOMPARE(control<QPlainTextEdit>("LogMemo")->toPlainText(), u"\ntwo\n\nfour\n"_s);
+    // A burst of lines is painted once, then shown to its last line.
+    for (int line = 0; line < 200; ++line)
+        m_form->AddLog(u"line %1"_s.arg(line));
+    QCOMPARE(logLines().last(), u"line 199"_s);
+    const QScrollBar *scroll = control<QPlainTextEdit>("LogMemo")->verticalScrollBar();
+    QTRY_VERIFY(scroll->maximum() > 0 && scroll->value() == scroll->maximum());
     m_form->clearLog();
     QVERIFY(logLines().isEmpty());
 }
