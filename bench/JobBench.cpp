@@ -1,5 +1,6 @@
 // Measuring tool: runs the real window's whole job on one gallery, answering nothing, and exits
-// when the job is over; exit code 0 only when the log ends with "Done".
+// when the job is over; exit code 0 only when the log ends with "Done". With "hidden-log" the
+// log is not on screen, which tells what showing it costs.
 #include "Application.h"
 #include "DownloadForms.h"
 #include "DownloadService.h"
@@ -18,8 +19,9 @@ int main(int argc, char *argv[])
 {
     Application application(argc, argv);
     const QStringList arguments = application.arguments();
-    if (arguments.size() != 4) {
-        std::fprintf(stderr, "usage: %s SITE_PREFIX GALLERY_URL OUTPUT_FOLDER\n", argv[0]);
+    if (arguments.size() != 4 && !(arguments.size() == 5 && arguments[4] == u"hidden-log")) {
+        std::fprintf(stderr, "usage: %s SITE_PREFIX GALLERY_URL OUTPUT_FOLDER [hidden-log]\n",
+                     argv[0]);
         return 2;
     }
     DownloadService service;
@@ -27,6 +29,8 @@ int main(int argc, char *argv[])
     settings.sitePrefix = arguments[1];
     TDownloadForm window(settings, service);
     window.show();
+    if (arguments.size() == 5)
+        window.findChild<QPlainTextEdit *>(QStringLiteral("LogMemo"))->hide();
     window.findChild<QLineEdit *>(QStringLiteral("URLEdit"))->setText(arguments[2]);
     window.findChild<QLineEdit *>(QStringLiteral("FolderEdit"))->setText(arguments[3]);
     window.findChild<QCheckBox *>(QStringLiteral("OverwriteCheckBox"))->setChecked(true);

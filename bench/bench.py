@@ -17,6 +17,8 @@ import tempfile
 import time
 from pathlib import Path
 
+from link_emulator import LinkEmulator
+
 KIB = 1024
 MIB = 1024 * KIB
 
@@ -52,6 +54,9 @@ http {{
         # Today's gallery: every request counted; what its model does not list is a placeholder.
         location /today/ {{
             access_log {self.prefix}/today.log;
+            try_files $uri $uri/index.html @placeholder;
+        }}
+        location /link/ {{
             try_files $uri $uri/index.html @placeholder;
         }}
         location @placeholder {{
@@ -118,16 +123,18 @@ TODAY_SIZES = [("sq", "_s", 75), ("q", "_q", 150), ("t", "_t", 100), ("s", "_m",
                ("3k", "_3k", 3072), ("4k", "_4k", 4096), ("o", "_o", 5477)]
 
 
-def make_todays_gallery(root: Path, base: str, pages: int, per_page: int, seed: int = 11):
+def make_todays_gallery(root: Path, base: str, pages: int, per_page: int, seed: int = 11,
+                        folder_name: str = "today"):
     """An album in the shape the site sends today: multi-line <img> thumbnails and a model line
     listing each photo's sizes (from 1600 up with secrets of their own); one photo in ten has
     its original withheld. Only the largest listed size of each photo is on disk, so every
     request the model does not direct goes to the placeholder."""
     rng = random.Random(seed)
     blob = rng.randbytes(2 * MIB)
-    live = root / "today" / "live"
+    live = root / folder_name / "live"
     live.mkdir(parents=True)
-    gallery = f"{base}today/photos/bench/sets/1"
+    gallery = f"{base}{folder_name}/photos/bench/sets/1"
+    page_urls, photo_urls = [], []
     for page in range(1, pages + 1):
         tags, entries = [], []
         for index in range(per_page):
@@ -139,16 +146,17 @@ def make_todays_gallery(root: Path, base: str, pages: int, per_page: int, seed: 
                 if withheld and key == "o":
                     continue
                 name = f"{photo_id}_{own if width >= 1600 else secret}{suffix}.jpg"
-                sizes[key] = {"data": {"url": f"//{base.split('//', 1)[1]}today/live/{name}",
+                sizes[key] = {"data": {"url": f"//{base.split('//', 1)[1]}{folder_name}/live/{name}",
                                        "width": width, "height": width * 2 // 3}}
             largest = list(sizes.values())[-1]["data"]["url"].rsplit("/", 1)[-1]
+            photo_urls.append(f"{base}{folder_name}/live/{largest}")
             (live / largest).write_bytes(b"\xff\xd8\xff\xe0" +
                                          blob[: rng.randrange(100 * KIB, 2 * MIB)])
             entries.append({"data": {"_flickrModelRegistry": "photo-models", "id": photo_id,
                                      "secret": secret, "title": "A photo", "sizes": {"data": sizes}},
                             "exportMetaType": "model"})
             tags.append(f'<div class="view photo-list-photo-view">\n<img\n    src="//'
-                        f'{base.split("//", 1)[1]}today/live/{photo_id}_{secret}_z.jpg"\n'
+                        f'{base.split("//", 1)[1]}{folder_name}/live/{photo_id}_{secret}_z.jpg"\n'
                         f'    width="640"\n    loading="lazy"\n    />\n</div>')
         model = {"legend": [], "main": {"set-models": [{"data": {
             "id": "1", "photoCount": pages * per_page,
@@ -160,10 +168,11 @@ def make_todays_gallery(root: Path, base: str, pages: int, per_page: int, seed: 
                           ["<script class='modelExport'>",
                            "    modelExport: " + json.dumps(model, separators=(",", ":"))
                            .replace("/", "\\/") + ",", "</script>", "</body>", "</html>", ""])
-        folder = root / "today" / "photos" / "bench" / "sets" / "1" / ("" if page == 1 else f"page{page}")
+        folder = root / folder_name / "photos" / "bench" / "sets" / "1" / ("" if page == 1 else f"page{page}")
         folder.mkdir(parents=True, exist_ok=True)
         (folder / "index.html").write_text(text)
-    return gallery + "/"
+        page_urls.append(gallery + "/" + ("" if page == 1 else f"page{page}/"))
+    return gallery + "/", page_urls, photo_urls
 
 
 def todays_requests(args, work, base, gallery, log: Path):
@@ -179,6 +188,39 @@ def todays_requests(args, work, base, gallery, log: Path):
         requests = sum(1 for line in log.read_text().splitlines() if "/today/live/" in line)
         results.append((wall, requests, len(list(out.iterdir()))))
     return results
+
+
+LINK_RTT_S = 0.040
+LINK_BITS_PER_S = 100e6
+
+
+def over_a_link(args, work, root: Path, nginx_port: int):
+    """The whole job and curl over an emulated link of 40 ms and 100 Mbit/s, on today's page
+    shape, beside the floor the link allows (its bytes at its rate, one round trip a request)."""
+    with LinkEmulator(nginx_port, LINK_RTT_S, LINK_BITS_PER_S, b"/link/live/") as link:
+        base = f"http://127.0.0.1:{link.port}/"
+        gallery, pages, photos = make_todays_gallery(root, base, 2, 25, seed=13, folder_name="link")
+        settle(root / "link")
+        out = work / "link-out"
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+        curl_config = work / "link-curl.cfg"
+        curl_config.write_text("".join(f'url = "{u}"\noutput = "{out}/{i}"\n'
+                                       for i, u in enumerate(pages + photos)))
+        rows = {"shutterhoard": [], "curl": []}
+        counts = {}
+        for _ in range(min(args.runs, 3)):
+            for name, command, environment in (
+                    ("shutterhoard", [str(args.build / "bench" / "job_bench"), base, gallery, str(out)], env),
+                    ("curl", ["curl", "-s", "-f", "-K", str(curl_config)], None)):
+                shutil.rmtree(out, ignore_errors=True)
+                out.mkdir(parents=True)
+                link.reset_counts()
+                wall = timed(command, environment)[0]
+                floor = link.bytes_down / link.rate + link.requests * LINK_RTT_S
+                rows[name].append((wall, floor))
+                counts[name] = (link.requests, link.photo_requests, link.bytes_down,
+                                len(list(out.iterdir())))
+    return rows, counts, len(photos)
 
 
 def make_big_page(root: Path, base: str, photos):
@@ -268,6 +310,9 @@ def whole_job(args, work, base, pages, photos):
     return measure(args.runs, out, [
         ("shutterhoard",
          [str(args.build / "bench" / "job_bench"), base, f"{base}photos/bench/", str(out)], env),
+        ("  log hidden",
+         [str(args.build / "bench" / "job_bench"), base, f"{base}photos/bench/", str(out),
+          "hidden-log"], env),
         # The same list as curl's, through the program's own transport without the window.
         ("transfers only",
          [str(args.build / "bench" / "retrieval_bench"), "list", str(url_list), str(out)], None),
@@ -303,7 +348,7 @@ def main():
         port = free_port()
         base = f"http://127.0.0.1:{port}/"
         pages, photos = make_gallery(root, base, args.pages, args.per_page)
-        todays_gallery = make_todays_gallery(root, base, args.pages, args.per_page)
+        todays_gallery, _, _ = make_todays_gallery(root, base, args.pages, args.per_page)
         big_page = make_big_page(root, base, photos)
         (root / "huge").mkdir()
         with open(root / "huge" / "huge_o.jpg", "wb") as huge:
@@ -319,6 +364,7 @@ def main():
             big = single_photo(args, work, base)
             today = todays_requests(args, work, base, todays_gallery, work / "nginx" / "today.log")
             big_page_peaks = big_page_peak(args, work, base, big_page)
+            link_rows, link_counts, link_photos = over_a_link(args, work, root, port)
         stop = subprocess.run([str(args.build / "bench" / "retrieval_bench"), "stop", "20"],
                               check=True, capture_output=True, text=True).stdout.strip()
         harvest = {n: [] for n in (1000, 10000)}
@@ -339,11 +385,14 @@ def main():
     program = jobs[0]
     print("\nratios, shutterhoard / other (median wall, median cpu):")
     for r in jobs[1:]:
-        if r["name"] == "transfers only":
+        if r["name"] in ("transfers only", "  log hidden"):
             continue
         print(f"  / {r['name']:<12} wall {statistics.median(program['wall']) / statistics.median(r['wall']):.2f}"
               f"   cpu {statistics.median(program['cpu']) / statistics.median(r['cpu']):.2f}")
-    transport, curl = jobs[1], jobs[2]
+    hidden, transport, curl = jobs[1], jobs[2], jobs[3]
+    print(f"  shutterhoard / log hidden: wall "
+          f"{statistics.median(program['wall']) / statistics.median(hidden['wall']):.2f}"
+          "   (what showing the log costs)")
     print(f"  transfers only / curl: wall "
           f"{statistics.median(transport['wall']) / statistics.median(curl['wall']):.2f}"
           "   (the program's transport alone on curl's list: pages and final photo addresses)")
@@ -357,6 +406,20 @@ def main():
     print(f"  rate ratio shutterhoard / curl: {rate_ratio:.2f}")
 
     print(f"\nA page of 64 MiB (less 4 KiB): whole job peak {spread(big_page_peaks, 'MiB', 0)}")
+
+    print(f"\nOver a link of {LINK_RTT_S * 1000:.0f} ms round trip and {LINK_BITS_PER_S / 1e6:.0f} Mbit/s "
+          f"(today's page shape, 2 pages x 25 photos; floor: the bytes at the link's rate "
+          f"plus one round trip a request)")
+    for name, samples in link_rows.items():
+        requests, _, down, files = link_counts[name]
+        walls = [w for w, _ in samples]
+        floors = [f for _, f in samples]
+        ratios = [w / f for w, f in samples]
+        print(f"  {name:<14} wall {spread(walls, 's')}   floor {spread(floors, 's')}   "
+              f"/ floor {spread(ratios, '', 2)}   {requests} requests, {down / MIB:.1f} MiB, {files} files")
+    _, photo_requests, _, saved = link_counts["shutterhoard"]
+    print(f"  photo requests per saved photo: {photo_requests / max(saved, 1):.2f} "
+          f"({photo_requests} requests, {saved} of {link_photos} photos saved)")
 
     print(f"\n{stop}")
     cpu = {}

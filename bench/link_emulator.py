@@ -1,0 +1,86 @@
+"""A loopback TCP relay that behaves like a real-world link: each direction's bytes are held for
+half a round trip and paced to a bandwidth. No kernel traffic shaping is needed."""
+
+import asyncio
+import threading
+
+
+class LinkEmulator:
+    def __init__(self, target_port: int, rtt_s: float, bits_per_s: float, photo_path: bytes = b"/live/"):
+        self.target_port = target_port
+        self.delay = rtt_s / 2
+        self.rate = bits_per_s / 8
+        self.photo_path = b"GET " + photo_path
+        self.requests = 0
+        self.photo_requests = 0
+        self.bytes_down = 0
+        self.port = None
+        self._loop = asyncio.new_event_loop()
+        self._ready = threading.Event()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+
+    def __enter__(self):
+        self._thread.start()
+        self._ready.wait()
+        return self
+
+    def __exit__(self, *exc):
+        self._loop.call_soon_threadsafe(self._loop.stop)
+        self._thread.join(5)
+
+    def reset_counts(self):
+        self.requests = 0
+        self.photo_requests = 0
+        self.bytes_down = 0
+
+    def _run(self):
+        asyncio.set_event_loop(self._loop)
+        server = self._loop.run_until_complete(
+            asyncio.start_server(self._client, "127.0.0.1", 0))
+        self.port = server.sockets[0].getsockname()[1]
+        self._ready.set()
+        self._loop.run_forever()
+
+    async def _client(self, client_reader, client_writer):
+        try:
+            server_reader, server_writer = await asyncio.open_connection("127.0.0.1", self.target_port)
+        except OSError:
+            client_writer.close()
+            return
+        await asyncio.gather(self._pipe(client_reader, server_writer, up=True),
+                             self._pipe(server_reader, client_writer, up=False),
+                             return_exceptions=True)
+
+    async def _pipe(self, reader, writer, up: bool):
+        loop = asyncio.get_running_loop()
+        queue = asyncio.Queue()
+
+        async def receive():
+            while True:
+                data = await reader.read(64 * 1024)
+                await queue.put((loop.time() + self.delay, data))
+                if not data:
+                    return
+                if up:
+                    self.requests += data.count(b"\r\n\r\n")
+                    self.photo_requests += data.count(self.photo_path)
+                else:
+                    self.bytes_down += len(data)
+
+        async def deliver():
+            line_free = 0.0  # when the link has sent what it was given
+            while True:
+                due, data = await queue.get()
+                if not data:
+                    writer.close()
+                    return
+                # The bytes leave at the link's rate and arrive half a round trip later.
+                line_free = max(line_free, due - self.delay) + len(data) / self.rate
+                arrive = max(due, line_free + self.delay)
+                wait = arrive - loop.time()
+                if wait > 0:
+                    await asyncio.sleep(wait)
+                writer.write(data)
+                await writer.drain()
+
+        await asyncio.gather(receive(), deliver())
