@@ -24,10 +24,12 @@ DownloadJob::DownloadJob(JobWindow &window, Retrieval &retrieval, const PhotoFil
     , m_settings(settings)
 {}
 
-void DownloadJob::run()
+JobSummary DownloadJob::run()
 {
+    m_summary = JobSummary{};
     if (!checkRequest())
-        return;
+        return m_summary;
+    m_summary.end = JobSummary::End::Stopped; // until another way out says otherwise
 
     m_galleryAddress.clear();
     m_galleryPhotoCount = -1;
@@ -45,6 +47,7 @@ void DownloadJob::run()
 
     if (resolveGalleryAddress() && walkPages())
         savePhotos();
+    return m_summary;
 }
 
 bool DownloadJob::checkRequest()
@@ -87,19 +90,16 @@ bool DownloadJob::resolveGalleryAddress()
         m_pageLimit = 1;
     } else {
         if (!m_retrieval.readPage(address, m_pageLines)) {
-            if (!stopPressed()) // a Stop ends the job quietly, as it does anywhere else
-                inform(JobTexts::cannotOpenFlickrUrl());
-            return false;
+            // A Stop ends the job quietly, as it does anywhere else.
+            return !stopPressed() && endWith(JobTexts::cannotOpenFlickrUrl());
         }
         m_galleryAddress = m_request.tagMode ? cutTagAddress(address) : scanOgUrl(m_pageLines);
         // A page cannot move the walk to another site.
         if (!m_request.tagMode && !m_galleryAddress.startsWith(m_settings.sitePrefix))
             m_galleryAddress.clear();
     }
-    if (m_galleryAddress.isEmpty()) {
-        inform(JobTexts::cannotReadFlickrUrl());
-        return false;
-    }
+    if (m_galleryAddress.isEmpty())
+        return endWith(JobTexts::cannotReadFlickrUrl());
     m_galleryAddress = withClosingSlash(m_galleryAddress);
     return true;
 }
@@ -117,11 +117,8 @@ bool DownloadJob::walkPages()
             page == 1 ? m_galleryAddress
                       : m_galleryAddress + QStringLiteral("page") + QString::number(page) + u'/';
         if (!m_retrieval.readPage(pageAddress, m_pageLines)) {
-            if (page == 1) {
-                if (!stopPressed())
-                    inform(JobTexts::cannotOpen(m_galleryAddress));
-                return false;
-            }
+            if (page == 1)
+                return !stopPressed() && endWith(JobTexts::cannotOpen(m_galleryAddress));
             break;
         }
         if (page > 1)
@@ -139,10 +136,8 @@ bool DownloadJob::walkPages()
         if (!harvest.addedPhotos)
             break;
     }
-    if (m_photos.isEmpty()) {
-        inform(JobTexts::cannotFindPhotos());
-        return false;
-    }
+    if (m_photos.isEmpty())
+        return endWith(JobTexts::cannotFindPhotos());
     return true;
 }
 
@@ -150,7 +145,8 @@ void DownloadJob::savePhotos()
 {
     // Read once: a folder of many photos is not listed again for each of them.
     m_partFiles = PartFile::partFilesIn(QDir::fromNativeSeparators(m_request.folder));
-    qsizetype saved = 0;
+    m_summary.photos = m_photos.size();
+    qsizetype &saved = m_summary.saved;
     for (qsizetype index = 0; index < m_photos.size(); ++index) {
         const PhotoPlan plan = planPhoto(m_photos.entries()[index], m_photos.listing(index));
         switch (savePhoto(plan)) {
@@ -158,8 +154,10 @@ void DownloadJob::savePhotos()
             ++saved;
             break;
         case PhotoOutcome::Kept:
+            ++m_summary.kept;
             break;
         case PhotoOutcome::Failed:
+            ++m_summary.failed;
             m_window.AddLog(JobTexts::cannotDownloadPhoto(plan.name));
             break;
         case PhotoOutcome::EndJob:
@@ -172,6 +170,7 @@ void DownloadJob::savePhotos()
     if (saved < m_photos.size())
         m_window.AddLog(JobTexts::saved(saved, m_photos.size()));
     m_window.AddLog(JobTexts::done());
+    m_summary.end = JobSummary::End::Done;
 }
 
 DownloadJob::PhotoOutcome DownloadJob::savePhoto(const PhotoPlan &plan)
@@ -227,7 +226,7 @@ DownloadJob::PhotoOutcome DownloadJob::savePhoto(const PhotoPlan &plan)
         }
         if (result.folderRefused) {
             // Every other photo would fail alike: said once, and the job ends.
-            inform(JobTexts::cannotSavePhotosIn(m_request.folder));
+            endWith(JobTexts::cannotSavePhotosIn(m_request.folder));
             return PhotoOutcome::EndJob;
         }
         if (result.end == TransferEnd::CommitFailed) {
@@ -251,6 +250,14 @@ void DownloadJob::removeAbandonedPartFiles(const QString &fileName)
 void DownloadJob::inform(const QString &message)
 {
     m_window.showMessage(message, MessageKind::Information);
+}
+
+// Shows a message that ends the job; false, for the phase to return.
+bool DownloadJob::endWith(const QString &message)
+{
+    inform(message);
+    m_summary.end = JobSummary::End::Message;
+    return false;
 }
 
 bool DownloadJob::stopPressed() const

@@ -18,6 +18,22 @@ class PhotoFiles;
 class Retrieval;
 struct Settings;
 
+// How a job ended, for a caller that reports it (the command line's exit status).
+struct JobSummary
+{
+    enum class End {
+        Refused, // a check of the request failed
+        Message, // a message ended it (nothing to read, no photos, a folder refusing writes)
+        Stopped, // Stop, or Cancel to the overwrite question
+        Done,
+    };
+    End end = End::Refused;
+    qsizetype photos = 0;
+    qsizetype saved = 0;
+    qsizetype kept = 0; // No to the overwrite question
+    qsizetype failed = 0;
+};
+
 // One press of Download: checks the request, then, with the window locked, settles the
 // gallery address, walks its pages harvesting photo addresses and saves every photo.
 class DownloadJob final
@@ -33,7 +49,7 @@ public:
 
     // Returns when the job is over. The window is unlocked again on every way out; an error
     // no phase handles (a page file that cannot be read) passes on after that.
-    void run();
+    JobSummary run();
 
 private:
     // The request as it passed its checks; the job works from it, not from the window.
@@ -60,6 +76,7 @@ private:
     void removeAbandonedPartFiles(const QString &fileName);
 
     void inform(const QString &message);
+    bool endWith(const QString &message);
     bool stopPressed() const;
 
     JobWindow &m_window;
@@ -68,6 +85,7 @@ private:
     const Settings &m_settings;
 
     Request m_request;
+    JobSummary m_summary;
     int m_pageLimit = AllPagesLimit;
     QString m_galleryAddress;
     qint64 m_galleryPhotoCount = -1;

@@ -1,3 +1,8 @@
 #include "JobLog.h"
 
 Q_LOGGING_CATEGORY(jobLog, "shutterhoard.job", QtWarningMsg)
+
+void Shutterhoard::enableDiagnostics()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("shutterhoard.*.debug=true"));
+}

@@ -6,7 +6,7 @@
 #include "BuildSettings.h"
 
 #include <QCommandLineParser>
-#include <QLoggingCategory>
+#include "JobLog.h"
 
 namespace Shutterhoard {
 
@@ -31,7 +31,7 @@ void Application::processCommandLine(QCommandLineParser &parser)
     parser.addOption(verbose);
     parser.process(*this);
     if (parser.isSet(verbose))
-        QLoggingCategory::setFilterRules(QStringLiteral("shutterhoard.*.debug=true"));
+        enableDiagnostics();
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

@@ -9,6 +9,10 @@ endif()
 
 set(expected
     bin/shutterhoard
+    bin/shutterhoard-cli
+    share/doc/shutterhoard/copyright
+    share/man/man1/shutterhoard.1
+    share/man/man1/shutterhoard-cli.1
     share/applications/${APP_ID}.desktop
     share/metainfo/${APP_ID}.metainfo.xml
     share/icons/hicolor/scalable/apps/${APP_ID}.svg)

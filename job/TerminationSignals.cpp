@@ -17,9 +17,9 @@ namespace {
 constexpr int Handled[] = {SIGTERM, SIGINT, SIGHUP};
 int signalPipe[2] = {-1, -1};
 
-void onSignal(int)
+void onSignal(int signal)
 {
-    const char byte = 1;
+    const auto byte = static_cast<unsigned char>(signal);
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
 
@@ -60,10 +60,11 @@ TerminationSignals::~TerminationSignals()
 void TerminationSignals::readSignal()
 {
 #ifdef Q_OS_UNIX
-    char bytes[16];
-    [[maybe_unused]] const ssize_t read = ::read(signalPipe[0], bytes, sizeof bytes);
+    unsigned char bytes[16];
+    const ssize_t read = ::read(signalPipe[0], bytes, sizeof bytes);
+    for (ssize_t i = 0; i < read; ++i)
+        emit received(bytes[i]);
 #endif
-    emit received();
 }
 
 } // namespace Shutterhoard

@@ -7,8 +7,8 @@ class QSocketNotifier;
 namespace Shutterhoard {
 
 // Turns SIGTERM, SIGINT and SIGHUP (a logout, Ctrl-C, a closed terminal) into a Qt signal on
-// the thread that made it, so the program can stop and close instead of dying mid-transfer.
-// The handler only writes a byte to a pipe; everything else runs in the event loop.
+// the thread that made it, so the program can stop instead of dying mid-transfer. The handler
+// only writes the signal's number to a pipe; everything else runs in the event loop.
 class TerminationSignals final : public QObject
 {
     Q_OBJECT
@@ -19,7 +19,7 @@ public:
     Q_DISABLE_COPY_MOVE(TerminationSignals)
 
 Q_SIGNALS:
-    void received();
+    void received(int signal);
 
 private:
     void readSignal();

@@ -1,0 +1,108 @@
+#include "CommandLineJob.h"
+
+#include "ConsoleWindow.h"
+#include "DownloadJob.h"
+#include "DownloadService.h"
+#include "JobLog.h"
+#include "PhotoFiles.h"
+#include "Retrieval.h"
+#include "Settings.h"
+#include "TerminationSignals.h"
+
+#include "BuildSettings.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace Shutterhoard {
+
+namespace {
+
+// Exit statuses: every photo saved or kept by choice; some photo failed or a message ended the
+// job; the request or the options refused.
+constexpr int Saved = 0;
+constexpr int NotAllSaved = 1;
+constexpr int Refused = 2;
+
+int exitStatus(const JobSummary &summary)
+{
+    switch (summary.end) {
+    case JobSummary::End::Refused:
+        return Refused;
+    case JobSummary::End::Done:
+        return summary.failed == 0 ? Saved : NotAllSaved;
+    case JobSummary::End::Message:
+    case JobSummary::End::Stopped:
+        break;
+    }
+    return NotAllSaved;
+}
+
+} // namespace
+
+int runCommandLine(QCoreApplication &application, const Settings &settings)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("shutterhoard-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SHUTTERHOARD_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Saves the photos of a Flickr gallery into a folder."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption onePage(QStringLiteral("only-current-page"),
+                                     QStringLiteral("Save only the page whose address is given."));
+    const QCommandLineOption overwrite(QStringLiteral("overwrite"),
+                                       QStringLiteral("Replace photos already in the folder."));
+    const QCommandLineOption noOverwrite(QStringLiteral("no-overwrite"),
+                                         QStringLiteral("Keep photos already in the folder."));
+    const QCommandLineOption verbose(QStringLiteral("verbose"),
+                                     QStringLiteral("Write the diagnostic log to standard error."));
+    parser.addOptions({onePage, overwrite, noOverwrite, verbose});
+    parser.addPositionalArgument(QStringLiteral("ADDRESS"),
+                                 QStringLiteral("The gallery's address."));
+    parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("The output folder."));
+    if (!parser.parse(application.arguments())) {
+        std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
+        return Refused;
+    }
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(Saved);
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion();
+    const QStringList arguments = parser.positionalArguments();
+    if (arguments.size() != 2 || (parser.isSet(overwrite) && parser.isSet(noOverwrite))) {
+        std::fprintf(stderr, "%s\n", qPrintable(parser.helpText()));
+        return Refused;
+    }
+    if (parser.isSet(verbose))
+        enableDiagnostics();
+
+    const auto overwriting = parser.isSet(overwrite)     ? ConsoleWindow::Overwrite::Always
+                             : parser.isSet(noOverwrite) ? ConsoleWindow::Overwrite::Never
+                                                         : ConsoleWindow::Overwrite::Ask;
+    ConsoleWindow console(arguments[0], arguments[1], parser.isSet(onePage), overwriting);
+    // Ctrl-C or SIGTERM acts as Stop: the transfer under way is cancelled, no part file stays.
+    int signalled = 0;
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, [&](int signal) {
+        signalled = signal;
+        console.stop();
+    });
+
+    DownloadService service;
+    Retrieval retrieval(service, console);
+    const PhotoFiles files;
+    int status = Refused;
+    QTimer::singleShot(0, [&] {
+        status = exitStatus(DownloadJob(console, retrieval, files, settings).run());
+        QCoreApplication::quit();
+    });
+    application.exec();
+    return signalled != 0 ? 128 + signalled : status;
+}
+
+} // namespace Shutterhoard

@@ -1,0 +1,239 @@
+#include "TestFiles.h"
+#include "TestHttpServer.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+using namespace Shutterhoard::Testing;
+using namespace Qt::StringLiterals;
+
+// shutterhoard-cli against the loopback server, as a script or a terminal would run it.
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void wholeGalleryLogsAsTheWindowDoes();
+    void failedPhotoGivesStatusOne();
+    void refused_data();
+    void refused();
+    void existingPhoto_data();
+    void existingPhoto();
+    void signalStopsTheJob_data();
+    void signalStopsTheJob();
+    void helpAndVersionAnswer();
+
+private:
+    // Starts the program (the test's own build, or the real one); the server keeps serving.
+    void start(QProcess &program, const QStringList &arguments, const QString &binary = {});
+    static bool finish(QProcess &program);
+    static QStringList lines(const QByteArray &output);
+    void serveGallery(const QByteArrayList &photos);
+
+    TestHttpServer m_server;
+    std::unique_ptr<QTemporaryDir> m_folder;
+};
+
+void TestCli::initTestCase()
+{
+    QVERIFY(m_server.listen());
+}
+
+void TestCli::init()
+{
+    m_server.clearRoutes();
+    m_server.clearRequests();
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_folder->isValid());
+}
+
+void TestCli::start(QProcess &program, const QStringList &arguments, const QString &binary)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"SHUTTERHOARD_TEST_SITE_PREFIX"_s, m_server.url(u"/"_s));
+    program.setProcessEnvironment(environment);
+    program.start(binary.isEmpty() ? QStringLiteral(CLI_JOB) : binary, arguments);
+}
+
+bool TestCli::finish(QProcess &program)
+{
+    const QDeadlineTimer deadline(30000);
+    while (program.state() != QProcess::NotRunning && !deadline.hasExpired())
+        QTest::qWait(10);
+    return program.state() == QProcess::NotRunning && program.exitStatus() == QProcess::NormalExit;
+}
+
+QStringList TestCli::lines(const QByteArray &output)
+{
+    QStringList result = QString::fromUtf8(output).split(u'\n');
+    if (!result.isEmpty() && result.last().isEmpty())
+        result.removeLast();
+    return result;
+}
+
+// A one-page gallery at /photos/someone/ of the photos 1_aa, 2_bb, ...; the given ones answer.
+void TestCli::serveGallery(const QByteArrayList &photos)
+{
+    QByteArray page = "<meta property=\"og:url\" content=\"" +
+                      m_server.url(u"/photos/someone"_s).toUtf8() + "\">\n";
+    for (const QByteArray &photo : photos)
+        page += "<div data-photo-owner=\"x\"><img src=\"" + m_server.url(u"/live/"_s).toUtf8() +
+                photo + "_m.jpg\"></div>\n";
+    m_server.serve("/photos/someone/", page);
+}
+
+void TestCli::wholeGalleryLogsAsTheWindowDoes()
+{
+    serveGallery({"1_aa", "2_bb"});
+    m_server.serve("/live/1_aa_o.jpg", jpeg("first"));
+    m_server.redirect("/live/2_bb_o.jpg", m_server.url(u"/unavailable.png"_s));
+    m_server.serve("/live/2_bb_b.jpg", jpeg("second, large"));
+    QProcess program;
+    start(program, {m_server.url(u"/photos/someone/"_s), m_folder->path()});
+    QVERIFY(finish(program));
+    QCOMPARE(lines(program.readAllStandardOutput()),
+             (QStringList{u"Reading Flickr URL"_s, u"Downloading photo (1_aa)"_s,
+                          u"Downloading photo (2_bb)"_s, u"Done"_s}));
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY2(program.readAllStandardError().isEmpty(), "no progress line without a terminal");
+    QCOMPARE(fileBytes(m_folder->filePath(u"2_bb.jpg"_s)), jpeg("second, large"));
+}
+
+void TestCli::failedPhotoGivesStatusOne()
+{
+    serveGallery({"1_aa", "2_bb"});
+    m_server.serve("/live/2_bb_o.jpg", jpeg("second"));
+    QProcess program;
+    start(program,
+          {u"--only-current-page"_s, m_server.url(u"/photos/someone/"_s), m_folder->path()});
+    QVERIFY(finish(program));
+    QCOMPARE(program.exitCode(), 1);
+    QVERIFY(lines(program.readAllStandardOutput()).contains(u"Cannot download photo \"1_aa\"."_s));
+}
+
+void TestCli::refused_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // {site} and {folder} stand for the two
+    QTest::addColumn<QString>("message");       // the first words on standard error
+    QTest::newRow("another site") << QStringList{u"https://elsewhere.example/x/"_s, u"{folder}"_s}
+                                  << u"Flickr URL should start with"_s;
+    QTest::newRow("no such folder") << QStringList{u"{site}photos/x/"_s, u"{folder}/missing"_s}
+                                    << u"Output folder does not exist."_s;
+    QTest::newRow("an unknown option")
+        << QStringList{u"--bogus"_s, u"{site}photos/x/"_s, u"{folder}"_s} << u"Unknown option"_s;
+    QTest::newRow("both overwrite options")
+        << QStringList{u"--overwrite"_s, u"--no-overwrite"_s, u"{site}photos/x/"_s, u"{folder}"_s}
+        << u"Usage:"_s;
+    QTest::newRow("no folder") << QStringList{u"{site}photos/x/"_s} << u"Usage:"_s;
+}
+
+void TestCli::refused()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    for (QString &argument : arguments)
+        argument.replace(u"{site}"_s, m_server.url(u"/"_s))
+            .replace(u"{folder}"_s, m_folder->path());
+    QProcess program;
+    start(program, arguments);
+    QVERIFY(finish(program));
+    QCOMPARE(program.exitCode(), 2);
+    const QString error = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(error.startsWith(message), qPrintable(error));
+    QVERIFY(m_server.requests().isEmpty());
+}
+
+void TestCli::existingPhoto_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("terminal"); // standard input a terminal that answers y
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("--no-overwrite keeps it") << QStringList{u"--no-overwrite"_s} << false << false;
+    QTest::newRow("no terminal to ask: kept") << QStringList() << false << false;
+    QTest::newRow("--overwrite replaces it") << QStringList{u"--overwrite"_s} << false << true;
+    QTest::newRow("asked on the terminal, y") << QStringList() << true << true;
+}
+
+void TestCli::existingPhoto()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, terminal);
+    QFETCH(bool, replaced);
+    serveGallery({"1_aa"});
+    m_server.serve("/live/1_aa_o.jpg", jpeg("new"));
+    writeFile(m_folder->filePath(u"1_aa.jpg"_s), "the user's photo");
+    const QStringList arguments =
+        options + QStringList{m_server.url(u"/photos/someone/"_s), m_folder->path()};
+    QProcess program;
+    if (terminal) {
+        // script(1) gives the program a pseudo-terminal and passes it what we write.
+        QStringList quoted;
+        for (const QString &argument : QStringList{QStringLiteral(CLI_JOB)} + arguments)
+            quoted.append(u'\'' + argument + u'\'');
+        start(program, {u"-qec"_s, quoted.join(u' '), u"/dev/null"_s}, u"script"_s);
+        QVERIFY(program.waitForStarted());
+        program.write("y\n");
+    } else {
+        start(program, arguments);
+        program.closeWriteChannel();
+    }
+    QVERIFY(finish(program));
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(fileBytes(m_folder->filePath(u"1_aa.jpg"_s)),
+             replaced ? jpeg("new") : QByteArray("the user's photo"));
+    const QString output = QString::fromUtf8(program.readAllStandardOutput());
+    QCOMPARE(output.contains(u"Saved 0 of 1 photos."_s), !replaced);
+}
+
+void TestCli::signalStopsTheJob_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("Ctrl-C") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+}
+
+void TestCli::signalStopsTheJob()
+{
+    QFETCH(int, signal);
+    serveGallery({"1_aa"});
+    Route stalled{200, jpeg(QByteArray(400000, 'p')), {}, ReplyMode::StallMidBody, 0, 429, {}};
+    m_server.setRoute("/live/1_aa_o.jpg", stalled);
+    QProcess program;
+    start(program, {m_server.url(u"/photos/someone/"_s), m_folder->path()});
+    const auto partFileHoldsData = [this] {
+        const QStringList entries = folderEntries(m_folder->path());
+        return entries.size() == 1 && QFileInfo(m_folder->filePath(entries[0])).size() > 0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(partFileHoldsData(), 10000);
+    ::kill(pid_t(program.processId()), signal);
+    QVERIFY(finish(program));
+    QCOMPARE(program.exitCode(), 128 + signal);
+    QVERIFY2(folderEntries(m_folder->path()).isEmpty(), "no part file is left");
+}
+
+void TestCli::helpAndVersionAnswer()
+{
+    QProcess help;
+    start(help, {u"--help"_s}, QStringLiteral(CLI));
+    QVERIFY(finish(help));
+    QCOMPARE(help.exitCode(), 0);
+    const QString text = QString::fromUtf8(help.readAllStandardOutput());
+    for (const QString &option : {u"--only-current-page"_s, u"--no-overwrite"_s, u"--verbose"_s})
+        QVERIFY2(text.contains(option), qPrintable(text));
+    QProcess version;
+    start(version, {u"--version"_s}, QStringLiteral(CLI));
+    QVERIFY(finish(version));
+    QCOMPARE(version.exitCode(), 0);
+    QVERIFY(version.readAllStandardOutput().startsWith("shutterhoard-cli "));
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_Cli.moc"

@@ -1,0 +1,14 @@
+// The command-line program with the site prefix of a test's loopback server, taken from
+// SHUTTERHOARD_TEST_SITE_PREFIX; in all else it is shutterhoard-cli.
+#include "CommandLineJob.h"
+#include "Settings.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    Shutterhoard::Settings settings = Shutterhoard::Settings::fromBuild();
+    settings.sitePrefix = qEnvironmentVariable("SHUTTERHOARD_TEST_SITE_PREFIX");
+    return Shutterhoard::runCommandLine(application, settings);
+}
