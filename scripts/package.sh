@@ -23,3 +23,6 @@ if [ "$status" -ne 124 ]; then
     exit 1
 fi
 echo "The installed program came up and ran until it was closed."
+/usr/bin/shutterhoard-cli --version
+man -w shutterhoard-cli >/dev/null 2>&1 || test -f /usr/share/man/man1/shutterhoard-cli.1.gz ||
+    test -f /usr/share/man/man1/shutterhoard-cli.1
