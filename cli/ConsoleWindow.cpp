@@ -54,6 +54,8 @@ void ConsoleWindow::AddLog(const QString &text)
 void ConsoleWindow::SetControlsEnabled(bool enabled)
 {
     m_running = !enabled;
+    if (enabled)
+        clearProgress(); // the job is over: no transfer line stays on the terminal
     QCoreApplication::processEvents();
 }
 
