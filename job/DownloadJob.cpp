@@ -10,6 +10,7 @@
 #include "RequestCheck.h"
 #include "Settings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -124,7 +125,12 @@ bool DownloadJob::walkPages()
         if (page > 1)
             m_window.AddLog(JobTexts::readingPage(page));
         const PageHarvest harvest =
-            harvestPage(m_pageLines, m_request.tagMode, pageAddress, m_photos);
+            harvestPage(m_pageLines, m_request.tagMode, pageAddress, m_photos, [this] {
+                QCoreApplication::processEvents(); // a long page does not freeze the window
+                return !stopPressed();
+            });
+        if (stopPressed())
+            return false;
         qCDebug(jobLog).noquote() << "page" << page << pageAddress << ":" << m_pageLines.size()
                                   << "lines;" << harvest.newFromMarkers << "new from markers,"
                                   << harvest.newFromModel << "new of" << harvest.inModel

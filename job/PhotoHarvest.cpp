@@ -3,6 +3,8 @@
 #include "PageModel.h"
 #include "ThumbnailScan.h"
 
+#include <QElapsedTimer>
+
 namespace Shutterhoard {
 
 namespace {
@@ -10,6 +12,7 @@ namespace {
 constexpr QStringView OwnerMarker = u"data-photo-owner=";
 constexpr QStringView TagMarker = u"data-track=\"thumb\"";
 constexpr QStringView ImageStart = u"<img src=\"";
+constexpr qint64 AskIntervalMs = 40;
 
 } // namespace
 
@@ -55,14 +58,25 @@ bool harvestLine(QStringView line, QStringView marker, const QUrl &page, PhotoLi
 }
 
 PageHarvest harvestPage(const QStringList &lines, bool tagMode, const QString &pageAddress,
-                        PhotoList &photos)
+                        PhotoList &photos, const std::function<bool()> &goOn)
 {
+    QElapsedTimer sinceAsked;
+    sinceAsked.start();
+    const auto goesOn = [&] {
+        if (!goOn || !sinceAsked.hasExpired(AskIntervalMs))
+            return true;
+        sinceAsked.start();
+        return goOn();
+    };
     const QStringView marker = photoMarker(tagMode);
     const QUrl page(pageAddress);
     PageHarvest harvest;
     bool markerLines = false;
     bool modelPhotos = false;
+    bool stopped = false;
     for (const QString &line : lines) {
+        if ((stopped = !goesOn()))
+            break;
         if (line.contains(marker)) {
             markerLines = true;
             const qsizetype before = photos.size();
@@ -81,11 +95,14 @@ PageHarvest harvestPage(const QStringList &lines, bool tagMode, const QString &p
         if (harvest.galleryPhotoCount < 0)
             harvest.galleryPhotoCount = model->galleryPhotoCount;
     }
-    if (!markerLines && !modelPhotos) {
-        scanThumbnails(lines, page, [&](const QString &address) {
-            ++harvest.inThumbnails;
-            harvest.newFromThumbnails += photos.offer(normalizePhotoSize(address)) ? 1 : 0;
-        });
+    if (!stopped && !markerLines && !modelPhotos) {
+        scanThumbnails(
+            lines, page,
+            [&](const QString &address) {
+                ++harvest.inThumbnails;
+                harvest.newFromThumbnails += photos.offer(normalizePhotoSize(address)) ? 1 : 0;
+            },
+            goesOn);
     }
     harvest.addedPhotos =
         harvest.newFromMarkers + harvest.newFromModel + harvest.newFromThumbnails > 0;

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <array>
+#include <functional>
 
 namespace Shutterhoard {
 
@@ -37,7 +38,9 @@ struct PageHarvest
 };
 
 // Harvests the marker lines and the page's model; a page with neither gives its thumbnails.
+// A long page asks goOn every few dozen milliseconds, which may let the window's messages
+// through; when it says no, the harvest ends there.
 PageHarvest harvestPage(const QStringList &lines, bool tagMode, const QString &pageAddress,
-                        PhotoList &photos);
+                        PhotoList &photos, const std::function<bool()> &goOn = {});
 
 } // namespace Shutterhoard

@@ -32,10 +32,13 @@ qsizetype findSource(QStringView line, qsizetype from, qsizetype &tagEnd)
 } // namespace
 
 void scanThumbnails(const QStringList &lines, const QUrl &page,
-                    const std::function<void(const QString &)> &take)
+                    const std::function<void(const QString &)> &take,
+                    const std::function<bool()> &goOn)
 {
     bool inTag = false;
     for (const QString &line : lines) {
+        if (goOn && !goOn())
+            return;
         qsizetype at = 0;
         while (at < line.size()) {
             if (!inTag) {

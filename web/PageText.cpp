@@ -132,7 +132,22 @@ void PageLineDecoder::take(QByteArrayView bytes)
         return;
     }
     // In Windows-1252 and UTF-8 no byte of a character is a CR, an LF or a NUL, so the bytes
-    // split into lines before they are decoded, one line at a time.
+    // split into lines before they are decoded. Windows-1252 decodes byte by byte, so a long
+    // line is decoded piece by piece as it comes; UTF-8 a line at a time.
+    if (encoding == Encoding::Windows1252) {
+        const auto decode = [](QByteArrayView piece) {
+            return decodeBytes(Encoding::Windows1252, piece);
+        };
+        split(
+            bytes,
+            [this, &decode](QByteArrayView piece) {
+                if (m_line.size() + piece.size() > m_line.capacity() && m_line.size() > ReadPiece)
+                    m_line.reserve(qMax<qint64>(m_expected, m_line.size() + piece.size()));
+                m_line.append(decode(piece));
+            },
+            decode);
+        return;
+    }
     split(
         bytes, [this](QByteArrayView piece) { m_pending.append(piece); },
         [this, encoding](QByteArrayView piece) {
@@ -209,7 +224,7 @@ QStringList decodePageLines(const QByteArray &bytes)
     return decoder.finish();
 }
 
-QStringList loadPageFile(const QString &path)
+std::optional<QStringList> loadPageFile(const QString &path, const std::function<bool()> &goOn)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -217,8 +232,11 @@ QStringList loadPageFile(const QString &path)
                             file.errorString().toStdString());
     // Read in pieces: the page is never in memory as bytes and as text at once.
     PageLineDecoder decoder;
+    decoder.expect(file.size());
     QByteArray piece;
     while (!file.atEnd()) {
+        if (goOn && !goOn())
+            return std::nullopt;
         piece = file.read(ReadPiece);
         if (piece.isEmpty())
             break;

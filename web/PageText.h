@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace Shutterhoard {
@@ -26,6 +28,9 @@ QString decodePageText(const QByteArray &bytes);
 class PageLineDecoder final
 {
 public:
+    // How many bytes will come at most: a very long line then takes its room at once instead
+    // of growing, and copying itself, again and again.
+    void expect(qint64 bytes) { m_expected = bytes; }
     void feed(QByteArrayView bytes);
     QStringList finish();
 
@@ -39,16 +44,19 @@ private:
     QByteArray m_start; // the first bytes, until the byte-order mark can be told
     bool m_encodingKnown = false;
     int m_encoding = 0;
-    QByteArray m_pending; // bytes of the line under way (or an odd byte of UTF-16)
-    QString m_line;       // decoded text of the line under way (UTF-16)
+    QByteArray m_pending; // bytes of the line under way (UTF-8), or an odd byte of UTF-16
+    QString m_line;       // decoded text of the line under way (Windows-1252, UTF-16)
     bool m_afterCr = false;
+    qint64 m_expected = 0;
     bool m_ended = false;
     QStringList m_lines;
 };
 
 QStringList decodePageLines(const QByteArray &bytes);
 
-// Reads a page file into lines; throws PageLoadError when the file cannot be read.
-QStringList loadPageFile(const QString &path);
+// Reads a page file into lines; throws PageLoadError when the file cannot be read. Between its
+// pieces it asks goOn, which may let the window's messages through; nothing when goOn says no.
+std::optional<QStringList> loadPageFile(const QString &path,
+                                        const std::function<bool()> &goOn = {});
 
 } // namespace Shutterhoard

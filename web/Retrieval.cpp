@@ -3,6 +3,7 @@
 #include "PageText.h"
 #include "ProgressView.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
@@ -78,11 +79,22 @@ bool Retrieval::ReadPageLines(const QString &address, QStringList &lines)
             QFile::remove(pageFile);
     });
     // The page file is scratch space: no flush, and a hostile page cannot fill the disk.
-    const bool read =
-        transfer(address, pageFile, TransferOptions{MaxPageBytes, FlushPolicy::Never});
-    if (read)
-        lines = loadPageFile(pageFile);
-    return read;
+    if (!transfer(address, pageFile, TransferOptions{MaxPageBytes, FlushPolicy::Never}))
+        return false;
+    // A page at the size limit takes a while to decode: the window answers meanwhile, and Stop
+    // ends the read as it ends a transfer.
+    std::optional<QStringList> read = loadPageFile(pageFile, [this] {
+        QCoreApplication::processEvents();
+        return m_view.isStopEnabled();
+    });
+    if (!read) {
+        m_lastResult =
+            TransferResult{TransferEnd::Cancelled, m_lastResult.status,
+                           QStringLiteral("stopped while the page was read"), std::nullopt, false};
+        return false;
+    }
+    lines = std::move(*read);
+    return true;
 }
 
 QString MakeTempFileName(const QString &prefix)

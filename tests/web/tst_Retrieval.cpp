@@ -72,6 +72,7 @@ private slots:
     void readPageLinesReplacesLines();
     void failedReadKeepsLinesAndLeavesNoFile();
     void oversizedPageFails();
+    void stopWhileAPageIsDecodedEndsTheRead();
     void unreadablePageFileThrows();
     void tempFileNamesAreUniqueAndCreated();
 
@@ -593,6 +594,23 @@ void TestRetrieval::failedReadKeepsLinesAndLeavesNoFile()
     QCOMPARE(limited.end, TransferEnd::TooLarge);
 }
 
+void TestRetrieval::stopWhileAPageIsDecodedEndsTheRead()
+{
+    const QByteArray page = QByteArray("<div>a line of the page</div>\n").repeated(300000);
+    m_server.serve("/long/", page);
+    // Stop comes right after the transfer's closing report, so it lands in the decoding.
+    m_view.setOnNotification([this, &page] {
+        if (m_view.position() == page.size())
+            QTimer::singleShot(0, [this] { m_view.setStopEnabled(false); });
+    });
+    QStringList lines{u"kept"_s};
+    QVERIFY(!m_retrieval.ReadPageLines(m_server.url(u"/long/"_s), lines));
+    QCOMPARE(m_retrieval.lastResult().end, TransferEnd::Cancelled);
+    QCOMPARE(m_retrieval.lastResult().detail, u"stopped while the page was read"_s);
+    QCOMPARE(lines, QStringList{u"kept"_s});
+    QVERIFY(folderEntries(QDir::tempPath()).isEmpty());
+}
+
 void TestRetrieval::oversizedPageFails()
 {
     Route route;
@@ -608,7 +626,7 @@ void TestRetrieval::oversizedPageFails()
 void TestRetrieval::unreadablePageFileThrows()
 {
     QVERIFY_THROWS_EXCEPTION(PageLoadError,
-                             loadPageFile(m_folder->filePath(QStringLiteral("absent"))));
+                             loadPageFile(m_folder->filePath(QStringLiteral("absent"))).value());
 }
 
 void TestRetrieval::tempFileNamesAreUniqueAndCreated()
