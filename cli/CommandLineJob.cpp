@@ -59,8 +59,7 @@ int runCommandLine(QCoreApplication &application, const Settings &settings)
                                        QStringLiteral("Replace photos already in the folder."));
     const QCommandLineOption noOverwrite(QStringLiteral("no-overwrite"),
                                          QStringLiteral("Keep photos already in the folder."));
-    const QCommandLineOption verbose(QStringLiteral("verbose"),
-                                     QStringLiteral("Write the diagnostic log to standard error."));
+    const QCommandLineOption verbose = verboseOption();
     parser.addOptions({onePage, overwrite, noOverwrite, verbose});
     parser.addPositionalArgument(QStringLiteral("ADDRESS"),
                                  QStringLiteral("The gallery's address."));

@@ -6,3 +6,9 @@ void Shutterhoard::enableDiagnostics()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("shutterhoard.*.debug=true"));
 }
+
+QCommandLineOption Shutterhoard::verboseOption()
+{
+    return QCommandLineOption(QStringLiteral("verbose"),
+                              QStringLiteral("Write the diagnostic log to standard error."));
+}

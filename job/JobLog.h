@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCommandLineOption>
 #include <QLoggingCategory>
 
 // The job's diagnostic log (shutterhoard.job): pages harvested, photos' outcomes, waits. Off
@@ -10,5 +11,8 @@ namespace Shutterhoard {
 
 // Turns on the whole diagnostic log (shutterhoard.*) on standard error, as --verbose does.
 void enableDiagnostics();
+
+// The programs' --verbose option, which does that.
+QCommandLineOption verboseOption();
 
 } // namespace Shutterhoard

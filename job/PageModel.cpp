@@ -22,13 +22,6 @@ bool isAsciiDigits(QStringView text)
            std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
-bool isAsciiAlnum(QStringView text)
-{
-    return std::all_of(text.begin(), text.end(), [](QChar c) {
-        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-    });
-}
-
 // A photo id as the model writes it, a text of digits or a whole number; empty otherwise.
 QString idText(const QJsonValue &id)
 {
@@ -56,7 +49,7 @@ QJsonObject sizeData(const QJsonValue &entry)
     return data.isObject() ? data.toObject() : object;
 }
 
-QStringList listedSizes(const QJsonObject &sizes, const QUrl &page)
+QStringList listedSizes(const QJsonObject &sizes, const QUrl &page, const QString &scheme)
 {
     QList<ListedSize> found;
     for (auto it = sizes.begin(); it != sizes.end(); ++it) {
@@ -66,7 +59,7 @@ QStringList listedSizes(const QJsonObject &sizes, const QUrl &page)
             continue;
         // The site writes its sizes protocol-relative: resolved without a general URL parse.
         const QString address =
-            url.startsWith(u"//") ? page.scheme() + u':' + url : resolvePhotoAddress(url, page);
+            url.startsWith(u"//") ? scheme + u':' + url : resolvePhotoAddress(url, page);
         if (!isWebAddress(address) || address.size() > MaxPhotoAddressLength)
             continue;
         const double width = qMax(0.0, data.value(u"width").toDouble());
@@ -91,6 +84,7 @@ class ModelWalk
 public:
     ModelWalk(const QUrl &page, PageModel &model)
         : m_page(page)
+        , m_scheme(page.scheme())
         , m_model(model)
     {}
 
@@ -124,13 +118,13 @@ private:
         const QString id = idText(object.value(u"id"));
         if (id.isEmpty())
             return false;
-        ListedPhoto photo{id.toULongLong(), id, listedSizes(sizes.toObject(), m_page)};
+        ListedPhoto photo{id.toULongLong(), id, listedSizes(sizes.toObject(), m_page, m_scheme)};
         if (photo.id == 0 || photo.sizes.isEmpty())
             return true;
         // The regular secret, shared by the sizes below 1600 pixels, names the file as the
         // same photo's thumbnail would.
         const QString secret = object.value(u"secret").toString();
-        if (!secret.isEmpty() && secret.size() <= 64 && isAsciiAlnum(secret))
+        if (!secret.isEmpty() && secret.size() <= 64 && isAsciiLettersAndDigits(secret))
             photo.name += u'_' + secret;
         m_model.photos.append(photo);
         return true;
@@ -146,6 +140,7 @@ private:
     }
 
     const QUrl &m_page;
+    const QString m_scheme; // asked once: the page's sizes are many
     PageModel &m_model;
 };
 

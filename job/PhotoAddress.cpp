@@ -1,5 +1,7 @@
 #include "PhotoAddress.h"
 
+#include <algorithm>
+
 namespace Shutterhoard {
 
 namespace {
@@ -45,12 +47,17 @@ template <typename Test> qsizetype skip(QStringView text, qsizetype &at, Test te
     return at - from;
 }
 
-bool isAsciiAlnum(QChar c)
+} // namespace
+
+bool isAsciiLetterOrDigit(QChar c)
 {
     return isAsciiLetter(c) || isAsciiDigit(c);
 }
 
-} // namespace
+bool isAsciiLettersAndDigits(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), isAsciiLetterOrDigit);
+}
 
 QString resolvePhotoAddress(QString candidate, const QUrl &page)
 {
@@ -84,7 +91,7 @@ quint64 photoFileId(QStringView address)
         return 0;
     if (name[at] == u'_') {
         ++at;
-        const qsizetype size = skip(name, at, isAsciiAlnum);
+        const qsizetype size = skip(name, at, isAsciiLetterOrDigit);
         if (size == 0 || size > 3)
             return 0;
     }

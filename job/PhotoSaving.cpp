@@ -1,5 +1,7 @@
 #include "PhotoSaving.h"
 
+#include "PhotoAddress.h"
+
 #include <QUrl>
 
 #include <algorithm>
@@ -49,10 +51,7 @@ QString listedFileName(const QString &name, const QString &address)
     const qsizetype dot = last.lastIndexOf(u'.');
     const QStringView extension = dot < 0 ? QStringView() : last.mid(dot + 1);
     const bool plain =
-        !extension.isEmpty() && extension.size() <= 5 &&
-        std::all_of(extension.begin(), extension.end(), [](QChar c) {
-            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
-        });
+        !extension.isEmpty() && extension.size() <= 5 && isAsciiLettersAndDigits(extension);
     return name + u'.' + (plain ? extension.toString() : QStringLiteral("jpg"));
 }
 

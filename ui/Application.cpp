@@ -5,8 +5,8 @@
 
 #include "BuildSettings.h"
 
-#include <QCommandLineParser>
 #include "JobLog.h"
+#include <QCommandLineParser>
 
 namespace Shutterhoard {
 
@@ -26,8 +26,7 @@ void Application::processCommandLine(QCommandLineParser &parser)
         QStringLiteral("Saves the photos of a Flickr gallery into a folder."));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption verbose(QStringLiteral("verbose"),
-                                     QStringLiteral("Write the diagnostic log to standard error."));
+    const QCommandLineOption verbose = verboseOption();
     parser.addOption(verbose);
     parser.process(*this);
     if (parser.isSet(verbose))

@@ -105,16 +105,21 @@ void PageLineDecoder::feed(QByteArrayView bytes)
         return;
     if (!m_encodingKnown) {
         m_start.append(bytes);
-        if (m_start.size() < BomBytes)
-            return;
-        const auto [encoding, mark] = encodingOf(m_start);
-        m_encoding = int(encoding);
-        m_encodingKnown = true;
-        const QByteArray start = std::exchange(m_start, QByteArray());
-        take(QByteArrayView(start).sliced(mark));
+        if (m_start.size() >= BomBytes)
+            takeStart();
         return;
     }
     take(bytes);
+}
+
+// The first bytes tell the encoding by their mark, which is no part of the text.
+void PageLineDecoder::takeStart()
+{
+    const auto [encoding, mark] = encodingOf(m_start);
+    m_encoding = int(encoding);
+    m_encodingKnown = true;
+    const QByteArray start = std::exchange(m_start, QByteArray());
+    take(QByteArrayView(start).sliced(mark));
 }
 
 void PageLineDecoder::take(QByteArrayView bytes)
@@ -128,7 +133,7 @@ void PageLineDecoder::take(QByteArrayView bytes)
         m_pending.remove(0, whole);
         split(
             QStringView(text), [this](QStringView line) { m_line.append(line); },
-            [](QStringView piece) { return QString(piece.toString()); });
+            [](QStringView piece) { return piece.toString(); });
         return;
     }
     // In Windows-1252 and UTF-8 no byte of a character is a CR, an LF or a NUL, so the bytes
@@ -199,13 +204,8 @@ void PageLineDecoder::finishLine(const QString &tail)
 
 QStringList PageLineDecoder::finish()
 {
-    if (!m_encodingKnown) {
-        m_encodingKnown = true;
-        const auto [encoding, mark] = encodingOf(m_start);
-        m_encoding = int(encoding);
-        const QByteArray start = std::exchange(m_start, QByteArray());
-        take(QByteArrayView(start).sliced(mark));
-    }
+    if (!m_encodingKnown)
+        takeStart();
     if (!m_ended) {
         const auto encoding = Encoding(m_encoding);
         const bool units = encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE;

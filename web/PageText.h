@@ -35,6 +35,7 @@ public:
     QStringList finish();
 
 private:
+    void takeStart();
     void take(QByteArrayView bytes);
     template <typename View, typename Keep, typename Decode>
     void split(View text, Keep keep, Decode decode);
