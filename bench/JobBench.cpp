@@ -27,6 +27,7 @@ int main(int argc, char *argv[])
     DownloadService service;
     Settings settings = Settings::fromBuild();
     settings.sitePrefix = arguments[1];
+    settings.apiEndpoint = settings.sitePrefix + QStringLiteral("services/rest"); // loopback only
     TDownloadForm window(settings, service);
     window.show();
     if (arguments.size() == 5)

@@ -1,12 +1,12 @@
 #include "DownloadJob.h"
 
 #include "GalleryAddress.h"
+#include "GalleryIdentity.h"
 #include "JobLog.h"
 #include "JobTexts.h"
 #include "JobWindow.h"
 #include "PartFile.h"
 #include "PhotoFiles.h"
-#include "PhotoHarvest.h"
 #include "RequestCheck.h"
 #include "Settings.h"
 
@@ -33,6 +33,7 @@ JobSummary DownloadJob::run()
     m_summary.end = JobSummary::End::Stopped; // until another way out says otherwise
 
     m_galleryAddress.clear();
+    m_siteKey.clear();
     m_galleryPhotoCount = -1;
     m_savedTargets.clear();
     m_window.clearLog();
@@ -94,6 +95,7 @@ bool DownloadJob::resolveGalleryAddress()
             // A Stop ends the job quietly, as it does anywhere else.
             return !stopPressed() && endWith(JobTexts::cannotOpenFlickrUrl());
         }
+        takeSiteKey(m_pageLines);
         m_galleryAddress = m_request.tagMode ? cutTagAddress(address) : scanOgUrl(m_pageLines);
         // A page cannot move the walk to another site.
         if (!m_request.tagMode && !m_galleryAddress.startsWith(m_settings.sitePrefix))
@@ -139,12 +141,49 @@ bool DownloadJob::walkPages()
                                   << harvest.galleryPhotoCount;
         if (m_galleryPhotoCount < 0)
             m_galleryPhotoCount = harvest.galleryPhotoCount;
+        if (page == 1 && !m_request.onePage) {
+            takeSiteKey(m_pageLines);
+            const ApiListing::End listing = listRest(harvest);
+            if (listing == ApiListing::End::Stopped)
+                return false;
+            if (listing == ApiListing::End::Listed)
+                break; // the whole gallery is listed: no later page can add to it
+        }
         if (!harvest.addedPhotos)
             break;
     }
     if (m_photos.isEmpty())
         return endWith(JobTexts::cannotFindPhotos());
     return true;
+}
+
+ApiListing::End DownloadJob::listRest(const PageHarvest &firstPage)
+{
+    const bool listsLess = (firstPage.listedToEnd && !*firstPage.listedToEnd) ||
+                           firstPage.galleryPhotoCount > m_photos.size();
+    const GalleryIdentity gallery =
+        identifyGallery(m_galleryAddress, m_settings.sitePrefix, m_request.tagMode);
+    if (!listsLess || m_siteKey.isEmpty() || gallery.kind == GalleryIdentity::Kind::None)
+        return ApiListing::End::Failed; // the pages are all there is
+    ApiListing listing(m_retrieval, m_window, m_settings.apiEndpoint, m_settings.sitePrefix,
+                       [this] {
+                           QStringList lines;
+                           if (m_retrieval.readPage(m_galleryAddress, lines))
+                               takeSiteKey(lines);
+                           return m_siteKey;
+                       });
+    const ApiListing::End end =
+        listing.list(gallery, {m_siteKey, firstPage.memberNsids}, m_photos, AllPagesLimit);
+    if (listing.total() >= 0)
+        m_galleryPhotoCount = listing.total();
+    return end;
+}
+
+void DownloadJob::takeSiteKey(const QStringList &lines)
+{
+    const QString key = scanSiteKey(lines);
+    if (!key.isEmpty())
+        m_siteKey = key;
 }
 
 void DownloadJob::savePhotos()

@@ -1,17 +1,47 @@
 #pragma once
 
+#include <QJsonValue>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace Shutterhoard {
 
-// A photo as the page's model lists it: its id, the name it is saved under (without the
-// extension) and the addresses of its sizes, largest first.
+// A photo as a listing of the site gives it (the page's model or the site's API): its id, the
+// name it is saved under (without the extension) and the addresses of its sizes, largest first.
 struct ListedPhoto
 {
     quint64 id = 0;
     QString name;
     QStringList sizes;
 };
+
+inline constexpr qsizetype MaxListedSizes = 32;
+
+// One size as a listing offers it.
+struct ListedSize
+{
+    QString address;
+    double width = 0;
+    double height = 0;
+    bool original = false; // the owner's own file, better than a re-encoded copy of its size
+};
+
+// Largest first by pixels and, among sizes of equal pixels, the original first; each address
+// once, at most MaxListedSizes.
+QStringList orderedSizes(QList<ListedSize> sizes);
+
+// A number as listings write it, a JSON number or a text of one ("612"); nothing otherwise.
+std::optional<double> listedNumber(const QJsonValue &value);
+
+// A photo id as listings write it, a text of digits or a whole number; empty otherwise.
+QString listedId(const QJsonValue &id);
+
+// The photo of a listed id, named "<id>_<secret>" as its thumbnail would be; nothing without
+// any size. A secret that is not letters and digits is left out of the name.
+std::optional<ListedPhoto> listedPhoto(const QString &id, const QJsonValue &secret,
+                                       QList<ListedSize> sizes);
 
 } // namespace Shutterhoard

@@ -1,5 +1,6 @@
 #include "PageModel.h"
 
+#include "GalleryIdentity.h"
 #include "PhotoAddress.h"
 
 #include <QByteArrayView>
@@ -16,31 +17,6 @@ namespace {
 
 constexpr QStringView ModelMarker = u"modelExport:";
 
-bool isAsciiDigits(QStringView text)
-{
-    return !text.isEmpty() &&
-           std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-}
-
-// A photo id as the model writes it, a text of digits or a whole number; empty otherwise.
-QString idText(const QJsonValue &id)
-{
-    if (id.isString()) {
-        const QString text = id.toString();
-        return isAsciiDigits(text) && text.size() <= 19 ? text : QString();
-    }
-    const double number = id.toDouble(-1);
-    return number >= 1 && number < 9007199254740992.0 && number == double(qint64(number))
-               ? QString::number(qint64(number))
-               : QString();
-}
-
-struct ListedSize
-{
-    QString address;
-    double pixels;
-};
-
 // A size entry is {"data": {"url": ..., "width": ..., "height": ...}} or the inner object.
 QJsonObject sizeData(const QJsonValue &entry)
 {
@@ -49,7 +25,7 @@ QJsonObject sizeData(const QJsonValue &entry)
     return data.isObject() ? data.toObject() : object;
 }
 
-QStringList listedSizes(const QJsonObject &sizes, const QUrl &page, const QString &scheme)
+QList<ListedSize> listedSizes(const QJsonObject &sizes, const QUrl &page, const QString &scheme)
 {
     QList<ListedSize> found;
     for (auto it = sizes.begin(); it != sizes.end(); ++it) {
@@ -62,20 +38,10 @@ QStringList listedSizes(const QJsonObject &sizes, const QUrl &page, const QStrin
             url.startsWith(u"//") ? scheme + u':' + url : resolvePhotoAddress(url, page);
         if (!isWebAddress(address) || address.size() > MaxPhotoAddressLength)
             continue;
-        const double width = qMax(0.0, data.value(u"width").toDouble());
-        const double height = qMax(0.0, data.value(u"height").toDouble());
-        found.append({address, width * height});
+        found.append({address, listedNumber(data.value(u"width")).value_or(0),
+                      listedNumber(data.value(u"height")).value_or(0), it.key() == u"o"});
     }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const ListedSize &a, const ListedSize &b) { return a.pixels > b.pixels; });
-    QStringList addresses;
-    for (const ListedSize &size : found) {
-        if (addresses.size() == MaxListedSizes)
-            break;
-        if (!addresses.contains(size.address))
-            addresses.append(size.address);
-    }
-    return addresses;
+    return found;
 }
 
 // Photo entries sit at different paths on different page kinds: found by shape, not by path.
@@ -101,6 +67,7 @@ public:
 private:
     void visitObject(const QJsonObject &object)
     {
+        takeMember(object);
         if (takePhoto(object))
             return;
         for (auto it = object.begin(); it != object.end(); ++it) {
@@ -115,28 +82,44 @@ private:
         const QJsonValue sizes = object.value(u"sizes").toObject().value(u"data");
         if (!sizes.isObject())
             return false;
-        const QString id = idText(object.value(u"id"));
+        const QString id = listedId(object.value(u"id"));
         if (id.isEmpty())
             return false;
-        ListedPhoto photo{id.toULongLong(), id, listedSizes(sizes.toObject(), m_page, m_scheme)};
-        if (photo.id == 0 || photo.sizes.isEmpty())
-            return true;
-        // The regular secret, shared by the sizes below 1600 pixels, names the file as the
-        // same photo's thumbnail would.
-        const QString secret = object.value(u"secret").toString();
-        if (!secret.isEmpty() && secret.size() <= 64 && isAsciiLettersAndDigits(secret))
-            photo.name += u'_' + secret;
-        m_model.photos.append(photo);
+        std::optional<ListedPhoto> photo = listedPhoto(
+            id, object.value(u"secret"), listedSizes(sizes.toObject(), m_page, m_scheme));
+        if (photo)
+            m_model.photos.append(std::move(*photo));
         return true;
     }
 
-    // An album's list gives its totalItems; the album itself its photoCount.
+    // A member's entry, or a photo's with its owner, pairs a path alias with an NSID.
+    void takeMember(const QJsonObject &object)
+    {
+        const QString alias = object.value(u"pathAlias").toString();
+        if (alias.isEmpty() || alias.size() > 64)
+            return;
+        for (const QStringView key : {u"nsid", u"ownerNsid", u"id"}) {
+            const QString nsid = object.value(key).toString();
+            if (isNsid(nsid)) {
+                m_model.memberNsids.insert(alias.toCaseFolded(), nsid);
+                return;
+            }
+        }
+    }
+
+    // An album's list gives its totalItems and whether it was fetched to its end; the album
+    // itself its photoCount.
     void takeCount(const QJsonObject &owner, const QJsonValue &list)
     {
-        const QJsonValue total = list.toObject().value(u"data").toObject().value(u"totalItems");
-        const QJsonValue count = total.isDouble() ? total : owner.value(u"photoCount");
-        if (count.isDouble() && count.toDouble() >= 0 && count.toDouble() < 1e15)
-            m_model.galleryPhotoCount = qint64(count.toDouble());
+        const QJsonObject data = list.toObject().value(u"data").toObject();
+        const std::optional<double> total = listedNumber(data.value(u"totalItems"));
+        const std::optional<double> count =
+            total ? total : listedNumber(owner.value(u"photoCount"));
+        if (count && *count >= 0 && *count < 1e15)
+            m_model.galleryPhotoCount = qint64(*count);
+        const QJsonValue fetchedEnd = data.value(u"fetchedEnd");
+        if (fetchedEnd.isBool())
+            m_model.listedToEnd = fetchedEnd.toBool();
     }
 
     const QUrl &m_page;

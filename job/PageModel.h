@@ -2,7 +2,9 @@
 
 #include "ListedPhoto.h"
 
+#include <QHash>
 #include <QList>
+#include <QString>
 #include <QStringView>
 #include <QUrl>
 
@@ -13,11 +15,12 @@ namespace Shutterhoard {
 // What a page's own model (the "modelExport: {...}," line) says of its photos.
 struct PageModel
 {
-    QList<ListedPhoto> photos;     // in the order they first appear in the model's text
-    qint64 galleryPhotoCount = -1; // the whole gallery's count when the model gives it
+    QList<ListedPhoto> photos;       // in the order they first appear in the model's text
+    qint64 galleryPhotoCount = -1;   // the whole gallery's count when the model gives it
+    std::optional<bool> listedToEnd; // whether the page's list holds the whole gallery
+    // Members' NSIDs by their path alias (case folded), as the model's entries pair them.
+    QHash<QString, QString> memberNsids;
 };
-
-inline constexpr qsizetype MaxListedSizes = 32;
 // A real model is about a megabyte; a much longer one is passed over, so a hostile page
 // cannot make its parse hold several copies of itself.
 inline constexpr qsizetype MaxModelCharacters = 16 * 1024 * 1024;

@@ -94,6 +94,10 @@ PageHarvest harvestPage(const QStringList &lines, bool tagMode, const QString &p
         modelPhotos |= !model->photos.isEmpty();
         if (harvest.galleryPhotoCount < 0)
             harvest.galleryPhotoCount = model->galleryPhotoCount;
+        if (!harvest.listedToEnd)
+            harvest.listedToEnd = model->listedToEnd;
+        if (harvest.memberNsids.isEmpty())
+            harvest.memberNsids = model->memberNsids;
     }
     if (!stopped && !markerLines && !modelPhotos) {
         scanThumbnails(

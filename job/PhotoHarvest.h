@@ -3,6 +3,7 @@
 #include "PhotoAddress.h"
 #include "PhotoList.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -10,6 +11,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace Shutterhoard {
 
@@ -28,7 +30,9 @@ bool harvestLine(QStringView line, QStringView marker, const QUrl &page, PhotoLi
 struct PageHarvest
 {
     bool addedPhotos = false;
-    qint64 galleryPhotoCount = -1; // from the page's model, when it gives one
+    qint64 galleryPhotoCount = -1;       // from the page's model, when it gives one
+    std::optional<bool> listedToEnd;     // whether the model's list holds the whole gallery
+    QHash<QString, QString> memberNsids; // NSIDs by path alias (case folded), from the model
     // New photos from each source, and the photos the model and the thumbnails named.
     qsizetype newFromMarkers = 0;
     qsizetype newFromModel = 0;

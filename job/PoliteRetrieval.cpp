@@ -40,6 +40,11 @@ bool PoliteRetrieval::downloadFile(const QString &address, const QString &target
     return askPolitely(address, [&] { return m_retrieval.DownloadFile(address, target); });
 }
 
+bool PoliteRetrieval::readAnswer(const QString &address, QByteArray &bytes, const QString &shownAs)
+{
+    return askPolitely(shownAs, [&] { return m_retrieval.readAnswer(address, bytes); });
+}
+
 const TransferResult &PoliteRetrieval::lastResult() const
 {
     return m_retrieval.lastResult();
@@ -52,7 +57,7 @@ qint64 PoliteRetrieval::waitSeconds(const TransferResult &result, int waitsMade)
     return FirstWaitSeconds << qBound(0, waitsMade, MaxWaits);
 }
 
-bool PoliteRetrieval::askPolitely(const QString &address, const std::function<bool()> &transfer)
+bool PoliteRetrieval::askPolitely(const QString &shownAs, const std::function<bool()> &transfer)
 {
     for (int waits = 0;; ++waits) {
         if (transfer())
@@ -61,13 +66,17 @@ bool PoliteRetrieval::askPolitely(const QString &address, const std::function<bo
         const bool stopped = !m_window.isStopEnabled();
         if (!asksToSlowDown(result) || waits == MaxWaits || stopped)
             return false;
-        const qint64 seconds = waitSeconds(result, waits);
-        qCDebug(jobLog).noquote() << "wait" << seconds << "s before asking again for" << address
-                                  << "(" << describe(result) << ")";
-        m_window.AddLog(JobTexts::waiting(seconds));
-        if (!waitUnlessStopped(seconds * m_waitSecond))
+        if (!waitOut(waitSeconds(result, waits),
+                     shownAs + QStringLiteral(" (") + describe(result) + u')'))
             return false;
     }
+}
+
+bool PoliteRetrieval::waitOut(qint64 seconds, const QString &why)
+{
+    qCDebug(jobLog).noquote() << "wait" << seconds << "s before asking again for" << why;
+    m_window.AddLog(JobTexts::waiting(seconds));
+    return waitUnlessStopped(seconds * m_waitSecond);
 }
 
 bool PoliteRetrieval::waitUnlessStopped(std::chrono::milliseconds duration)

@@ -2,6 +2,7 @@
 
 #include "TransferResult.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -28,13 +29,21 @@ public:
 
     bool readPage(const QString &address, QStringList &lines);
     bool downloadFile(const QString &address, const QString &target);
+    // An API's answer; its address holds a key, so the log names it as shownAs instead.
+    bool readAnswer(const QString &address, QByteArray &bytes, const QString &shownAs);
     const TransferResult &lastResult() const;
+
+    // Waits the seconds (as this retrieval counts them), telling the user why; the window
+    // stays responsive. False when Stop ended the wait or the program quits.
+    bool waitOut(qint64 seconds, const QString &why);
+    // Waits without a word; false as for waitOut.
+    bool waitUnlessStopped(std::chrono::milliseconds duration);
+    std::chrono::milliseconds second() const { return m_waitSecond; }
 
     static qint64 waitSeconds(const TransferResult &result, int waitsMade);
 
 private:
-    bool askPolitely(const QString &address, const std::function<bool()> &transfer);
-    bool waitUnlessStopped(std::chrono::milliseconds duration);
+    bool askPolitely(const QString &shownAs, const std::function<bool()> &transfer);
 
     Retrieval &m_retrieval;
     JobWindow &m_window;

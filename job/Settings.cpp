@@ -8,7 +8,8 @@ Settings Settings::fromBuild()
 {
     return Settings{
         QStringLiteral(SHUTTERHOARD_SITE_PREFIX), QStringLiteral(SHUTTERHOARD_EXAMPLE_PREFIX),
-        QStringLiteral(SHUTTERHOARD_HOMEPAGE_URL), QStringLiteral(SHUTTERHOARD_HOMEPAGE_CAPTION)};
+        QStringLiteral(SHUTTERHOARD_HOMEPAGE_URL), QStringLiteral(SHUTTERHOARD_HOMEPAGE_CAPTION),
+        QStringLiteral(SHUTTERHOARD_API_ENDPOINT)};
 }
 
 } // namespace Shutterhoard

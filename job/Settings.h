@@ -11,6 +11,7 @@ struct Settings
     QString examplePrefix;   // shown in the address help message only
     QString homepageUrl;     // opened by the homepage link
     QString homepageCaption; // the homepage link's text
+    QString apiEndpoint;     // where every call of the site's API goes, never a page's word
 
     static Settings fromBuild();
 };

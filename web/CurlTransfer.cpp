@@ -189,8 +189,9 @@ void CurlTransfer::fetch(const QUrl &url)
     if (m_state == State::Requesting) // the loop was left without an end: the program quits
         finish(State::Finished, TransferEnd::Cancelled, QStringLiteral("the program quits"));
     m_session.remove(m_easy.get());
-    qCDebug(webLog).noquote() << "request" << url.toDisplayString() << ": HTTP" << m_status << ","
-                              << m_received << "bytes," << m_sinceRequest.elapsed() << "ms"
+    qCDebug(webLog).noquote() << "request" << loggedAddress(url, m_options.privateQuery) << ": HTTP"
+                              << m_status << "," << m_received << "bytes,"
+                              << m_sinceRequest.elapsed() << "ms"
                               << (m_state == State::Finished ? describe(result(m_end, m_detail))
                                                              : QString());
 }
@@ -310,7 +311,8 @@ void CurlTransfer::onAnswer()
     if (!location)
         return; // refused: its body is read and dropped, up to a bound, to keep the connection
     const QUrl target = QUrl::fromEncoded(location);
-    qCDebug(webLog).noquote() << "redirect" << m_status << "to" << target.toDisplayString();
+    qCDebug(webLog).noquote() << "redirect" << m_status << "to"
+                              << loggedAddress(target, m_options.privateQuery);
     notify(TURLDownloadStatus::dsRedirecting, target.toString());
     if (m_state == State::Finished)
         return;

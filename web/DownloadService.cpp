@@ -33,19 +33,21 @@ TransferResult DownloadService::transfer(const QString &address, const QString &
 {
     const QUrl url(address);
     if (!isTransferableUrl(url)) {
-        qCDebug(webLog).noquote() << "not transferred, no web address:" << url.toDisplayString();
+        qCDebug(webLog).noquote() << "not transferred, no web address:"
+                                  << loggedAddress(url, options.privateQuery);
         return TransferResult{TransferEnd::SchemeRefused, 0, url.scheme(), std::nullopt, false};
     }
     PartFile part(filePath);
     if (!part.open()) {
         const TransferResult result = partFileResult(part);
-        qCDebug(webLog).noquote() << "not transferred" << url.toDisplayString() << "->"
-                                  << describe(result);
+        qCDebug(webLog).noquote() << "not transferred" << loggedAddress(url, options.privateQuery)
+                                  << "->" << describe(result);
         return result;
     }
     CurlTransfer transfer(*m_session, part, onProgress, options, m_stallTimeout, m_authorityFile);
     const TransferResult result = transfer.run(url);
-    qCDebug(webLog).noquote() << "transfer" << url.toDisplayString() << "->" << describe(result);
+    qCDebug(webLog).noquote() << "transfer" << loggedAddress(url, options.privateQuery) << "->"
+                              << describe(result);
     return result;
 }
 

@@ -23,6 +23,8 @@ struct TransferOptions
     // A photo: only a whole, uncompressed image file answered with 200 succeeds, and a body
     // that crawls fails.
     bool photo = false;
+    // The query holds a key: the diagnostic log shows the address without it.
+    bool privateQuery = false;
 };
 
 class CurlSession;

@@ -97,6 +97,27 @@ bool Retrieval::ReadPageLines(const QString &address, QStringList &lines)
     return true;
 }
 
+bool Retrieval::readAnswer(const QString &address, QByteArray &bytes)
+{
+    const QString answerFile = MakeTempFileName(QString());
+    const auto removeAnswerFile = qScopeGuard([&answerFile] {
+        if (!answerFile.isEmpty())
+            QFile::remove(answerFile);
+    });
+    TransferOptions options{MaxPageBytes, FlushPolicy::Never};
+    options.privateQuery = true;
+    if (!transfer(address, answerFile, options))
+        return false;
+    QFile file(answerFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_lastResult = TransferResult{TransferEnd::WriteFailed, m_lastResult.status,
+                                      file.errorString(), std::nullopt, false};
+        return false;
+    }
+    bytes = file.readAll();
+    return true;
+}
+
 QString MakeTempFileName(const QString &prefix)
 {
     QTemporaryFile file(QDir::tempPath() + QLatin1Char('/') + prefix +

@@ -2,6 +2,7 @@
 
 #include "DownloadService.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +26,11 @@ public:
     // Replaces lines with the page's lines and answers true; on false lines stay untouched.
     // Throws PageLoadError when the downloaded page file cannot be read.
     bool ReadPageLines(const QString &address, QStringList &lines);
+
+    // Replaces bytes with the whole answer at a web API's address (at most MaxPageBytes) and
+    // answers true; on false bytes stay untouched. The address's query may hold a key, which
+    // the diagnostic log never shows.
+    bool readAnswer(const QString &address, QByteArray &bytes);
 
     void DownloadFileProgress(const DownloadProgress &progress, bool &cancel);
 

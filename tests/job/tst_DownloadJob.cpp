@@ -129,7 +129,8 @@ private:
 void TestDownloadJob::initTestCase()
 {
     QVERIFY(m_server.listen());
-    m_settings = Settings{site(), u"https://flickr.com/"_s, QString(), QString()};
+    m_settings =
+        Settings{site(), u"https://flickr.com/"_s, QString(), QString(), site(u"services/rest"_s)};
 }
 
 void TestDownloadJob::init()

@@ -1,5 +1,6 @@
 // The command-line program with the site prefix of a test's loopback server, taken from
-// SHUTTERHOARD_TEST_SITE_PREFIX; in all else it is shutterhoard-cli.
+// SHUTTERHOARD_TEST_SITE_PREFIX, and the site's API on that server; in all else it is
+// shutterhoard-cli.
 #include "CommandLineJob.h"
 #include "Settings.h"
 
@@ -10,5 +11,6 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     Shutterhoard::Settings settings = Shutterhoard::Settings::fromBuild();
     settings.sitePrefix = qEnvironmentVariable("SHUTTERHOARD_TEST_SITE_PREFIX");
+    settings.apiEndpoint = settings.sitePrefix + QStringLiteral("services/rest");
     return Shutterhoard::runCommandLine(application, settings);
 }

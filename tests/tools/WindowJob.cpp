@@ -34,6 +34,7 @@ int main(int argc, char *argv[])
     DownloadService service;
     Settings settings = Settings::fromBuild();
     settings.sitePrefix = arguments[0];
+    settings.apiEndpoint = settings.sitePrefix + QStringLiteral("services/rest");
     TDownloadForm window(settings, service);
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::received, &window,

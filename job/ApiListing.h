@@ -1,0 +1,75 @@
+#pragma once
+
+#include "ApiAnswer.h"
+#include "GalleryIdentity.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace Shutterhoard {
+
+class JobWindow;
+class PhotoList;
+class PoliteRetrieval;
+
+// Lists a whole gallery through the site's public REST API, with the key the site gives every
+// visitor on its pages: the photos a page leaves out for the browser to fetch later. Calls go
+// one at a time, at least a second apart, to the endpoint of the build's settings only.
+class ApiListing final
+{
+public:
+    enum class End {
+        Listed,  // the listing ran to its end
+        Failed,  // a call failed or its answer was unusable: the pages have to serve
+        Stopped, // Stop, or the program quits
+    };
+
+    // What the gallery's first page told.
+    struct FirstPage
+    {
+        QString siteKey;
+        QHash<QString, QString> memberNsids; // by path alias, case folded
+    };
+
+    // freshKey reads the gallery's first page again and gives the key it carries now.
+    ApiListing(PoliteRetrieval &retrieval, JobWindow &window, QString endpoint, QString sitePrefix,
+               std::function<QString()> freshKey);
+    Q_DISABLE_COPY_MOVE(ApiListing)
+
+    // Offers every photo of the gallery to the list, page after page, at most pageLimit pages.
+    End list(const GalleryIdentity &gallery, const FirstPage &page, PhotoList &photos,
+             int pageLimit);
+    // The gallery's count as the last listing answer gave it; -1 before any.
+    qint64 total() const { return m_total; }
+
+    static constexpr int PhotosPerCall = 500;
+
+private:
+    using Reader = ApiAnswer (*)(QByteArrayView);
+    using Parameters = QList<std::pair<QString, QString>>;
+
+    std::optional<QString> memberNsid(const GalleryIdentity &gallery, const FirstPage &page);
+    std::optional<ApiAnswer> call(const QString &method, const Parameters &parameters, Reader read);
+    std::optional<ApiAnswer> callOnce(const QString &method, const Parameters &parameters,
+                                      Reader read);
+    bool keepPace();
+    bool stopped() const;
+
+    PoliteRetrieval &m_retrieval;
+    JobWindow &m_window;
+    const QString m_endpoint;
+    const QString m_sitePrefix;
+    const std::function<QString()> m_freshKey;
+    QString m_key;
+    bool m_keyRenewed = false;
+    QElapsedTimer m_sinceCall;
+    qint64 m_total = -1;
+};
+
+} // namespace Shutterhoard

@@ -1,0 +1,84 @@
+#include "ListedPhoto.h"
+
+#include "PhotoAddress.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Shutterhoard {
+
+namespace {
+
+constexpr double LargestExactInteger = 9007199254740992.0;
+
+bool isAsciiDigits(QStringView text)
+{
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+double pixels(const ListedSize &size)
+{
+    return qMax(0.0, size.width) * qMax(0.0, size.height);
+}
+
+} // namespace
+
+QString listedId(const QJsonValue &id)
+{
+    if (id.isString()) {
+        const QString text = id.toString();
+        return isAsciiDigits(text) && text.size() <= 19 ? text : QString();
+    }
+    const double number = id.toDouble(-1);
+    return number >= 1 && number < LargestExactInteger && number == double(qint64(number))
+               ? QString::number(qint64(number))
+               : QString();
+}
+
+QStringList orderedSizes(QList<ListedSize> sizes)
+{
+    std::stable_sort(sizes.begin(), sizes.end(), [](const ListedSize &a, const ListedSize &b) {
+        const double pixelsA = pixels(a);
+        const double pixelsB = pixels(b);
+        return pixelsA != pixelsB ? pixelsA > pixelsB : a.original && !b.original;
+    });
+    QStringList addresses;
+    for (const ListedSize &size : sizes) {
+        if (addresses.size() == MaxListedSizes)
+            break;
+        if (!addresses.contains(size.address))
+            addresses.append(size.address);
+    }
+    return addresses;
+}
+
+std::optional<double> listedNumber(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return value.toDouble();
+    if (!value.isString())
+        return std::nullopt;
+    const QString text = value.toString();
+    if (text.size() > 32)
+        return std::nullopt;
+    bool ok = false;
+    const double number = text.toDouble(&ok);
+    return ok && std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
+}
+
+std::optional<ListedPhoto> listedPhoto(const QString &id, const QJsonValue &secret,
+                                       QList<ListedSize> sizes)
+{
+    ListedPhoto photo{id.toULongLong(), id, orderedSizes(std::move(sizes))};
+    if (photo.id == 0 || photo.sizes.isEmpty())
+        return std::nullopt;
+    // The regular secret, shared by the sizes below 1600 pixels, names the file as the same
+    // photo's thumbnail would.
+    const QString secretText = secret.toString();
+    if (!secretText.isEmpty() && secretText.size() <= 64 && isAsciiLettersAndDigits(secretText))
+        photo.name += u'_' + secretText;
+    return photo;
+}
+
+} // namespace Shutterhoard
