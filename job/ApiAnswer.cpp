@@ -133,6 +133,9 @@ ApiAnswer readListingAnswer(QByteArrayView bytes)
     answer.page = *page;
     answer.pages = *pages;
     answer.total = *total;
+    const std::optional<qint64> perPage = countOf(listing.value(u"perpage"));
+    if (perPage && *perPage >= 1 && *perPage <= 500)
+        answer.perPage = *perPage;
     for (const QJsonValue &entry : photos.toArray()) {
         if (std::optional<ListedPhoto> photo = photoOf(entry.toObject()))
             answer.photos.append(std::move(*photo));

@@ -24,6 +24,7 @@ struct ApiAnswer
     // A listing's page.
     qint64 page = 0;
     qint64 pages = 0;
+    qint64 perPage = 0; // 0 when the answer gives none in 1 to 500
     qint64 total = 0;
     QList<ListedPhoto> photos; // in the answer's order, each with its sizes, largest first
 

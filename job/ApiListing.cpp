@@ -98,9 +98,10 @@ ApiListing::End ApiListing::list(const GalleryIdentity &gallery, const FirstPage
         const std::optional<ApiAnswer> answer = call(method, asked, &readListingAnswer);
         if (!answer)
             return stopped() ? End::Stopped : End::Failed;
-        const qint64 first = qint64(number - 1) * PhotosPerCall + 1;
-        m_window.AddLog(JobTexts::listingPhotos(
-            first, qMin(qint64(number) * PhotosPerCall, answer->total), answer->total));
+        const qint64 perPage = answer->perPage > 0 ? answer->perPage : PhotosPerCall;
+        m_window.AddLog(JobTexts::listingPhotos((number - 1) * perPage + 1,
+                                                qMin(number * perPage, answer->total),
+                                                answer->total));
         m_total = answer->total;
         bool added = false;
         for (const ListedPhoto &photo : answer->photos)

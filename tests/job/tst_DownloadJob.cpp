@@ -2,6 +2,7 @@
 #include "DownloadService.h"
 #include "FakeWindow.h"
 #include "PhotoFiles.h"
+#include "PhotoHost.h"
 #include "Retrieval.h"
 #include "Settings.h"
 #include "TestFiles.h"
@@ -105,11 +106,6 @@ private:
     QString photo(const QString &name) const { return site(u"live/1234/"_s + name); }
     // The photo host as today's pages name it: protocol-relative.
     QString host() const { return site().mid(int(qstrlen("http:"))).chopped(1); }
-    // A photo host that, like the real one, answers any address it does not list with a
-    // redirect to a placeholder.
-    void servePhotoHost();
-    void serveSizes(const SitePhoto &photo, const QStringList &keys);
-    static QStringList sizeNames(const SitePhoto &photo, const QStringList &keys);
     QByteArray page(const QStringList &images,
                     const QString &marker = u"data-photo-owner=\"someone\""_s) const;
     static QByteArray ogLine(const QString &ogUrl);
@@ -118,7 +114,6 @@ private:
     void run(FakeWindow &window, const PhotoFiles &files = PhotoFiles(),
              std::chrono::milliseconds waitSecond = WaitSecond);
     QString folder() const { return m_folder->path(); }
-    QStringList photoRequests() const;
 
     TestHttpServer m_server;
     DownloadService m_service;
@@ -170,46 +165,12 @@ void TestDownloadJob::serveTwoPhotosFirstSaved(const QByteArray &existing)
     writeFile(m_folder->filePath(u"1_aa.jpg"_s), existing);
 }
 
-void TestDownloadJob::servePhotoHost()
-{
-    Route placeholder;
-    placeholder.status = 302;
-    placeholder.body = "moved";
-    placeholder.headers.append({"Location", site(u"live/photo_unavailable.png"_s).toUtf8()});
-    m_server.setFallback(placeholder);
-    m_server.serve("/live/photo_unavailable.png", photoBytes(u"unavailable.png"_s));
-}
-
-void TestDownloadJob::serveSizes(const SitePhoto &photo, const QStringList &keys)
-{
-    for (const QString &key : keys)
-        m_server.serve(sizePath(photo, key).toUtf8(), photoBytes(sizePath(photo, key)));
-}
-
-QStringList TestDownloadJob::sizeNames(const SitePhoto &photo, const QStringList &keys)
-{
-    QStringList names;
-    for (const QString &key : keys)
-        names.append(sizePath(photo, key).section(u'/', -1));
-    return names;
-}
-
 void TestDownloadJob::run(FakeWindow &window, const PhotoFiles &files,
                           std::chrono::milliseconds waitSecond)
 {
     Retrieval retrieval(m_service, window);
     DownloadJob job(window, retrieval, files, m_settings, waitSecond);
     job.run();
-}
-
-QStringList TestDownloadJob::photoRequests() const
-{
-    QStringList paths;
-    for (const QByteArray &path : m_server.requestedPaths()) {
-        if (path.startsWith("/live/"))
-            paths.append(QString::fromUtf8(path.mid(path.lastIndexOf('/') + 1)));
-    }
-    return paths;
 }
 
 void TestDownloadJob::requestChecks_data()
@@ -381,7 +342,7 @@ void TestDownloadJob::memberGalleryWalksUntilAPageAddsNothing()
     QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{u"1_aa.jpg"_s, u"2_bb.jpg"_s, u"3_cc.jpg"_s}));
     QCOMPARE(fileBytes(m_folder->filePath(u"3_cc.jpg"_s)), jpeg("jpeg of /live/1234/3_cc.jpg"));
-    QCOMPARE(photoRequests(), (QStringList{u"1_aa_o.jpg"_s, u"2_bb_o.jpg"_s, u"3_cc.jpg"_s}));
+    QCOMPARE(photoRequests(m_server), (QStringList{u"1_aa_o.jpg"_s, u"2_bb_o.jpg"_s, u"3_cc.jpg"_s}));
     QVERIFY(!m_server.requestedPaths().contains("/photos/someone/page4/"));
     QCOMPARE(window.lockCalls(), (QList<bool>{false, true}));
 }
@@ -396,7 +357,7 @@ void TestDownloadJob::tagGalleryUsesTheTagMarker()
     FakeWindow window(site(u"photos/someone/tags/sunset/page3/"_s), folder());
     run(window);
     QCOMPARE(window.log(), (QStringList{Reading, u"Downloading photo (7_tt)"_s, Done}));
-    QCOMPARE(photoRequests(), QStringList{u"7_tt_o.jpg"_s});
+    QCOMPARE(photoRequests(m_server), QStringList{u"7_tt_o.jpg"_s});
     QVERIFY(m_server.requestedPaths().contains("/photos/someone/tags/sunset/page2/"));
 }
 
@@ -483,9 +444,9 @@ void TestDownloadJob::todaysAlbum()
     const SitePhoto withheld{u"51234567891"_s, u"5f6e7d8c9b"_s, u"k"_s};
     const SitePhoto png{u"51234567892"_s, u"aabbccddee"_s, u"o"_s, u"png"_s};
     const QList<SitePhoto> album{original, withheld, png};
-    servePhotoHost();
+    servePhotoHost(m_server);
     for (const SitePhoto &photo : album)
-        serveSizes(photo, listedKeys(photo));
+        serveSizes(m_server, photo, listedKeys(photo));
     const QByteArray page =
         albumPage(host(), site(u"photos/someone/sets/72157720000000001"_s), album, photoCount);
     m_server.serve("/photos/someone/albums/72157720000000001", page);
@@ -501,7 +462,7 @@ void TestDownloadJob::todaysAlbum()
                                linesBeforeDone + QStringList{Done});
     QVERIFY(window.messages().isEmpty());
     // One request a photo, each at its largest listed size, saved under the thumbnail's name.
-    QCOMPARE(photoRequests(), sizeNames(original, {u"o"_s}) + sizeNames(withheld, {u"k"_s}) +
+    QCOMPARE(photoRequests(m_server), sizeNames(original, {u"o"_s}) + sizeNames(withheld, {u"k"_s}) +
                                   sizeNames(png, {u"o"_s}));
     QCOMPARE(folderEntries(folder()),
              (QStringList{u"51234567890_0a1b2c3d4e.jpg"_s, u"51234567891_5f6e7d8c9b.jpg"_s,
@@ -536,15 +497,15 @@ void TestDownloadJob::refusedListedSizeFallsToTheNext()
     QFETCH(QString, savedFrom);
 
     const SitePhoto photo{u"51234567890"_s, u"0a1b2c3d4e"_s};
-    servePhotoHost();
-    serveSizes(photo, served);
+    servePhotoHost(m_server);
+    serveSizes(m_server, photo, served);
     if (originalStatus != 0)
         m_server.serve(sizePath(photo, u"o"_s).toUtf8(), "refused", originalStatus);
     m_server.serve("/photos/someone/sets/1/", albumPage(host(), QString(), {photo}, 1));
     FakeWindow window(site(u"photos/someone/sets/1/"_s), folder());
     window.setOnlyCurrentPage(true);
     run(window);
-    QCOMPARE(photoRequests(), sizeNames(photo, tried));
+    QCOMPARE(photoRequests(m_server), sizeNames(photo, tried));
     QCOMPARE(folderEntries(folder()),
              savedFrom.isEmpty() ? QStringList() : QStringList{u"51234567890_0a1b2c3d4e.jpg"_s});
     if (!savedFrom.isEmpty())
@@ -556,8 +517,8 @@ void TestDownloadJob::refusedListedSizeFallsToTheNext()
 void TestDownloadJob::markerLinesAndModelOnOnePage()
 {
     const SitePhoto listed{u"51234567890"_s, u"0a1b2c3d4e"_s, u"l"_s};
-    servePhotoHost();
-    serveSizes(listed, listedKeys(listed));
+    servePhotoHost(m_server);
+    serveSizes(m_server, listed, listedKeys(listed));
     m_server.serve("/live/1234/1_aa_o.jpg", photoBytes(u"1_aa_o.jpg"_s));
     // A marker line for a photo the model does not list, and one for a photo it does.
     m_server.serve("/photos/someone/",
@@ -568,7 +529,7 @@ void TestDownloadJob::markerLinesAndModelOnOnePage()
     run(window);
     QCOMPARE(window.log(), (QStringList{Reading, u"Downloading photo (1_aa)"_s,
                                         u"Downloading photo (51234567890_0a1b2c3d4e)"_s, Done}));
-    QCOMPARE(photoRequests(), QStringList{u"1_aa_o.jpg"_s} + sizeNames(listed, {u"l"_s}));
+    QCOMPARE(photoRequests(m_server), QStringList{u"1_aa_o.jpg"_s} + sizeNames(listed, {u"l"_s}));
     QCOMPARE(folderEntries(folder()),
              (QStringList{u"1_aa.jpg"_s, u"51234567890_0a1b2c3d4e.jpg"_s}));
 }
@@ -597,7 +558,7 @@ void TestDownloadJob::thumbnailsWithoutMarkers()
     FakeWindow window(site(u"photos/someone/"_s), folder());
     window.setOnlyCurrentPage(true);
     run(window);
-    QCOMPARE(photoRequests(),
+    QCOMPARE(photoRequests(m_server),
              (QStringList{u"51234567890_0a1b2c3d4e_o.jpg"_s, u"51234567891_5f6e7d8c9b.jpg"_s}));
     QCOMPARE(folderEntries(folder()),
              (QStringList{u"51234567890_0a1b2c3d4e.jpg"_s, u"51234567891_5f6e7d8c9b.jpg"_s}));
@@ -612,7 +573,7 @@ void TestDownloadJob::redirectedOriginalFallsBackToLarge()
     FakeWindow window(site(u"photos/someone/"_s), folder());
     window.setOnlyCurrentPage(true);
     run(window);
-    QCOMPARE(photoRequests(), (QStringList{u"1_aa_o.jpg"_s, u"1_aa_b.jpg"_s}));
+    QCOMPARE(photoRequests(m_server), (QStringList{u"1_aa_o.jpg"_s, u"1_aa_b.jpg"_s}));
     QCOMPARE(fileBytes(m_folder->filePath(u"1_aa.jpg"_s)), jpeg("large size"));
     QCOMPARE(window.log().last(), Done);
 }
@@ -628,7 +589,7 @@ void TestDownloadJob::photoFailingEverywhereTriesElevenAddresses()
     for (const char *code : {"b", "z", "c", "n", "m", "t", "q"})
         expected.append(u"1_aa_"_s + QLatin1String(code) + u".jpg"_s);
     expected << u"1_aa_o.jpg"_s << u"1_aa_o.jpg"_s << u"1_aa_o.jpg"_s << u"2_bb_o.jpg"_s;
-    QCOMPARE(photoRequests(), expected);
+    QCOMPARE(photoRequests(m_server), expected);
     QCOMPARE(
         window.log(),
         (QStringList{Reading, u"Downloading photo (1_aa)"_s, u"Cannot download photo \"1_aa\"."_s,
@@ -651,7 +612,7 @@ void TestDownloadJob::unusableFileNameIsPassedOver()
     FakeWindow window(site(u"photos/someone/"_s), folder());
     window.setOnlyCurrentPage(true);
     run(window);
-    QCOMPARE(photoRequests(), QStringList{u"3_cc.jpg"_s});
+    QCOMPARE(photoRequests(m_server), QStringList{u"3_cc.jpg"_s});
     QCOMPARE(window.log(),
              (QStringList{Reading, u"Downloading photo ()"_s, u"Cannot download photo \"\"."_s,
                           u"Downloading photo (..)"_s, u"Cannot download photo \"..\"."_s,
@@ -718,7 +679,7 @@ void TestDownloadJob::yesThenFailuresKeepsTheOldFile()
     window.setOverwrite(false);
     window.setAnswers({MessageAnswer::Yes});
     run(window);
-    QCOMPARE(photoRequests().size(), 11);
+    QCOMPARE(photoRequests(m_server).size(), 11);
     QCOMPARE(window.messages().size(), 1); // asked once, not again at each attempt
     QCOMPARE(fileBytes(m_folder->filePath(u"1_aa.jpg"_s)), "the user's photo");
     QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{u"1_aa.jpg"_s});
@@ -754,7 +715,7 @@ void TestDownloadJob::fileThatCannotBeReplaced()
         shown[0].clear();
     QCOMPARE(shown, expected);
     QCOMPARE(fileBytes(m_folder->filePath(u"1_aa.jpg"_s)), "locked");
-    QCOMPARE(photoRequests(), QStringList{u"2_bb_o.jpg"_s});
+    QCOMPARE(photoRequests(m_server), QStringList{u"2_bb_o.jpg"_s});
     QCOMPARE(window.log().mid(1),
              (QStringList{u"Downloading photo (1_aa)"_s, u"Cannot download photo \"1_aa\"."_s,
                           u"Downloading photo (2_bb)"_s, u"Saved 1 of 2 photos."_s, Done}));
@@ -784,7 +745,7 @@ void TestDownloadJob::folderUnderAPhotosNameIsPassedOver()
     FakeWindow window(site(u"photos/someone/"_s), folder());
     window.setOnlyCurrentPage(true);
     run(window);
-    QCOMPARE(photoRequests(), QStringList{u"2_bb_o.jpg"_s});
+    QCOMPARE(photoRequests(m_server), QStringList{u"2_bb_o.jpg"_s});
     QVERIFY(window.log().contains(u"Cannot download photo \"1_aa\"."_s));
     QVERIFY(QFileInfo(m_folder->filePath(u"1_aa.jpg"_s)).isDir());
     QVERIFY(window.messages().isEmpty());
@@ -807,7 +768,7 @@ void TestDownloadJob::folderThatRefusesWritingEndsTheJob()
     run(window);
     QCOMPARE(window.messageTexts(),
              QStringList{u"Cannot save photos in \""_s + window.folderText() + u"\"."_s});
-    QCOMPARE(photoRequests(), QStringList{u"1_aa_o.jpg"_s}); // nothing asked for after it
+    QCOMPARE(photoRequests(m_server), QStringList{u"1_aa_o.jpg"_s}); // nothing asked for after it
     QCOMPARE(window.log().last(), u"Downloading photo (2_bb)"_s);
     QVERIFY(window.controlsEnabled());
 }
@@ -843,7 +804,7 @@ void TestDownloadJob::failedRenameIsToldOnce()
     window.setOnlyCurrentPage(true);
     run(window, RenameFails());
     QCOMPARE(window.messageTexts(), QStringList{u"Cannot overwrite file \"1_aa.jpg\"."_s});
-    QCOMPARE(photoRequests(), (QStringList{u"1_aa_o.jpg"_s, u"2_bb_o.jpg"_s}));
+    QCOMPARE(photoRequests(m_server), (QStringList{u"1_aa_o.jpg"_s, u"2_bb_o.jpg"_s}));
     QVERIFY(QFileInfo(m_folder->filePath(u"1_aa.jpg/inside"_s)).isDir());
     QCOMPARE(window.log().last(), Done);
 }
@@ -932,7 +893,7 @@ void TestDownloadJob::stopEndsAWait()
     QCOMPARE(window.log().mid(1),
              (QStringList{u"Downloading photo (1_aa)"_s,
                           u"Waiting 300 seconds: the site asks to slow down."_s}));
-    QCOMPARE(photoRequests(), QStringList{u"1_aa_o.jpg"_s});
+    QCOMPARE(photoRequests(m_server), QStringList{u"1_aa_o.jpg"_s});
     QVERIFY(window.messages().isEmpty());
     QVERIFY(folderEntries(folder()).isEmpty());
 }
@@ -985,7 +946,7 @@ void TestDownloadJob::stop()
                                         : QStringList{message.replace(u"{gallery}"_s, gallery)});
     QCOMPARE(window.log(), log);
     QVERIFY(QDir(folder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
-    QVERIFY(!photoRequests().contains(u"2_bb_o.jpg"_s));
+    QVERIFY(!photoRequests(m_server).contains(u"2_bb_o.jpg"_s));
     QCOMPARE(window.lockCalls(), (QList<bool>{false, true, true}));
 }
 
@@ -1071,7 +1032,7 @@ void TestDownloadJob::hostilePage()
     saved.sort();
     files.sort();
     QCOMPARE(saved, files);
-    for (const QString &request : photoRequests())
+    for (const QString &request : photoRequests(m_server))
         QVERIFY2(request.size() < 100000, "a name no folder can hold is never transferred");
     if (messages.isEmpty())
         QCOMPARE(window.log().last(), Done);

@@ -323,6 +323,17 @@ void TestJobRules::modelScan_data()
                                 {u"c"_s, QJsonObject{{u"url"_s, 7}}}}}};
     QTest::newRow("sizes of other schemes dropped")
         << entry({{u"sizes"_s, otherSchemes}}) << true << QStringList() << qint64(-1);
+    const QJsonObject textSizes{
+        {u"data"_s, QJsonObject{{u"a"_s, QJsonObject{{u"url"_s, u"http://h/1_a.jpg"_s},
+                                                     {u"width"_s, u"100"_s},
+                                                     {u"height"_s, u"75"_s}}},
+                                {u"o"_s, QJsonObject{{u"url"_s, u"http://h/1_o.jpg"_s},
+                                                     {u"width"_s, u"4000"_s},
+                                                     {u"height"_s, 3000}}}}}};
+    QTest::newRow("dimensions as numeric texts")
+        << entry({{u"sizes"_s, textSizes}}) << true
+        << QStringList{u"51234567890_0a1b2c3d4e"_s, u"http://h/1_o.jpg"_s, u"http://h/1_a.jpg"_s}
+        << qint64(-1);
     QTest::newRow("order of the text, not of the keys")
         << QByteArray("modelExport: {\"z\":[{\"id\":\"2\",\"sizes\":{\"data\":{\"m\":{\"url\":"
                       "\"http:\\/\\/h\\/2.jpg\"}}}}],\"a\":[{\"id\":\"1\",\"sizes\":{\"data\":{"

@@ -113,9 +113,15 @@ void TestHttpServer::redirect(const QByteArray &path, const QString &location, i
     setRoute(path, route);
 }
 
+void TestHttpServer::setHandler(const QByteArray &path, Handler handler)
+{
+    m_handlers.insert(path, std::move(handler));
+}
+
 void TestHttpServer::clearRoutes()
 {
     m_routes.clear();
+    m_handlers.clear();
     m_fallback = Route{404, "not found", {}, ReplyMode::Normal, 0, 429, {}};
 }
 
@@ -157,7 +163,10 @@ void TestHttpServer::readRequests(QTcpSocket *socket)
         }
         m_requests.append(request);
         const auto route = m_routes.find(request.path);
-        if (route != m_routes.end() && route->busyAnswers > 0) {
+        const auto handler = m_handlers.constFind(request.path.left(request.path.indexOf('?')));
+        if (handler != m_handlers.cend()) {
+            answer(socket, (*handler)(request));
+        } else if (route != m_routes.end() && route->busyAnswers > 0) {
             --route->busyAnswers;
             Route busy{route->busyStatus, "slow down", {}, ReplyMode::Normal, 0, 429, {}};
             if (!route->retryAfter.isEmpty())

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTcpServer>
 
+#include <functional>
 #include <memory>
 
 class QSslConfiguration;
@@ -69,6 +70,9 @@ public:
     Route route(const QByteArray &path) const { return m_routes.value(path, m_fallback); }
     void serve(const QByteArray &path, const QByteArray &body, int status = 200);
     void redirect(const QByteArray &path, const QString &location, int status = 302);
+    // Answers every request for the path, whatever its query, with what the handler makes of it.
+    using Handler = std::function<Route(const RecordedRequest &request)>;
+    void setHandler(const QByteArray &path, Handler handler);
     // The answer to a path without a route of its own; 404 unless set.
     void setFallback(const Route &route) { m_fallback = route; }
 
@@ -85,6 +89,7 @@ private:
 
     std::unique_ptr<QTcpServer> m_server;
     QHash<QByteArray, Route> m_routes;
+    QHash<QByteArray, Handler> m_handlers; // by path without the query
     Route m_fallback;
     QList<RecordedRequest> m_requests;
     QHash<QTcpSocket *, QByteArray> m_pending;

@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+using namespace Qt::StringLiterals;
+
 namespace Shutterhoard::Testing {
 
 namespace {
@@ -17,11 +19,11 @@ struct Size
 
 // Largest first (by pixels), as the site names and sizes them.
 constexpr Size Sizes[] = {
-    {u"o", u"_o", 5477, 3651}, {u"k", u"_k", 2048, 1365}, {u"h", u"_h", 1600, 1067},
-    {u"l", u"_b", 1024, 683},  {u"c", u"_c", 800, 533},   {u"z", u"_z", 640, 427},
-    {u"m", u"", 500, 333},     {u"w", u"_w", 400, 267},   {u"n", u"_n", 320, 213},
-    {u"s", u"_m", 240, 160},   {u"q", u"_q", 150, 150},   {u"t", u"_t", 100, 67},
-    {u"sq", u"_s", 75, 75},
+    {u"o", u"_o", 5477, 3651}, {u"4k", u"_4k", 5477, 3651}, {u"k", u"_k", 2048, 1365},
+    {u"h", u"_h", 1600, 1067}, {u"l", u"_b", 1024, 683},    {u"c", u"_c", 800, 533},
+    {u"z", u"_z", 640, 427},   {u"m", u"", 500, 333},       {u"w", u"_w", 400, 267},
+    {u"n", u"_n", 320, 213},   {u"s", u"_m", 240, 160},     {u"q", u"_q", 150, 150},
+    {u"t", u"_t", 100, 67},    {u"sq", u"_s", 75, 75},
 };
 
 const Size &sizeOf(const QString &key)
@@ -39,8 +41,11 @@ QStringList listedKeys(const SitePhoto &photo)
 {
     QStringList keys;
     for (const Size &size : Sizes) {
-        if (!keys.isEmpty() || photo.largest == QStringView(size.key))
-            keys.append(QString::fromUtf16(size.key));
+        const QString key = QString::fromUtf16(size.key);
+        if (key == u"4k" && !photo.copyAtOriginalSize)
+            continue;
+        if (!keys.isEmpty() || photo.largest == key)
+            keys.append(key);
     }
     return keys;
 }
@@ -76,6 +81,35 @@ QJsonObject photoEntry(const QString &host, const SitePhoto &photo)
         {QStringLiteral("oWidth"), 5477},
         {QStringLiteral("oHeight"), 3651},
     };
+}
+
+QJsonObject apiPhotoEntry(const QString &photoHost, const SitePhoto &photo)
+{
+    QJsonObject entry{{QStringLiteral("id"), photo.id},
+                      {QStringLiteral("owner"), QStringLiteral("12345678@N00")},
+                      {QStringLiteral("secret"), photo.secret},
+                      {QStringLiteral("server"), QStringLiteral("65535")},
+                      {QStringLiteral("farm"), 66},
+                      {QStringLiteral("title"), QStringLiteral("A photo \u00E9t\u00E9")},
+                      {QStringLiteral("ispublic"), 1},
+                      {QStringLiteral("media"), QStringLiteral("photo")}};
+    bool asText = false;
+    for (const QString &key : listedKeys(photo)) {
+        const Size &size = sizeOf(key);
+        const auto number = [&asText](int value) {
+            asText = !asText;
+            return asText ? QJsonValue(QString::number(value)) : QJsonValue(value);
+        };
+        entry.insert(u"url_"_s + key, photoHost + sizePath(photo, key));
+        entry.insert(u"width_"_s + key, number(size.width));
+        entry.insert(u"height_"_s + key, number(size.height));
+        if (key == u"o") {
+            entry.insert(QStringLiteral("originalsecret"),
+                         sizePath(photo, key).section(u'_', 1, 1));
+            entry.insert(QStringLiteral("originalformat"), photo.originalExtension);
+        }
+    }
+    return entry;
 }
 
 QByteArray modelLine(const QJsonObject &model)
@@ -132,15 +166,21 @@ QByteArray imageTags(const QStringList &addresses)
 }
 
 QByteArray albumPage(const QString &host, const QString &ogUrl, const QList<SitePhoto> &photos,
-                     int photoCount)
+                     int photoCount, const QString &siteKey)
 {
+    const QByteArray config =
+        siteKey.isEmpty()
+            ? QByteArray()
+            : "<script>\nroot.YUI_config.flickr.api.site_key = \"" + siteKey.toUtf8() +
+                  "\";\nroot.YUI_config.flickr.api.site_key_fetched = 1765000000;\n"
+                  "root.YUI_config.flickr.api.site_key_expiresAt = 1765003600;\n</script>\n";
     QStringList thumbnails;
     for (const SitePhoto &photo : photos)
         thumbnails.append(host + sizePath(photo, QStringLiteral("z")));
     return "<!DOCTYPE html>\n<html lang=\"en-us\">\n<head>\n"
            "<meta property=\"og:url\" content=\"" +
-           ogUrl.toUtf8() +
-           "\"  data-dynamic=\"true\">\n</head>\n<body>\n"
+           ogUrl.toUtf8() + "\"  data-dynamic=\"true\">\n" + config +
+           "</head>\n<body>\n"
            "<img class=\"avatar\" src=\"" +
            host.toUtf8() + "/buddyicons/12345678@N00_r.jpg\" alt=\"\">\n" + imageTags(thumbnails) +
            "<script class='modelExport' type='text/javascript'>\n" +

@@ -1,0 +1,122 @@
+#include "FakeApi.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace Shutterhoard::Testing {
+
+namespace {
+
+Route json(const QJsonObject &object)
+{
+    Route route;
+    route.body = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    route.headers.append({QByteArray("Content-Type"), QByteArray("application/json")});
+    return route;
+}
+
+QString subjectOf(const QUrlQuery &query)
+{
+    const QString method = query.queryItemValue(u"method"_s);
+    const QString user = query.queryItemValue(u"user_id"_s, QUrl::FullyDecoded);
+    if (method == u"flickr.photosets.getPhotos")
+        return query.queryItemValue(u"photoset_id"_s);
+    if (method == u"flickr.photos.search")
+        return user + u' ' + query.queryItemValue(u"tags"_s, QUrl::FullyDecoded);
+    return user;
+}
+
+} // namespace
+
+FakeApi::FakeApi(TestHttpServer &server, QString photoHost, QString key)
+    : m_photoHost(std::move(photoHost))
+    , m_key(std::move(key))
+{
+    server.setHandler(Path, [this](const RecordedRequest &request) { return answer(request); });
+}
+
+void FakeApi::setListing(const QString &method, const QString &subject,
+                         const QList<SitePhoto> &photos)
+{
+    m_listings.insert(method + u' ' + subject, photos);
+}
+
+void FakeApi::setMember(const QString &memberPage, const QString &nsid)
+{
+    m_members.insert(memberPage, nsid);
+}
+
+void FakeApi::failNext(const Route &answer, int times)
+{
+    for (int i = 0; i < times; ++i)
+        m_failures.append(answer);
+}
+
+Route FakeApi::failure(int code, const QString &message)
+{
+    return json({{u"stat"_s, u"fail"_s}, {u"code"_s, code}, {u"message"_s, message}});
+}
+
+Route FakeApi::answer(const RecordedRequest &request)
+{
+    const QUrlQuery query(QUrl::fromEncoded(request.path).query(QUrl::FullyEncoded));
+    m_calls.append(query);
+    m_callTimes.append(request.atMs);
+    if (!m_failures.isEmpty())
+        return m_failures.takeFirst();
+    if (query.queryItemValue(u"api_key"_s) != m_key) {
+        if (m_onKeyRefused)
+            m_onKeyRefused();
+        return failure(100, u"Invalid API Key (Key has expired)"_s);
+    }
+    Route route;
+    const QString method = query.queryItemValue(u"method"_s);
+    if (method == u"flickr.urls.lookupUser") {
+        const QString nsid = m_members.value(query.queryItemValue(u"url"_s, QUrl::FullyDecoded));
+        route =
+            nsid.isEmpty()
+                ? failure(1, u"User not found"_s)
+                : json({{u"user"_s, QJsonObject{{u"id"_s, nsid}, {u"username"_s, QJsonObject{}}}},
+                        {u"stat"_s, u"ok"_s}});
+    } else {
+        const auto photos = m_listings.constFind(method + u' ' + subjectOf(query));
+        route = photos == m_listings.cend() ? failure(1, u"Not found"_s) : listing(query, *photos);
+    }
+    // Without nojsoncallback the site wraps its answer in a call of its callback.
+    if (query.queryItemValue(u"nojsoncallback"_s) != u"1" ||
+        query.queryItemValue(u"format"_s) != u"json")
+        route.body = "jsonFlickrApi(" + route.body + ")";
+    return route;
+}
+
+Route FakeApi::listing(const QUrlQuery &query, const QList<SitePhoto> &photos) const
+{
+    const int perPage =
+        qBound(1, qMin(query.queryItemValue(u"per_page"_s).toInt(), m_perPageCap), 500);
+    const int page = qMax(1, query.queryItemValue(u"page"_s).toInt());
+    const int pages = int((photos.size() + perPage - 1) / perPage);
+    QJsonArray listed;
+    for (qsizetype i = qsizetype(page - 1) * perPage;
+         i < qMin(photos.size(), qsizetype(page) * perPage); ++i)
+        listed.append(apiPhotoEntry(m_photoHost, photos[i]));
+    const bool album = query.queryItemValue(u"method"_s) == u"flickr.photosets.getPhotos";
+    // Albums give their total as a text and their pages as a number; the others the other way.
+    QJsonObject body{{u"page"_s, page},
+                     {u"perpage"_s, perPage},
+                     {u"photo"_s, listed},
+                     {u"pages"_s, album ? QJsonValue(pages) : QJsonValue(QString::number(pages))},
+                     {u"total"_s, album ? QJsonValue(QString::number(photos.size()))
+                                        : QJsonValue(int(photos.size()))}};
+    if (album) {
+        body.insert(u"id"_s, query.queryItemValue(u"photoset_id"_s));
+        body.insert(u"per_page"_s, perPage);
+        body.insert(u"owner"_s, QString::fromLatin1(Nsid));
+    }
+    return json({{album ? u"photoset"_s : u"photos"_s, body}, {u"stat"_s, u"ok"_s}});
+}
+
+} // namespace Shutterhoard::Testing

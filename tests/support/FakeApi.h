@@ -1,0 +1,58 @@
+#pragma once
+
+#include "TestHttpServer.h"
+#include "TodaysSite.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QUrlQuery>
+
+#include <functional>
+
+namespace Shutterhoard::Testing {
+
+// The site's REST API on a loopback server, in the documented shapes: the four listing methods
+// ("photoset" and "photos" wrappers, paging, numbers as numbers or texts) and the member
+// lookup. Only its key is accepted; any other gets code 100, as an expired key does.
+class FakeApi final
+{
+public:
+    static constexpr char Path[] = "/services/rest";
+    static constexpr char Nsid[] = "12345678@N00";
+
+    // photoHost: the photo host as answers name it ("http://127.0.0.1:port").
+    FakeApi(TestHttpServer &server, QString photoHost, QString key);
+
+    void setKey(const QString &key) { m_key = key; }
+    // The photos a method lists for its subject (an album id, an NSID, "NSID tag").
+    void setListing(const QString &method, const QString &subject, const QList<SitePhoto> &photos);
+    void setMember(const QString &memberPage, const QString &nsid);
+    // Answers at most this many photos a page, whatever was asked.
+    void setPerPageCap(int cap) { m_perPageCap = cap; }
+    // The next calls get this answer instead: an HTTP error or an answer of the site's own.
+    void failNext(const Route &answer, int times = 1);
+    // Runs when a call comes with a key not accepted (before it is answered).
+    void onKeyRefused(std::function<void()> action) { m_onKeyRefused = std::move(action); }
+
+    const QList<QUrlQuery> &calls() const { return m_calls; }
+    const QList<qint64> &callTimes() const { return m_callTimes; }
+
+    static Route failure(int code, const QString &message);
+
+private:
+    Route answer(const RecordedRequest &request);
+    Route listing(const QUrlQuery &query, const QList<SitePhoto> &photos) const;
+
+    QString m_photoHost;
+    QString m_key;
+    QHash<QString, QList<SitePhoto>> m_listings; // by "method subject"
+    QHash<QString, QString> m_members;
+    int m_perPageCap = 500;
+    QList<Route> m_failures;
+    std::function<void()> m_onKeyRefused;
+    QList<QUrlQuery> m_calls;
+    QList<qint64> m_callTimes;
+};
+
+} // namespace Shutterhoard::Testing
