@@ -7,7 +7,7 @@ seconds=${FUZZ_SECONDS:-15}
 
 bash scripts/setup.sh clang-14 libclang-rt-14-dev
 cmake --preset fuzz >/dev/null
-targets=(page_text gallery_address harvest file_name page_model)
+targets=(page_text gallery_address harvest file_name page_model api_answer)
 cmake --build --preset fuzz --target "${targets[@]/#/fuzz_}"
 
 work=$(mktemp -d)

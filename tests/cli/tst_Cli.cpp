@@ -1,3 +1,5 @@
+#include "FakeApi.h"
+#include "PhotoHost.h"
 #include "TestFiles.h"
 #include "TestHttpServer.h"
 
@@ -22,6 +24,7 @@ private slots:
     void init();
 
     void wholeGalleryLogsAsTheWindowDoes();
+    void galleryBeyondItsPageThroughTheApi();
     void failedPhotoGivesStatusOne();
     void refused_data();
     void refused();
@@ -105,6 +108,36 @@ void TestCli::wholeGalleryLogsAsTheWindowDoes()
     QCOMPARE(program.exitCode(), 0);
     QVERIFY2(program.readAllStandardError().isEmpty(), "no progress line without a terminal");
     QCOMPARE(fileBytes(m_folder->filePath(u"2_bb.jpg"_s)), jpeg("second, large"));
+}
+
+void TestCli::galleryBeyondItsPageThroughTheApi()
+{
+    const QString key = u"00112233445566778899aabbccddeeff"_s;
+    const QList<SitePhoto> album{{u"51234567890"_s, u"0a1b2c3d4e"_s, u"l"_s},
+                                 {u"51234567891"_s, u"5f6e7d8c9b"_s, u"l"_s}};
+    FakeApi api(m_server, m_server.url(), key);
+    api.setListing(u"flickr.people.getPhotos"_s, QString::fromLatin1(FakeApi::Nsid), album);
+    servePhotoHost(m_server);
+    for (const SitePhoto &photo : album)
+        serveSizes(m_server, photo, listedKeys(photo));
+    const QString host = m_server.url().mid(int(qstrlen("http:")));
+    m_server.serve("/photos/someone/",
+                   albumPage(host, m_server.url(u"/photos/someone"_s), album.mid(0, 1), 2, key));
+
+    QProcess program;
+    start(program, {u"--verbose"_s, m_server.url(u"/photos/someone/"_s), m_folder->path()});
+    QVERIFY(finish(program));
+    QCOMPARE(lines(program.readAllStandardOutput()),
+             (QStringList{u"Reading Flickr URL"_s, u"Listing photos 1 to 2 of 2"_s,
+                          u"Downloading photo (51234567890_0a1b2c3d4e)"_s,
+                          u"Downloading photo (51234567891_5f6e7d8c9b)"_s, u"Done"_s}));
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(api.calls().size(), 1);
+    const QString diagnostics = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY(diagnostics.contains(u"flickr.people.getPhotos"_s));
+    QVERIFY2(!diagnostics.contains(key), "the site's key is never logged");
+    QCOMPARE(folderEntries(m_folder->path()),
+             (QStringList{u"51234567890_0a1b2c3d4e.jpg"_s, u"51234567891_5f6e7d8c9b.jpg"_s}));
 }
 
 void TestCli::failedPhotoGivesStatusOne()

@@ -191,6 +191,7 @@ void TestGalleryListing::galleryThroughTheApi()
     QCOMPARE(window.log(), (QStringList{Reading, u"Listing photos 1 to 54 of 54"_s} +
                             downloading(photos) + QStringList{Done}));
     QVERIFY(window.messages().isEmpty());
+    QVERIFY(!window.log().join(u'\n').contains(u"@N0"_s)); // no member's NSID in the log
     QCOMPARE(folderEntries(folder()), savedNames(photos));
     QCOMPARE(photoRequests(m_server).size(), photos.size()); // one request a photo
     QCOMPARE(methodsOf(m_api->calls()), methods);

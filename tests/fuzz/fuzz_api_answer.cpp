@@ -1,0 +1,36 @@
+// The reading of the site's API answers: listings and the member lookup.
+#include "ApiAnswer.h"
+#include "FuzzSupport.h"
+#include "GalleryIdentity.h"
+#include "PhotoSaving.h"
+
+#include <QSet>
+
+using namespace Shutterhoard;
+using namespace Shutterhoard::Fuzzing;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const ApiAnswer listing = readListingAnswer(bytes);
+    require(listing.stat == ApiAnswer::Stat::Ok || listing.photos.isEmpty(),
+            "only a good answer lists photos");
+    require(listing.total >= 0, "a total is never negative");
+    for (const ListedPhoto &photo : listing.photos) {
+        require(photo.id != 0 && !photo.sizes.isEmpty(), "a listed photo has an id and sizes");
+        require(photo.sizes.size() <= MaxListedSizes, "the sizes tried are bounded");
+        require(QSet<QString>(photo.sizes.begin(), photo.sizes.end()).size() == photo.sizes.size(),
+                "each size is tried once");
+        for (const QString &address : photo.sizes) {
+            require(address.startsWith(u"http://", Qt::CaseInsensitive) ||
+                        address.startsWith(u"https://", Qt::CaseInsensitive),
+                    "only web addresses are fetched");
+            const QString name = listedFileName(photo.name, address);
+            require(!name.contains(u'/') && !name.contains(u'\\') && !name.startsWith(u'.'),
+                    "a saved photo stays inside the folder");
+        }
+    }
+    const ApiAnswer lookup = readLookupAnswer(bytes);
+    require(lookup.nsid.isEmpty() || isNsid(lookup.nsid), "a member is an NSID or none");
+    return 0;
+}
