@@ -1,73 +1,61 @@
 #include "ApiAnswer.h"
 
 #include "GalleryIdentity.h"
+#include "JsonCursor.h"
 #include "PhotoAddress.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <array>
+#include <cstring>
 
 namespace Shutterhoard {
 
 namespace {
 
 // The size keys of the API's extras, as the page's model names them too.
-constexpr QStringView SizeKeys[] = {u"sq", u"q", u"t", u"s",  u"n",  u"w", u"m",  u"z",  u"c",
-                                    u"l",  u"h", u"k", u"3k", u"4k", u"f", u"5k", u"6k", u"o"};
+constexpr std::array<QByteArrayView, 18> SizeKeys = {
+    "sq", "q", "t", "s", "n", "w", "m", "z", "c", "l", "h", "k", "3k", "4k", "f", "5k", "6k", "o"};
 constexpr double LargestCount = 1e15;
-
-struct SizeFields
-{
-    QString url;
-    QString width;
-    QString height;
-    bool original;
-};
-
-// The member names of each size, made once: a listing reads them for every photo.
-const QList<SizeFields> &sizeFields()
-{
-    static const QList<SizeFields> fields = [] {
-        QList<SizeFields> made;
-        for (const QStringView key : SizeKeys)
-            made.append({QStringLiteral("url_") + key.toString(),
-                         QStringLiteral("width_") + key.toString(),
-                         QStringLiteral("height_") + key.toString(), key == u"o"});
-        return made;
-    }();
-    return fields;
-}
 constexpr QByteArrayView Callback = "jsonFlickrApi(";
 
-// The JSON object of an answer, also when the site wrapped it in its callback.
-QJsonObject answerObject(QByteArrayView bytes, ApiAnswer &answer)
+// The size a member of a photo entry belongs to, and which of its fields it is.
+struct SizeField
 {
-    bytes = bytes.trimmed();
-    if (bytes.startsWith(Callback)) {
-        bytes = bytes.sliced(Callback.size());
-        if (bytes.endsWith(';'))
-            bytes.chop(1);
-        if (bytes.endsWith(')'))
-            bytes.chop(1);
-    }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes.toByteArray(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        answer.reason = QStringLiteral("not a JSON object");
-        return {};
-    }
-    const QJsonObject object = document.object();
-    const QString stat = object.value(u"stat").toString();
-    if (stat == u"ok") {
-        answer.stat = ApiAnswer::Stat::Ok;
-    } else if (stat == u"fail") {
-        answer.stat = ApiAnswer::Stat::Fail;
-        answer.code = int(qBound(-1.0, listedNumber(object.value(u"code")).value_or(-1), 1e6));
-        answer.reason = object.value(u"message").toString().left(200);
+    int size = -1;
+    enum { Url, Width, Height } field = Url;
+};
+
+bool startsWith(QByteArrayView text, QByteArrayView start)
+{
+    return text.size() >= start.size() && std::memcmp(text.data(), start.data(), start.size()) == 0;
+}
+
+// Photo entries hold dozens of members: told apart by their first letter before any comparison.
+SizeField sizeFieldOf(QByteArrayView key)
+{
+    SizeField found;
+    if (key.isEmpty())
+        return found;
+    QByteArrayView size;
+    if (key[0] == 'u' && startsWith(key, "url_")) {
+        size = key.sliced(4);
+    } else if (key[0] == 'w' && startsWith(key, "width_")) {
+        size = key.sliced(6);
+        found.field = SizeField::Width;
+    } else if (key[0] == 'h' && startsWith(key, "height_")) {
+        size = key.sliced(7);
+        found.field = SizeField::Height;
     } else {
-        answer.reason = QStringLiteral("no stat");
+        return found;
     }
-    return object;
+    for (std::size_t i = 0; i < SizeKeys.size(); ++i) {
+        const QByteArrayView known = SizeKeys[i];
+        if (size.size() == known.size() && size[0] == known[0] &&
+            std::memcmp(size.data(), known.data(), known.size()) == 0) {
+            found.size = int(i);
+            break;
+        }
+    }
+    return found;
 }
 
 // A count of the answer: a whole, bounded number, or nothing.
@@ -79,20 +67,157 @@ std::optional<qint64> countOf(const QJsonValue &value)
     return qint64(*number);
 }
 
-std::optional<ListedPhoto> photoOf(const QJsonObject &entry)
+std::optional<ListedPhoto> readPhoto(JsonCursor &json)
 {
-    const QString id = listedId(entry.value(u"id"));
-    if (id.isEmpty())
-        return std::nullopt;
-    QList<ListedSize> sizes;
-    for (const SizeFields &fields : sizeFields()) {
-        const QString address = entry.value(fields.url).toString();
-        if (address.size() > MaxPhotoAddressLength || !isWebAddress(address))
-            continue;
-        sizes.append({address, listedNumber(entry.value(fields.width)).value_or(0),
-                      listedNumber(entry.value(fields.height)).value_or(0), fields.original});
+    QJsonValue id;
+    QJsonValue secret;
+    std::array<ListedSize, SizeKeys.size()> sizes{};
+    json.enterObject();
+    QByteArrayView key;
+    while (json.nextMember(key)) {
+        if (key.size() == 2 && key[0] == 'i' && key[1] == 'd') {
+            id = json.readValue();
+        } else if (key.size() == 6 && key[0] == 's' && startsWith(key, "secret")) {
+            secret = json.readValue();
+        } else if (const SizeField field = sizeFieldOf(key); field.size >= 0) {
+            ListedSize &size = sizes[std::size_t(field.size)];
+            if (field.field == SizeField::Url)
+                size.address = json.readText();
+            else
+                (field.field == SizeField::Width ? size.width : size.height) =
+                    json.readNumber().value_or(0);
+        } else {
+            json.skipValue();
+        }
     }
-    return listedPhoto(id, entry.value(u"secret"), std::move(sizes));
+    const QString photoId = listedId(id);
+    if (photoId.isEmpty())
+        return std::nullopt;
+    QList<ListedSize> offered;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        ListedSize &size = sizes[i];
+        if (size.address.size() > MaxPhotoAddressLength || !isWebAddress(size.address))
+            continue;
+        size.original = SizeKeys[i] == "o";
+        offered.append(std::move(size));
+    }
+    return listedPhoto(photoId, secret, std::move(offered));
+}
+
+struct Listing
+{
+    bool photosListed = false; // "photo" was an array
+    QJsonValue page;
+    QJsonValue pages;
+    QJsonValue perPage;
+    QJsonValue total;
+    QList<ListedPhoto> photos;
+};
+
+Listing readListing(JsonCursor &json)
+{
+    Listing listing;
+    json.enterObject();
+    QByteArrayView key;
+    while (json.nextMember(key)) {
+        if (key == "photo" && json.isArrayNext()) {
+            listing.photosListed = true;
+            json.enterArray();
+            while (json.nextItem()) {
+                if (!json.isObjectNext())
+                    json.skipValue();
+                else if (std::optional<ListedPhoto> photo = readPhoto(json))
+                    listing.photos.append(std::move(*photo));
+            }
+        } else if (key == "photo") {
+            listing.photosListed = false;
+            json.skipValue();
+        } else if (key == "page") {
+            listing.page = json.readValue();
+        } else if (key == "pages") {
+            listing.pages = json.readValue();
+        } else if (key == "perpage") {
+            listing.perPage = json.readValue();
+        } else if (key == "total") {
+            listing.total = json.readValue();
+        } else {
+            json.skipValue();
+        }
+    }
+    return listing;
+}
+
+// Everything an answer of any method may hold.
+struct Answer
+{
+    QJsonValue stat;
+    QJsonValue code;
+    QJsonValue message;
+    std::optional<Listing> photoset;
+    std::optional<Listing> photos;
+    QJsonValue userId;
+};
+
+void readUser(JsonCursor &json, Answer &answer)
+{
+    json.enterObject();
+    QByteArrayView key;
+    while (json.nextMember(key)) {
+        if (key == "id")
+            answer.userId = json.readValue();
+        else
+            json.skipValue();
+    }
+}
+
+// The answer's members, also when the site wrapped it in its callback; with its stat.
+ApiAnswer readAnswer(QByteArrayView bytes, Answer &answer)
+{
+    bytes = bytes.trimmed();
+    if (bytes.startsWith(Callback)) {
+        bytes = bytes.sliced(Callback.size());
+        if (bytes.endsWith(';'))
+            bytes.chop(1);
+        if (bytes.endsWith(')'))
+            bytes.chop(1);
+    }
+    ApiAnswer read;
+    JsonCursor json(bytes);
+    if (!json.isObjectNext()) {
+        read.reason = QStringLiteral("not a JSON object");
+        return read;
+    }
+    json.enterObject();
+    QByteArrayView key;
+    while (json.nextMember(key)) {
+        if (key == "stat")
+            answer.stat = json.readValue();
+        else if (key == "code")
+            answer.code = json.readValue();
+        else if (key == "message")
+            answer.message = json.readValue();
+        else if ((key == "photoset" || key == "photos") && json.isObjectNext())
+            (key == "photoset" ? answer.photoset : answer.photos) = readListing(json);
+        else if (key == "user" && json.isObjectNext())
+            readUser(json, answer);
+        else
+            json.skipValue();
+    }
+    if (!json.endsWell()) {
+        read.reason = QStringLiteral("not a JSON object");
+        return read;
+    }
+    const QString stat = answer.stat.toString();
+    if (stat == u"ok") {
+        read.stat = ApiAnswer::Stat::Ok;
+    } else if (stat == u"fail") {
+        read.stat = ApiAnswer::Stat::Fail;
+        read.code = int(qBound(-1.0, listedNumber(answer.code).value_or(-1), 1e6));
+        read.reason = answer.message.toString().left(200);
+    } else {
+        read.reason = QStringLiteral("no stat");
+    }
+    return read;
 }
 
 ApiAnswer unreadable(ApiAnswer answer, const QString &reason)
@@ -107,49 +232,43 @@ ApiAnswer unreadable(ApiAnswer answer, const QString &reason)
 QString apiListingExtras()
 {
     QStringList extras;
-    for (const SizeFields &fields : sizeFields())
-        extras.append(fields.url);
+    for (const QByteArrayView key : SizeKeys)
+        extras.append(QStringLiteral("url_") + QString::fromLatin1(key));
     return (extras + QStringList{QStringLiteral("original_format"), QStringLiteral("media")})
         .join(u',');
 }
 
 ApiAnswer readListingAnswer(QByteArrayView bytes)
 {
-    ApiAnswer answer;
-    const QJsonObject object = answerObject(bytes, answer);
+    Answer members;
+    ApiAnswer answer = readAnswer(bytes, members);
     if (answer.stat != ApiAnswer::Stat::Ok)
         return answer;
-    const QJsonValue set = object.value(u"photoset");
-    const QJsonObject listing =
-        set.isObject() ? set.toObject() : object.value(u"photos").toObject();
-    const QJsonValue photos = listing.value(u"photo");
-    const std::optional<qint64> page = countOf(listing.value(u"page"));
-    const std::optional<qint64> pages = countOf(listing.value(u"pages"));
-    const std::optional<qint64> total = countOf(listing.value(u"total"));
-    if (!photos.isArray())
+    std::optional<Listing> &listing = members.photoset ? members.photoset : members.photos;
+    if (!listing || !listing->photosListed)
         return unreadable(answer, QStringLiteral("no list of photos"));
+    const std::optional<qint64> page = countOf(listing->page);
+    const std::optional<qint64> pages = countOf(listing->pages);
+    const std::optional<qint64> total = countOf(listing->total);
     if (!page || !pages || !total || *total < 0)
         return unreadable(answer, QStringLiteral("no page, pages or total"));
     answer.page = *page;
     answer.pages = *pages;
     answer.total = *total;
-    const std::optional<qint64> perPage = countOf(listing.value(u"perpage"));
+    const std::optional<qint64> perPage = countOf(listing->perPage);
     if (perPage && *perPage >= 1 && *perPage <= 500)
         answer.perPage = *perPage;
-    for (const QJsonValue &entry : photos.toArray()) {
-        if (std::optional<ListedPhoto> photo = photoOf(entry.toObject()))
-            answer.photos.append(std::move(*photo));
-    }
+    answer.photos = std::move(listing->photos);
     return answer;
 }
 
 ApiAnswer readLookupAnswer(QByteArrayView bytes)
 {
-    ApiAnswer answer;
-    const QJsonObject object = answerObject(bytes, answer);
+    Answer members;
+    ApiAnswer answer = readAnswer(bytes, members);
     if (answer.stat != ApiAnswer::Stat::Ok)
         return answer;
-    const QString nsid = object.value(u"user").toObject().value(u"id").toString();
+    const QString nsid = members.userId.toString();
     if (!isNsid(nsid))
         return unreadable(answer, QStringLiteral("no member's NSID"));
     answer.nsid = nsid;

@@ -3,6 +3,8 @@
 #include "PhotoAddress.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 
 namespace Shutterhoard {
@@ -44,11 +46,12 @@ QStringList orderedSizes(QList<ListedSize> sizes)
         return pixelsA != pixelsB ? pixelsA > pixelsB : a.original && !b.original;
     });
     QStringList addresses;
-    for (const ListedSize &size : sizes) {
+    addresses.reserve(qMin(sizes.size(), MaxListedSizes));
+    for (ListedSize &size : sizes) {
         if (addresses.size() == MaxListedSizes)
             break;
         if (!addresses.contains(size.address))
-            addresses.append(size.address);
+            addresses.append(std::move(size.address));
     }
     return addresses;
 }
@@ -59,12 +62,23 @@ std::optional<double> listedNumber(const QJsonValue &value)
         return value.toDouble();
     if (!value.isString())
         return std::nullopt;
+    // Listings write their numbers as plain ASCII: read as such, without the locale's parse.
     const QString text = value.toString();
-    if (text.size() > 32)
+    std::array<char, 32> ascii{};
+    if (text.isEmpty() || text.size() > qsizetype(ascii.size()))
         return std::nullopt;
-    bool ok = false;
-    const double number = text.toDouble(&ok);
-    return ok && std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80)
+            return std::nullopt;
+        ascii[std::size_t(i)] = char(c);
+    }
+    double number = 0;
+    const char *end = ascii.data() + text.size();
+    const std::from_chars_result read = std::from_chars(ascii.data(), end, number);
+    if (read.ec != std::errc() || read.ptr != end || !std::isfinite(number))
+        return std::nullopt;
+    return number;
 }
 
 std::optional<ListedPhoto> listedPhoto(const QString &id, const QJsonValue &secret,

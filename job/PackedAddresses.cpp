@@ -36,7 +36,10 @@ QByteArray packAddresses(const QStringList &addresses)
         const QByteArray bytes = address.toUtf8();
         qsizetype shared = 0;
         const qsizetype most = qMin(bytes.size(), previous.size());
-        while (shared < most && bytes[shared] == previous[shared])
+        // Read through const pointers: an index into the shared previous copy would detach it.
+        const char *now = bytes.constData();
+        const char *before = previous.constData();
+        while (shared < most && now[shared] == before[shared])
             ++shared;
         appendCount(packed, shared);
         appendCount(packed, bytes.size() - shared);

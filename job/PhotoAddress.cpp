@@ -72,8 +72,19 @@ QString resolvePhotoAddress(QString candidate, const QUrl &page)
 
 bool isWebAddress(const QString &address)
 {
-    return address.startsWith(u"http://", Qt::CaseInsensitive) ||
-           address.startsWith(u"https://", Qt::CaseInsensitive);
+    // Compared by hand: listings offer this test dozens of addresses a photo.
+    static constexpr char16_t Scheme[] = u"https://";
+    qsizetype at = 0;
+    for (; at < 8 && at < address.size(); ++at) {
+        char16_t c = address[at].unicode();
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c - u'A' + u'a');
+        if (at == 4 && c == u':')
+            return address.size() >= 7 && address[5] == u'/' && address[6] == u'/';
+        if (c != Scheme[at])
+            return false;
+    }
+    return at == 8;
 }
 
 quint64 photoFileId(QStringView address)

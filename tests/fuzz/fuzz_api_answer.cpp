@@ -2,8 +2,10 @@
 #include "ApiAnswer.h"
 #include "FuzzSupport.h"
 #include "GalleryIdentity.h"
+#include "JsonCursor.h"
 #include "PhotoSaving.h"
 
+#include <QJsonDocument>
 #include <QSet>
 
 using namespace Shutterhoard;
@@ -30,6 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     "a saved photo stays inside the folder");
         }
     }
+    // What the one-pass reader takes as JSON, Qt's own parser takes too (Qt is the more
+    // lenient: it takes "1." and any escaped character; it refuses text that is not UTF-8).
+    JsonCursor json(bytes);
+    json.skipValue();
+    if (json.endsWell() && QString::fromUtf8(bytes).toUtf8() == bytes)
+        require(QJsonDocument::fromJson(bytes.toByteArray()).isObject() ==
+                    bytes.trimmed().startsWith('{'),
+                "a JSON text read in one pass is one for Qt");
     const ApiAnswer lookup = readLookupAnswer(bytes);
     require(lookup.nsid.isEmpty() || isNsid(lookup.nsid), "a member is an NSID or none");
     return 0;

@@ -2,6 +2,7 @@
 // and the order of a listed photo's sizes.
 #include "ApiAnswer.h"
 #include "GalleryIdentity.h"
+#include "JsonCursor.h"
 #include "ListedPhoto.h"
 #include "PageModel.h"
 #include "TodaysSite.h"
@@ -58,6 +59,9 @@ private slots:
     void nsid();
     void siteKey_data();
     void siteKey();
+    void jsonCursorChecksWhatItSkips_data();
+    void jsonCursorChecksWhatItSkips();
+    void jsonCursorReadsValues();
     void sizeOrder_data();
     void sizeOrder();
     void listingAnswer_data();
@@ -167,6 +171,66 @@ void TestListingRules::siteKey()
     QFETCH(QString, line);
     QFETCH(QString, key);
     QCOMPARE(scanSiteKey({u"<script>"_s, line, u"</script>"_s}), key);
+}
+
+void TestListingRules::jsonCursorChecksWhatItSkips_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("an object of every kind of value")
+        << QByteArray(R"( {"a":[1,-2.5e3,0,"x\"y",true,false,null,{},[]],"b":{"c":"\u00e9"}} )")
+        << true;
+    QTest::newRow("a lone value") << QByteArray("\"text\"") << true;
+    QTest::newRow("nesting as deep as allowed")
+        << QByteArray(JsonCursor::MaxDepth, '[') + QByteArray(JsonCursor::MaxDepth, ']') << true;
+    QTest::newRow("nesting deeper")
+        << QByteArray(JsonCursor::MaxDepth + 1, '[') + QByteArray(JsonCursor::MaxDepth + 1, ']')
+        << false;
+    QTest::newRow("unclosed object") << QByteArray(R"({"a":1)") << false;
+    QTest::newRow("trailing comma") << QByteArray("[1,]") << false;
+    QTest::newRow("missing colon") << QByteArray(R"({"a" 1})") << false;
+    QTest::newRow("key that is no string") << QByteArray("{a:1}") << false;
+    QTest::newRow("leading zero") << QByteArray("[01]") << false;
+    QTest::newRow("bare point") << QByteArray("[1.]") << false;
+    QTest::newRow("unknown escape") << QByteArray(R"(["\x"])") << false;
+    QTest::newRow("short unicode escape") << QByteArray(R"(["\u12"])") << false;
+    QTest::newRow("raw control character") << QByteArray("[\"a\x01\"]") << false;
+    QTest::newRow("word cut short") << QByteArray("[tru]") << false;
+    QTest::newRow("text after the value") << QByteArray("{} x") << false;
+    QTest::newRow("two values") << QByteArray("{}{}") << false;
+    QTest::newRow("a number out of range") << QByteArray("[1e400]") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+void TestListingRules::jsonCursorChecksWhatItSkips()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, valid);
+    JsonCursor json(text);
+    json.skipValue();
+    QCOMPARE(json.endsWell(), valid);
+}
+
+void TestListingRules::jsonCursorReadsValues()
+{
+    JsonCursor json(
+        R"({"s":"a\/b\u00e9\ud83d\ude00\ud800","n":"12","x":7,"o":{"deep":[1]},"t":true})");
+    QVERIFY(json.enterObject());
+    QByteArrayView key;
+    QVERIFY(json.nextMember(key));
+    QCOMPARE(key, "s");
+    QCOMPARE(json.readText(), u"a/b\u00e9\U0001F600\uFFFD"_s);
+    QVERIFY(json.nextMember(key));
+    QCOMPARE(json.readNumber(), std::optional<double>(12));
+    QVERIFY(json.nextMember(key));
+    QCOMPARE(json.readNumber(), std::optional<double>(7));
+    QVERIFY(json.nextMember(key));
+    QCOMPARE(key, "o");
+    QCOMPARE(json.readText(), QString()); // an object is no text: skipped whole
+    QVERIFY(json.nextMember(key));
+    QCOMPARE(json.readValue(), QJsonValue(true));
+    QVERIFY(!json.nextMember(key));
+    QVERIFY(json.endsWell());
 }
 
 void TestListingRules::sizeOrder_data()

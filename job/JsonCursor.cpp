@@ -1,0 +1,425 @@
+#include "JsonCursor.h"
+
+#include <QString>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace Shutterhoard {
+
+namespace {
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// What ends a run of plain characters in a string: its quote, an escape or a control character.
+constexpr std::array<bool, 256> StringStops = [] {
+    std::array<bool, 256> stops{};
+    for (int c = 0; c < 0x20; ++c)
+        stops[std::size_t(c)] = true;
+    stops['"'] = true;
+    stops['\\'] = true;
+    return stops;
+}();
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+constexpr char32_t NoCode = 0xFFFFFFFF;
+
+// The code of four hexadecimal digits; NoCode when they are not.
+char32_t hexCode(const char *digits, qsizetype available)
+{
+    if (available < 4)
+        return NoCode;
+    char32_t code = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int digit = hexValue(digits[i]);
+        if (digit < 0)
+            return NoCode;
+        code = code * 16 + char32_t(digit);
+    }
+    return code;
+}
+
+// At most as many bytes as the escape that stood for the code (six, or twelve for a pair).
+char *writeUtf8(char *out, char32_t code)
+{
+    if (code < 0x80) {
+        *out++ = char(code);
+    } else if (code < 0x800) {
+        *out++ = char(0xC0 | (code >> 6));
+        *out++ = char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        *out++ = char(0xE0 | (code >> 12));
+        *out++ = char(0x80 | ((code >> 6) & 0x3F));
+        *out++ = char(0x80 | (code & 0x3F));
+    } else {
+        *out++ = char(0xF0 | (code >> 18));
+        *out++ = char(0x80 | ((code >> 12) & 0x3F));
+        *out++ = char(0x80 | ((code >> 6) & 0x3F));
+        *out++ = char(0x80 | (code & 0x3F));
+    }
+    return out;
+}
+
+} // namespace
+
+JsonCursor::JsonCursor(QByteArrayView text)
+    : m_text(text)
+{}
+
+void JsonCursor::skipBlanks()
+{
+    while (m_at < m_text.size()) {
+        const char c = m_text[m_at];
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+            return;
+        ++m_at;
+    }
+}
+
+bool JsonCursor::take(char c)
+{
+    skipBlanks();
+    if (m_at < m_text.size() && m_text[m_at] == c) {
+        ++m_at;
+        return true;
+    }
+    return false;
+}
+
+bool JsonCursor::fail()
+{
+    m_failed = true;
+    m_at = m_text.size();
+    m_levels.clear();
+    return false;
+}
+
+bool JsonCursor::isObjectNext()
+{
+    skipBlanks();
+    return !m_failed && m_at < m_text.size() && m_text[m_at] == '{';
+}
+
+bool JsonCursor::isArrayNext()
+{
+    skipBlanks();
+    return !m_failed && m_at < m_text.size() && m_text[m_at] == '[';
+}
+
+bool JsonCursor::enterObject()
+{
+    if (!isObjectNext() || m_levels.size() == MaxDepth)
+        return fail();
+    ++m_at;
+    m_levels.append({true, true});
+    return true;
+}
+
+bool JsonCursor::enterArray()
+{
+    if (!isArrayNext() || m_levels.size() == MaxDepth)
+        return fail();
+    ++m_at;
+    m_levels.append({false, true});
+    return true;
+}
+
+// Past the separator before the next entry of the innermost level; false at its end.
+bool JsonCursor::nextEntry(bool object)
+{
+    if (m_failed || m_levels.isEmpty() || m_levels.last().object != object)
+        return fail();
+    Level &level = m_levels.last();
+    if (take(object ? '}' : ']')) {
+        m_levels.removeLast();
+        return false;
+    }
+    if (!level.first && !take(','))
+        return fail();
+    level.first = false;
+    return true;
+}
+
+bool JsonCursor::nextMember(QByteArrayView &key)
+{
+    if (!nextEntry(true))
+        return false;
+    skipBlanks();
+    if (!readString(key, m_key) || !take(':'))
+        return fail();
+    return true;
+}
+
+bool JsonCursor::nextItem()
+{
+    return nextEntry(false);
+}
+
+// The string's text: a view of the JSON text itself when it holds no escape, else decoded into
+// the buffer.
+bool JsonCursor::readString(QByteArrayView &text, QByteArray &buffer)
+{
+    if (m_at == m_text.size() || m_text[m_at] != '"')
+        return false;
+    const char *const json = m_text.data();
+    const qsizetype begin = ++m_at;
+    bool escaped = false;
+    for (;; ++m_at) {
+        while (m_at < m_text.size() && !StringStops[static_cast<unsigned char>(json[m_at])])
+            ++m_at;
+        if (m_at == m_text.size() || static_cast<unsigned char>(json[m_at]) < 0x20)
+            return false;
+        if (json[m_at] == '"')
+            break;
+        if (json[m_at] == '\\') {
+            escaped = true;
+            if (++m_at == m_text.size())
+                return false;
+        }
+    }
+    const qsizetype end = m_at++;
+    if (!escaped) {
+        text = m_text.sliced(begin, end - begin);
+        return true;
+    }
+    // Decoded text is never longer than its escaped form.
+    buffer.resize(end - begin);
+    char *out = buffer.data();
+    for (qsizetype at = begin; at < end;) {
+        if (json[at] != '\\') {
+            const char *run = json + at;
+            const auto *stop =
+                static_cast<const char *>(std::memchr(run, '\\', std::size_t(end - at)));
+            const qsizetype length = stop ? stop - run : end - at;
+            std::memcpy(out, run, std::size_t(length));
+            out += length;
+            at += length;
+            continue;
+        }
+        const char escape = json[at + 1];
+        at += 2;
+        switch (escape) {
+        case '"':
+        case '\\':
+        case '/':
+            *out++ = escape;
+            break;
+        case 'b':
+            *out++ = '\b';
+            break;
+        case 'f':
+            *out++ = '\f';
+            break;
+        case 'n':
+            *out++ = '\n';
+            break;
+        case 'r':
+            *out++ = '\r';
+            break;
+        case 't':
+            *out++ = '\t';
+            break;
+        case 'u': {
+            const char32_t code = hexCode(json + at, end - at);
+            if (code == NoCode)
+                return false;
+            at += 4;
+            char32_t written = code;
+            if (code >= 0xD800 && code <= 0xDBFF && end - at >= 6 && json[at] == '\\' &&
+                json[at + 1] == 'u') {
+                const char32_t low = hexCode(json + at + 2, end - at - 2);
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    written = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                    at += 6;
+                }
+            }
+            // A lone surrogate cannot be written in UTF-8: it becomes U+FFFD, as Qt's reader has
+            // it.
+            if (written >= 0xD800 && written <= 0xDFFF)
+                written = 0xFFFD;
+            out = writeUtf8(out, written);
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+    text = QByteArrayView(buffer.constData(), out - buffer.constData());
+    return true;
+}
+
+bool JsonCursor::scanNumber(double &number)
+{
+    const qsizetype begin = m_at;
+    const auto digits = [this] {
+        const qsizetype from = m_at;
+        while (m_at < m_text.size() && isDigit(m_text[m_at]))
+            ++m_at;
+        return m_at > from;
+    };
+    if (m_at < m_text.size() && m_text[m_at] == '-')
+        ++m_at;
+    if (m_at < m_text.size() && m_text[m_at] == '0')
+        ++m_at;
+    else if (!digits())
+        return false;
+    if (m_at < m_text.size() && m_text[m_at] == '.') {
+        ++m_at;
+        if (!digits())
+            return false;
+    }
+    if (m_at < m_text.size() && (m_text[m_at] == 'e' || m_text[m_at] == 'E')) {
+        ++m_at;
+        if (m_at < m_text.size() && (m_text[m_at] == '+' || m_text[m_at] == '-'))
+            ++m_at;
+        if (!digits())
+            return false;
+    }
+    const char *first = m_text.data() + begin;
+    const std::from_chars_result result = std::from_chars(first, m_text.data() + m_at, number);
+    if (result.ec == std::errc::result_out_of_range)
+        number = first[0] == '-' ? -HUGE_VAL : HUGE_VAL;
+    else if (result.ec != std::errc())
+        return false;
+    return std::isfinite(number);
+}
+
+bool JsonCursor::scanWord(QByteArrayView word)
+{
+    if (m_text.sliced(m_at).startsWith(word)) {
+        m_at += word.size();
+        return true;
+    }
+    return false;
+}
+
+QJsonValue JsonCursor::readValue()
+{
+    skipBlanks();
+    if (m_failed || m_at == m_text.size()) {
+        fail();
+        return QJsonValue(QJsonValue::Undefined);
+    }
+    switch (m_text[m_at]) {
+    case '{':
+    case '[':
+        skipValue();
+        return QJsonValue(QJsonValue::Undefined);
+    case '"': {
+        QByteArrayView text;
+        if (!readString(text, m_scratch))
+            break;
+        return QJsonValue(QString::fromUtf8(text));
+    }
+    case 't':
+        if (scanWord("true"))
+            return QJsonValue(true);
+        break;
+    case 'f':
+        if (scanWord("false"))
+            return QJsonValue(false);
+        break;
+    case 'n':
+        if (scanWord("null"))
+            return QJsonValue(QJsonValue::Null);
+        break;
+    default: {
+        double number = 0;
+        if (scanNumber(number))
+            return QJsonValue(number);
+    }
+    }
+    fail();
+    return QJsonValue(QJsonValue::Undefined);
+}
+
+QString JsonCursor::readText()
+{
+    skipBlanks();
+    if (m_failed || m_at == m_text.size() || m_text[m_at] != '"') {
+        skipValue();
+        return QString();
+    }
+    QByteArrayView text;
+    if (!readString(text, m_scratch)) {
+        fail();
+        return QString();
+    }
+    return QString::fromUtf8(text);
+}
+
+std::optional<double> JsonCursor::readNumber()
+{
+    skipBlanks();
+    if (m_failed || m_at == m_text.size())
+        return std::nullopt;
+    double number = 0;
+    if (m_text[m_at] != '"') {
+        if (m_text[m_at] == '-' || isDigit(m_text[m_at])) {
+            if (scanNumber(number))
+                return number;
+            fail();
+            return std::nullopt;
+        }
+        skipValue();
+        return std::nullopt;
+    }
+    QByteArrayView text;
+    if (!readString(text, m_scratch)) {
+        fail();
+        return std::nullopt;
+    }
+    // A number in a string is read as listings write it: plain ASCII, nothing around it.
+    const std::from_chars_result read =
+        std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.isEmpty() || read.ec != std::errc() || read.ptr != text.data() + text.size() ||
+        !std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
+
+void JsonCursor::skipValue()
+{
+    if (!isObjectNext() && !isArrayNext()) {
+        readValue();
+        return;
+    }
+    // Containers are walked without recursion, so no depth of nesting can exhaust the stack.
+    const qsizetype depth = m_levels.size();
+    QByteArrayView key;
+    do {
+        if (isObjectNext() ? !enterObject() : isArrayNext() ? !enterArray() : false)
+            return;
+        while (!m_failed && m_levels.size() > depth) {
+            const bool more = m_levels.last().object ? nextMember(key) : nextItem();
+            if (!more)
+                continue;
+            if (isObjectNext() || isArrayNext())
+                break; // entered at the top of the outer loop
+            readValue();
+        }
+    } while (!m_failed && m_levels.size() > depth);
+}
+
+bool JsonCursor::endsWell()
+{
+    skipBlanks();
+    return !m_failed && m_levels.isEmpty() && m_at == m_text.size();
+}
+
+} // namespace Shutterhoard
