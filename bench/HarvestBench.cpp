@@ -5,10 +5,10 @@
 #include "PhotoHarvest.h"
 #include "PhotoList.h"
 
+#include "PeakMemory.h"
+
 #include <QCoreApplication>
 #include <QStringList>
-
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <ctime>
@@ -90,13 +90,6 @@ double cpuSeconds()
     return double(std::clock()) / CLOCKS_PER_SEC;
 }
 
-double peakMiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
-
 QString pageAddress(int page)
 {
     return u"https://www.flickr.com/photos/someone/page%1/"_s.arg(page);
@@ -127,7 +120,7 @@ int main(int argc, char *argv[])
                     "CPU s, %.2f ms a page, peak %.0f MiB\n",
                     double(bytes) / pages / 1e6, pages, photosPerPage,
                     static_cast<long long>(photos.size()), seconds, seconds * 1000 / pages,
-                    peakMiB());
+                    Bench::peakMiB());
     } else {
         std::vector<QStringList> gallery;
         gallery.reserve(std::size_t(pages));

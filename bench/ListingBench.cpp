@@ -4,10 +4,10 @@
 #include "ApiAnswer.h"
 #include "PhotoList.h"
 
+#include "PeakMemory.h"
+
 #include <QCoreApplication>
 #include <QStringList>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -63,13 +63,6 @@ double cpuSeconds()
     return double(std::clock()) / CLOCKS_PER_SEC;
 }
 
-double peakMiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -98,6 +91,6 @@ int main(int argc, char *argv[])
                 "%.2f ms an answer (median), %.2f ms (largest), peak %.0f MiB\n",
                 answers, perPage, double(bytes) / answers / 1e6,
                 static_cast<long long>(photos.size()), total, costs[costs.size() / 2] * 1000,
-                costs.back() * 1000, peakMiB());
+                costs.back() * 1000, Bench::peakMiB());
     return photos.size() == qsizetype(answers) * perPage ? 0 : 1;
 }

@@ -59,6 +59,12 @@ http {{
         location /link/ {{
             try_files $uri $uri/index.html @placeholder;
         }}
+        # The site's API for the listing run: each page of the listing is a file of its own.
+        location = /services/rest {{
+            access_log {self.prefix}/api.log;
+            default_type application/json;
+            try_files /api/page$arg_page.json =404;
+        }}
         location @placeholder {{
             access_log {self.prefix}/today.log;
             return 302 /unavailable.png;
@@ -173,6 +179,76 @@ def make_todays_gallery(root: Path, base: str, pages: int, per_page: int, seed: 
         (folder / "index.html").write_text(text)
         page_urls.append(gallery + "/" + ("" if page == 1 else f"page{page}/"))
     return gallery + "/", page_urls, photo_urls
+
+
+API_PER_PAGE = 500
+
+
+def make_listed_album(root: Path, base: str, photos: int, on_page: int, seed: int = 17):
+    """An album whose page lists only its first photos and carries the site's key; its listing
+    through the API as static answer files, in the API's shape (mixed number and text types);
+    one small file for each photo's original, the only size on disk."""
+    rng = random.Random(seed)
+    live = root / "apilive"
+    live.mkdir(parents=True)
+    (root / "api").mkdir()
+    host = base.split("//", 1)[1]
+    listed, entries = [], []
+    for index in range(photos):
+        photo_id = str(52000000000 + index)
+        secret, own = f"{rng.getrandbits(40):010x}", f"{rng.getrandbits(40):010x}"
+        original = f"{photo_id}_{own}_o.jpg"
+        (live / original).write_bytes(b"\xff\xd8\xff\xe0" + rng.randbytes(rng.randrange(2 * KIB, 8 * KIB)))
+        sizes = {"l": (f"{photo_id}_{secret}_b.jpg", 1024), "o": (original, 4000)}
+        api = {"id": photo_id, "owner": "12345678@N00", "secret": secret, "server": "65535",
+               "farm": 66, "title": "A photo", "ispublic": 1, "media": "photo",
+               "originalformat": "jpg", "originalsecret": own}
+        for key, (name, width) in sizes.items():
+            api[f"url_{key}"] = f"{base}apilive/{name}"
+            api[f"width_{key}"] = str(width) if index % 2 else width
+            api[f"height_{key}"] = width * 2 // 3
+        listed.append(api)
+        if index < on_page:
+            entries.append({"data": {"_flickrModelRegistry": "photo-models", "id": photo_id,
+                                     "secret": secret, "sizes": {"data": {
+                                         key: {"data": {"url": f"//{host}apilive/{name}",
+                                                        "width": width, "height": width * 2 // 3}}
+                                         for key, (name, width) in sizes.items()}}},
+                            "exportMetaType": "model"})
+    pages = math.ceil(photos / API_PER_PAGE)
+    for page in range(1, pages + 1):
+        answer = {"photoset": {"id": "72157", "owner": "12345678@N00",
+                               "photo": listed[(page - 1) * API_PER_PAGE:page * API_PER_PAGE],
+                               "page": page, "per_page": API_PER_PAGE, "perpage": API_PER_PAGE,
+                               "pages": pages, "total": str(photos)}, "stat": "ok"}
+        (root / "api" / f"page{page}.json").write_text(json.dumps(answer).replace("/", "\\/"))
+    gallery = f"{base}photos/bench/sets/72157"
+    model = {"legend": [], "main": {"set-models": [{"data": {
+        "id": "72157", "photoCount": photos, "photoPageList": {"data": {
+            "_data": entries, "totalItems": photos, "fetchedEnd": False}}}}]}, "version": 1}
+    folder = root / "photos" / "bench" / "sets" / "72157"
+    folder.mkdir(parents=True)
+    (folder / "index.html").write_text("\n".join([
+        "<!DOCTYPE html>", "<html>", "<head>",
+        f'<meta property="og:url" content="{gallery}"  data-dynamic="true">',
+        "<script>", f'root.YUI_config.flickr.api.site_key = "{rng.getrandbits(128):032x}";', "</script>",
+        "</head>", "<body>", "<script class='modelExport'>",
+        "    modelExport: " + json.dumps(model, separators=(",", ":")).replace("/", "\\/") + ",",
+        "</script>", "</body>", "</html>", ""]))
+    return gallery + "/"
+
+
+def listed_album_calls(args, work, base, gallery, photos, log: Path):
+    """The whole job on an album its page lists in part: calls of the API and photo requests
+    per photo saved, from the server's log."""
+    out = work / "api-out"
+    out.mkdir()
+    log.write_text("")
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    wall, _, peak = timed([str(args.build / "bench" / "job_bench"), base, gallery, str(out)], env)
+    calls = sum(1 for line in log.read_text().splitlines() if "/services/rest" in line)
+    saved = len(list(out.iterdir()))
+    return wall, calls, saved, peak
 
 
 def todays_requests(args, work, base, gallery, log: Path):
@@ -350,6 +426,8 @@ def main():
         pages, photos = make_gallery(root, base, args.pages, args.per_page)
         todays_gallery, _, _ = make_todays_gallery(root, base, args.pages, args.per_page)
         big_page = make_big_page(root, base, photos)
+        listed_photos = 1234
+        listed_album = make_listed_album(root, base, listed_photos, 100)
         (root / "huge").mkdir()
         with open(root / "huge" / "huge_o.jpg", "wb") as huge:
             huge.write(b"\xff\xd8\xff\xe0")
@@ -364,6 +442,8 @@ def main():
             big = single_photo(args, work, base)
             today = todays_requests(args, work, base, todays_gallery, work / "nginx" / "today.log")
             big_page_peaks = big_page_peak(args, work, base, big_page)
+            listed = listed_album_calls(args, work, base, listed_album, listed_photos,
+                                        work / "nginx" / "api.log")
             link_rows, link_counts, link_photos = over_a_link(args, work, root, port)
         stop = subprocess.run([str(args.build / "bench" / "retrieval_bench"), "stop", "20"],
                               check=True, capture_output=True, text=True).stdout.strip()
@@ -373,6 +453,9 @@ def main():
                 harvest[n].append(subprocess.run(
                     [str(args.build / "bench" / "harvest_bench"), str(n), "100"],
                     check=True, capture_output=True, text=True).stdout.strip())
+        listing = [subprocess.run(
+            [str(args.build / "bench" / "listing_bench"), "200", str(API_PER_PAGE)],
+            check=True, capture_output=True, text=True).stdout.strip() for _ in range(3)]
         todays_harvest = [subprocess.run(
             [str(args.build / "bench" / "harvest_bench"), "1000", "100", "today"],
             check=True, capture_output=True, text=True).stdout.strip() for _ in range(3)]
@@ -439,6 +522,17 @@ def main():
     seconds = [float(r.split(" photos in ")[1].split(" CPU s")[0]) for r in todays_harvest]
     print(f"  harvest of 1000 pages of about 1 MB (17 sizes a photo): {spread(seconds, 'CPU s', 2)}, "
           f"{spread(page_ms, 'ms a page', 2)}, walk peak {spread(peaks, 'MiB', 0)}")
+
+    wall, calls, saved, peak = listed
+    print(f"\nThe site's API (an album of {listed_photos} photos, its page listing 100): "
+          f"{calls} calls for {saved} photos saved = {calls / max(saved, 1):.5f} a photo "
+          f"(target <= 1/{API_PER_PAGE} + 2 a job = {1 / API_PER_PAGE + 2 / listed_photos:.5f}); "
+          f"whole job {wall:.2f} s (calls a second apart), peak {peak:.0f} MiB")
+    per_answer = [float(r.split(" an answer")[0].split(", ")[-1].split(" ms")[0]) for r in listing]
+    listing_peaks = [float(r.split("peak ")[1].split(" MiB")[0]) for r in listing]
+    print(f"  listing of 100000 photos in 200 answers of {API_PER_PAGE}: "
+          f"{spread(per_answer, 'ms CPU an answer', 2)} (target <= 5), "
+          f"peak {spread(listing_peaks, 'MiB', 0)} (target < 200)")
 
 
 if __name__ == "__main__":
