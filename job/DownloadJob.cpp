@@ -168,9 +168,9 @@ ApiListing::End DownloadJob::listRest(const PageHarvest &firstPage)
     ApiListing listing(m_retrieval, m_window, m_settings.apiEndpoint, m_settings.sitePrefix,
                        [this] {
                            QStringList lines;
-                           if (m_retrieval.readPage(m_galleryAddress, lines))
-                               takeSiteKey(lines);
-                           return m_siteKey;
+                           return m_retrieval.readPage(m_galleryAddress, lines)
+                                      ? scanSiteKey(lines)
+                                      : QString();
                        });
     const ApiListing::End end =
         listing.list(gallery, {m_siteKey, firstPage.memberNsids}, m_photos, AllPagesLimit);

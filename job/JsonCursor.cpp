@@ -1,26 +1,16 @@
 #include "JsonCursor.h"
 
+#include "JsonString.h"
+
 #include <QString>
 
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 
 namespace Shutterhoard {
 
 namespace {
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // What ends a run of plain characters in a string: its quote, an escape or a control character.
 constexpr std::array<bool, 256> StringStops = [] {
@@ -35,44 +25,6 @@ constexpr std::array<bool, 256> StringStops = [] {
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-constexpr char32_t NoCode = 0xFFFFFFFF;
-
-// The code of four hexadecimal digits; NoCode when they are not.
-char32_t hexCode(const char *digits, qsizetype available)
-{
-    if (available < 4)
-        return NoCode;
-    char32_t code = 0;
-    for (int i = 0; i < 4; ++i) {
-        const int digit = hexValue(digits[i]);
-        if (digit < 0)
-            return NoCode;
-        code = code * 16 + char32_t(digit);
-    }
-    return code;
-}
-
-// At most as many bytes as the escape that stood for the code (six, or twelve for a pair).
-char *writeUtf8(char *out, char32_t code)
-{
-    if (code < 0x80) {
-        *out++ = char(code);
-    } else if (code < 0x800) {
-        *out++ = char(0xC0 | (code >> 6));
-        *out++ = char(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        *out++ = char(0xE0 | (code >> 12));
-        *out++ = char(0x80 | ((code >> 6) & 0x3F));
-        *out++ = char(0x80 | (code & 0x3F));
-    } else {
-        *out++ = char(0xF0 | (code >> 18));
-        *out++ = char(0x80 | ((code >> 12) & 0x3F));
-        *out++ = char(0x80 | ((code >> 6) & 0x3F));
-        *out++ = char(0x80 | (code & 0x3F));
-    }
-    return out;
 }
 
 } // namespace
@@ -197,70 +149,7 @@ bool JsonCursor::readString(QByteArrayView &text, QByteArray &buffer)
         text = m_text.sliced(begin, end - begin);
         return true;
     }
-    // Decoded text is never longer than its escaped form.
-    buffer.resize(end - begin);
-    char *out = buffer.data();
-    for (qsizetype at = begin; at < end;) {
-        if (json[at] != '\\') {
-            const char *run = json + at;
-            const auto *stop =
-                static_cast<const char *>(std::memchr(run, '\\', std::size_t(end - at)));
-            const qsizetype length = stop ? stop - run : end - at;
-            std::memcpy(out, run, std::size_t(length));
-            out += length;
-            at += length;
-            continue;
-        }
-        const char escape = json[at + 1];
-        at += 2;
-        switch (escape) {
-        case '"':
-        case '\\':
-        case '/':
-            *out++ = escape;
-            break;
-        case 'b':
-            *out++ = '\b';
-            break;
-        case 'f':
-            *out++ = '\f';
-            break;
-        case 'n':
-            *out++ = '\n';
-            break;
-        case 'r':
-            *out++ = '\r';
-            break;
-        case 't':
-            *out++ = '\t';
-            break;
-        case 'u': {
-            const char32_t code = hexCode(json + at, end - at);
-            if (code == NoCode)
-                return false;
-            at += 4;
-            char32_t written = code;
-            if (code >= 0xD800 && code <= 0xDBFF && end - at >= 6 && json[at] == '\\' &&
-                json[at + 1] == 'u') {
-                const char32_t low = hexCode(json + at + 2, end - at - 2);
-                if (low >= 0xDC00 && low <= 0xDFFF) {
-                    written = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                    at += 6;
-                }
-            }
-            // A lone surrogate cannot be written in UTF-8: it becomes U+FFFD, as Qt's reader has
-            // it.
-            if (written >= 0xD800 && written <= 0xDFFF)
-                written = 0xFFFD;
-            out = writeUtf8(out, written);
-            break;
-        }
-        default:
-            return false;
-        }
-    }
-    text = QByteArrayView(buffer.constData(), out - buffer.constData());
-    return true;
+    return decodeJsonEscapes(m_text.sliced(begin, end - begin), buffer, text);
 }
 
 bool JsonCursor::scanNumber(double &number)
