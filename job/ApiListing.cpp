@@ -99,9 +99,8 @@ ApiListing::End ApiListing::list(const GalleryIdentity &gallery, const FirstPage
         if (!answer)
             return stopped() ? End::Stopped : End::Failed;
         const qint64 perPage = answer->perPage > 0 ? answer->perPage : PhotosPerCall;
-        m_window.AddLog(JobTexts::listingPhotos((number - 1) * perPage + 1,
-                                                qMin(number * perPage, answer->total),
-                                                answer->total));
+        m_window.AddLog(JobTexts::listingPhotos(
+            (number - 1) * perPage + 1, qMin(number * perPage, answer->total), answer->total));
         m_total = answer->total;
         bool added = false;
         for (const ListedPhoto &photo : answer->photos)

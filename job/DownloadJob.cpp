@@ -165,13 +165,11 @@ ApiListing::End DownloadJob::listRest(const PageHarvest &firstPage)
         identifyGallery(m_galleryAddress, m_settings.sitePrefix, m_request.tagMode);
     if (!listsLess || m_siteKey.isEmpty() || gallery.kind == GalleryIdentity::Kind::None)
         return ApiListing::End::Failed; // the pages are all there is
-    ApiListing listing(m_retrieval, m_window, m_settings.apiEndpoint, m_settings.sitePrefix,
-                       [this] {
-                           QStringList lines;
-                           return m_retrieval.readPage(m_galleryAddress, lines)
-                                      ? scanSiteKey(lines)
-                                      : QString();
-                       });
+    ApiListing listing(
+        m_retrieval, m_window, m_settings.apiEndpoint, m_settings.sitePrefix, [this] {
+            QStringList lines;
+            return m_retrieval.readPage(m_galleryAddress, lines) ? scanSiteKey(lines) : QString();
+        });
     const ApiListing::End end =
         listing.list(gallery, {m_siteKey, firstPage.memberNsids}, m_photos, AllPagesLimit);
     if (listing.total() >= 0)
@@ -222,6 +220,7 @@ DownloadJob::PhotoOutcome DownloadJob::savePhoto(const PhotoPlan &plan)
 {
     const QList<PhotoAttempt> &attempts = plan.attempts;
     bool replaceConsented = false;
+    int stallsInARow = 0;
     for (qsizetype attempt = 0; attempt < attempts.size(); ++attempt) {
         if (stopPressed())
             return PhotoOutcome::EndJob;
@@ -268,6 +267,17 @@ DownloadJob::PhotoOutcome DownloadJob::savePhoto(const PhotoPlan &plan)
         if (saved) {
             m_savedTargets.insert(target);
             return PhotoOutcome::Saved;
+        }
+        if (stopPressed())
+            return PhotoOutcome::EndJob; // whichever attempt Stop cut, it is no failure
+        // A host that goes silent on one size mostly does on the next: a photo costs a minute.
+        const bool stalled =
+            result.end == TransferEnd::Stalled || result.end == TransferEnd::TooSlow;
+        stallsInARow = stalled ? stallsInARow + 1 : 0;
+        if (stallsInARow == MaxStallsInARow) {
+            qCDebug(jobLog).noquote() << "photo" << plan.name << ": stalled" << stallsInARow
+                                      << "times in a row, passed over";
+            return PhotoOutcome::Failed;
         }
         if (result.folderRefused) {
             // Every other photo would fail alike: said once, and the job ends.

@@ -42,6 +42,7 @@ class DownloadJob final
 {
 public:
     static constexpr int AllPagesLimit = 1000;
+    static constexpr int MaxStallsInARow = 2; // then the photo is given up
 
     // waitSecond: how long a second of a wait for a site that asks to slow down lasts.
     DownloadJob(JobWindow &window, Retrieval &retrieval, const PhotoFiles &files,

@@ -13,6 +13,7 @@ constexpr QStringView OwnerMarker = u"data-photo-owner=";
 constexpr QStringView TagMarker = u"data-track=\"thumb\"";
 constexpr QStringView ImageStart = u"<img src=\"";
 constexpr qint64 AskIntervalMs = 40;
+constexpr QStringView TodaysThumbnailEnding = u"_w.jpg";
 
 } // namespace
 
@@ -23,12 +24,22 @@ QStringView photoMarker(bool tagMode)
 
 QString normalizePhotoSize(QString address)
 {
+    const bool photoFile = photoFileId(address) != 0;
+    // A thumbnail's query says nothing of the photo: neither its name nor its sizes keep it.
+    if (const qsizetype query = address.indexOf(u'?');
+        photoFile && query > address.lastIndexOf(u'/'))
+        address.truncate(query);
     for (const char16_t code : PhotoSizeSuffixes) {
         const char16_t pattern[] = {u'_', code, u'.', u'j', u'p', u'g'};
         const qsizetype at = address.indexOf(QStringView(pattern, 6));
         if (at >= 0)
             address.replace(at, 6, QStringLiteral("_o.jpg"));
     }
+    // Today's 400-pixel thumbnails share the regular secret, as the ladder's sizes do; the sizes
+    // from 1600 up have secrets of their own, so no other size can be made from them.
+    if (photoFile && address.endsWith(TodaysThumbnailEnding))
+        address.replace(address.size() - TodaysThumbnailEnding.size(), TodaysThumbnailEnding.size(),
+                        QStringLiteral("_o.jpg"));
     return address;
 }
 

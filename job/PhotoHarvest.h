@@ -21,7 +21,8 @@ inline constexpr std::array<char16_t, 8> PhotoSizeSuffixes = {u's', u'q', u't', 
 
 QStringView photoMarker(bool tagMode);
 
-// Rewrites the first "_<code>.jpg" of each size code, in index order, to "_o.jpg".
+// Rewrites the first "_<code>.jpg" of each size code, in index order, to "_o.jpg"; an address
+// that names a photo file as the photo host writes it also loses its query and today's "_w".
 QString normalizePhotoSize(QString address);
 
 // Offers every photo address of one page line; true when one was new to the list.

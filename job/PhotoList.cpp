@@ -12,12 +12,13 @@ PhotoList::PhotoList(KeyHash keyHash)
 bool PhotoList::offer(const QString &address)
 {
     const quint64 id = photoFileId(address);
-    const auto known = id ? m_firstById.constFind(id) : m_firstById.cend();
-    if (known != m_firstById.cend() && !m_listings[*known].sizes.isEmpty())
-        return false; // the model's listing of this photo is what is tried
+    // One photo by its id, whatever folder or size an address names it at; a listed photo is
+    // tried at the sizes its listing gives.
+    if (id && m_firstById.contains(id))
+        return false;
     if (!appendAddress(address))
         return false;
-    if (id && known == m_firstById.cend())
+    if (id)
         m_firstById.insert(id, m_entries.size() - 1);
     return true;
 }

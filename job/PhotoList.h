@@ -13,8 +13,8 @@
 namespace Shutterhoard {
 
 // Photos in the order first met: addresses met on a page, no two equal when letter case is
-// ignored, and photos of the page's model, one per photo id. A photo met both ways is one
-// photo, tried at the sizes the model lists.
+// ignored and no two of one photo id, and photos of a listing, one per photo id. A photo met both
+// ways is one photo, tried at the sizes the model lists.
 class PhotoList final
 {
 public:
@@ -22,8 +22,8 @@ public:
 
     explicit PhotoList(KeyHash keyHash = &defaultKeyHash);
 
-    // Appends the address unless an entry equals it ignoring case, or the model lists its
-    // photo; true when appended.
+    // Appends the address unless an entry equals it ignoring case, or the list holds its photo
+    // (an address that names a photo file, by the photo's id); true when appended.
     bool offer(const QString &address);
     // Appends the listed photo unless its id is in the list already; true when appended.
     bool offerListed(const ListedPhoto &photo);

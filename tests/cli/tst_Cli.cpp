@@ -229,16 +229,27 @@ void TestCli::existingPhoto()
 void TestCli::signalStopsTheJob_data()
 {
     QTest::addColumn<int>("signal");
-    QTest::newRow("Ctrl-C") << int(SIGINT);
-    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::addColumn<bool>("onlySize"); // a listed photo's one size: its first attempt is its last
+    QTest::newRow("Ctrl-C") << int(SIGINT) << false;
+    QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+    QTest::newRow("SIGTERM on a listed photo's only size") << int(SIGTERM) << true;
 }
 
 void TestCli::signalStopsTheJob()
 {
     QFETCH(int, signal);
-    serveGallery({"1_aa"});
+    QFETCH(bool, onlySize);
     Route stalled{200, jpeg(QByteArray(400000, 'p')), {}, ReplyMode::StallMidBody, 0, 429, {}};
-    m_server.setRoute("/live/1_aa_o.jpg", stalled);
+    if (onlySize) {
+        const SitePhoto only{u"51234567890"_s, u"0a1b2c3d4e"_s, u"sq"_s};
+        m_server.serve("/photos/someone/",
+                       albumPage(m_server.url().mid(int(qstrlen("http:"))),
+                                 m_server.url(u"/photos/someone"_s), {only}, 1));
+        m_server.setRoute(sizePath(only, u"sq"_s).toUtf8(), stalled);
+    } else {
+        serveGallery({"1_aa"});
+        m_server.setRoute("/live/1_aa_o.jpg", stalled);
+    }
     QProcess program;
     start(program, {m_server.url(u"/photos/someone/"_s), m_folder->path()});
     const auto partFileHoldsData = [this] {
@@ -250,6 +261,7 @@ void TestCli::signalStopsTheJob()
     QVERIFY(finish(program));
     QCOMPARE(program.exitCode(), 128 + signal);
     QVERIFY2(folderEntries(m_folder->path()).isEmpty(), "no part file is left");
+    QVERIFY(lines(program.readAllStandardOutput()).filter(u"Cannot download"_s).isEmpty());
 }
 
 void TestCli::helpAndVersionAnswer()

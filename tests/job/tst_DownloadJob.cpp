@@ -90,6 +90,8 @@ private slots:
     void fileThatCannotBeReplaced();
     void twoPhotosWithOneName();
     void folderUnderAPhotosNameIsPassedOver();
+    void photoStallingTwiceInARowIsGivenUp();
+    void photoUnderAnotherFolderIsOnePhoto();
     void folderThatRefusesWritingEndsTheJob();
     void failedRenameIsToldOnce();
     void abandonedPartFileIsRemoved();
@@ -342,7 +344,8 @@ void TestDownloadJob::memberGalleryWalksUntilAPageAddsNothing()
     QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{u"1_aa.jpg"_s, u"2_bb.jpg"_s, u"3_cc.jpg"_s}));
     QCOMPARE(fileBytes(m_folder->filePath(u"3_cc.jpg"_s)), jpeg("jpeg of /live/1234/3_cc.jpg"));
-    QCOMPARE(photoRequests(m_server), (QStringList{u"1_aa_o.jpg"_s, u"2_bb_o.jpg"_s, u"3_cc.jpg"_s}));
+    QCOMPARE(photoRequests(m_server),
+             (QStringList{u"1_aa_o.jpg"_s, u"2_bb_o.jpg"_s, u"3_cc.jpg"_s}));
     QVERIFY(!m_server.requestedPaths().contains("/photos/someone/page4/"));
     QCOMPARE(window.lockCalls(), (QList<bool>{false, true}));
 }
@@ -402,6 +405,9 @@ void TestDownloadJob::galleryErrors_data()
     QTest::newRow("og:url on another site")
         << false << ogLine(u"https://elsewhere.example/photos/nobody"_s)
         << u"Cannot read Flickr url."_s << QStringList{Reading};
+    QTest::newRow("og:url on a host that begins as the site's does")
+        << false << QByteArray("{lookalike}") << u"Cannot read Flickr url."_s
+        << QStringList{Reading};
     QTest::newRow("page 1 cannot be read")
         << true << QByteArray() << u"Cannot open \"{gallery}\"."_s << QStringList{Reading};
     QTest::newRow("no photos on page 1")
@@ -416,6 +422,8 @@ void TestDownloadJob::galleryErrors()
     QFETCH(QStringList, log);
 
     const QString gallery = site(u"photos/nobody/"_s);
+    if (givenPage == "{lookalike}") // the site's host name with more after it
+        givenPage = ogLine(site().chopped(1) + u".example/photos/nobody"_s);
     if (!givenPage.isNull())
         m_server.serve("/photos/nobody/", givenPage);
     FakeWindow window(gallery, folder());
@@ -462,8 +470,8 @@ void TestDownloadJob::todaysAlbum()
                                linesBeforeDone + QStringList{Done});
     QVERIFY(window.messages().isEmpty());
     // One request a photo, each at its largest listed size, saved under the thumbnail's name.
-    QCOMPARE(photoRequests(m_server), sizeNames(original, {u"o"_s}) + sizeNames(withheld, {u"k"_s}) +
-                                  sizeNames(png, {u"o"_s}));
+    QCOMPARE(photoRequests(m_server), sizeNames(original, {u"o"_s}) +
+                                          sizeNames(withheld, {u"k"_s}) + sizeNames(png, {u"o"_s}));
     QCOMPARE(folderEntries(folder()),
              (QStringList{u"51234567890_0a1b2c3d4e.jpg"_s, u"51234567891_5f6e7d8c9b.jpg"_s,
                           u"51234567892_aabbccddee.png"_s}));
@@ -723,18 +731,61 @@ void TestDownloadJob::fileThatCannotBeReplaced()
 
 void TestDownloadJob::twoPhotosWithOneName()
 {
+    // Two addresses that name no photo file of the host's form are two photos, of one name.
     m_server.serve("/photos/someone/",
-                   page({site(u"live/a/1_aa_m.jpg"_s), site(u"live/b/1_aa_m.jpg"_s)}));
-    m_server.serve("/live/a/1_aa_o.jpg", jpeg("first"));
-    m_server.serve("/live/b/1_aa_o.jpg", jpeg("second"));
+                   page({site(u"live/a/sunset_m.jpg"_s), site(u"live/b/sunset_m.jpg"_s)}));
+    m_server.serve("/live/a/sunset_o.jpg", jpeg("first"));
+    m_server.serve("/live/b/sunset_o.jpg", jpeg("second"));
     FakeWindow window(site(u"photos/someone/"_s), folder());
     window.setOnlyCurrentPage(true);
     run(window);
-    QCOMPARE(fileBytes(m_folder->filePath(u"1_aa.jpg"_s)), jpeg("first"));
-    QCOMPARE(m_server.requestedPaths().mid(1), QByteArrayList{"/live/a/1_aa_o.jpg"});
+    QCOMPARE(fileBytes(m_folder->filePath(u"sunset.jpg"_s)), jpeg("first"));
+    QCOMPARE(m_server.requestedPaths().mid(1), QByteArrayList{"/live/a/sunset_o.jpg"});
     QCOMPARE(window.log().mid(1),
-             (QStringList{u"Downloading photo (1_aa)"_s, u"Downloading photo (1_aa)"_s,
-                          u"Cannot download photo \"1_aa\"."_s, u"Saved 1 of 2 photos."_s, Done}));
+             (QStringList{u"Downloading photo (sunset)"_s, u"Downloading photo (sunset)"_s,
+                          u"Cannot download photo \"sunset\"."_s, u"Saved 1 of 2 photos."_s,
+                          Done}));
+}
+
+void TestDownloadJob::photoStallingTwiceInARowIsGivenUp()
+{
+    Route silent{200, jpeg(QByteArray(20000, 'p')), {}, ReplyMode::StallMidBody, 0, 429, {}};
+    m_server.setFallback(silent); // every size of the first photo goes silent halfway
+    m_server.serve("/photos/someone/", page({photo(u"1_aa_m.jpg"_s), photo(u"2_bb_m.jpg"_s)}));
+    m_server.serve("/live/1234/2_bb_o.jpg", jpeg("second"));
+    DownloadService quickToGiveUp(std::chrono::milliseconds(300));
+    FakeWindow window(site(u"photos/someone/"_s), folder());
+    window.setOnlyCurrentPage(true);
+    Retrieval retrieval(quickToGiveUp, window);
+    DownloadJob(window, retrieval, PhotoFiles(), m_settings, WaitSecond).run();
+    QCOMPARE(photoRequests(m_server),
+             (QStringList{u"1_aa_o.jpg"_s, u"1_aa_b.jpg"_s, u"2_bb_o.jpg"_s}));
+    QCOMPARE(
+        window.log(),
+        (QStringList{Reading, u"Downloading photo (1_aa)"_s, u"Cannot download photo \"1_aa\"."_s,
+                     u"Downloading photo (2_bb)"_s, u"Saved 1 of 2 photos."_s, Done}));
+    QCOMPARE(folderEntries(folder()), QStringList{u"2_bb.jpg"_s});
+}
+
+void TestDownloadJob::photoUnderAnotherFolderIsOnePhoto()
+{
+    // Every page shows the same two photos under a server folder of its own.
+    const auto shownIn = [this](int server) {
+        const QString folder = site(u"live/"_s + QString::number(server) + u'/');
+        return page({folder + u"1_aa_m.jpg"_s, folder + u"2_bb_z.jpg"_s});
+    };
+    m_server.serve("/photos/someone/", ogLine(site(u"photos/someone"_s)) + shownIn(1));
+    for (int page = 2; page <= 4; ++page)
+        m_server.serve("/photos/someone/page" + QByteArray::number(page) + '/', shownIn(page));
+    m_server.serve("/live/1/1_aa_o.jpg", jpeg("first"));
+    m_server.serve("/live/1/2_bb_o.jpg", jpeg("second"));
+    FakeWindow window(site(u"photos/someone/"_s), folder());
+    run(window);
+    QVERIFY(m_server.requestedPaths().contains("/photos/someone/page2/"));
+    QVERIFY(!m_server.requestedPaths().contains("/photos/someone/page3/"));
+    QCOMPARE(photoRequests(m_server), (QStringList{u"1_aa_o.jpg"_s, u"2_bb_o.jpg"_s}));
+    QCOMPARE(window.log().last(), Done);
+    QCOMPARE(folderEntries(folder()), (QStringList{u"1_aa.jpg"_s, u"2_bb.jpg"_s}));
 }
 
 void TestDownloadJob::folderUnderAPhotosNameIsPassedOver()
@@ -910,6 +961,9 @@ void TestDownloadJob::stop_data()
     QTest::newRow("during a later page") << u"page2"_s << QString() << QStringList{Reading};
     QTest::newRow("during a photo")
         << u"photo"_s << QString() << QStringList{Reading, u"Downloading photo (1_aa)"_s};
+    QTest::newRow("during a listed photo's only size")
+        << u"only size"_s << QString()
+        << QStringList{Reading, u"Downloading photo (51234567890_0a1b2c3d4e)"_s};
 }
 
 void TestDownloadJob::stop()
@@ -931,6 +985,12 @@ void TestDownloadJob::stop()
         m_server.setRoute("/photos/someone/page2/", stalled);
     if (when == u"photo")
         m_server.setRoute("/live/1234/1_aa_o.jpg", stalled);
+    if (when == u"only size") {
+        // Its one attempt is its last: Stop cutting it is still no failure.
+        const SitePhoto only{u"51234567890"_s, u"0a1b2c3d4e"_s, u"sq"_s};
+        m_server.serve("/photos/someone/", albumPage(host(), gallery, {only}, 1));
+        m_server.setRoute(sizePath(only, u"sq"_s).toUtf8(), stalled);
+    }
 
     FakeWindow window(gallery, folder());
     window.setOnlyCurrentPage(when != u"page2" && when != u"first");

@@ -55,6 +55,7 @@ private slots:
     void modelScan();
     void thumbnailScan_data();
     void thumbnailScan();
+    void onePhotoByItsId();
     void photoMetBothWaysIsOnePhoto_data();
     void photoMetBothWaysIsOnePhoto();
 
@@ -220,6 +221,14 @@ void TestJobRules::sizeNormalisation_data()
     QTest::newRow("first occurrence only") << u"/_m.jpg/1_m.jpg"_s << u"/_o.jpg/1_m.jpg"_s;
     QTest::newRow("each code once, in index order")
         << u"/a_s.jpg_q.jpg_s.jpg"_s << u"/a_o.jpg_o.jpg_s.jpg"_s;
+    QTest::newRow("today's 400-pixel thumbnail") << u"//live/65535/51234567890_0a1b2c3d4e_w.jpg"_s
+                                                 << u"//live/65535/51234567890_0a1b2c3d4e_o.jpg"_s;
+    QTest::newRow("a thumbnail's query taken off")
+        << u"//live/65535/1_ab_z.jpg?zz=1"_s << u"//live/65535/1_ab_o.jpg"_s;
+    QTest::newRow("a size with a secret of its own kept")
+        << u"//live/65535/1_ab_h.jpg"_s << u"//live/65535/1_ab_h.jpg"_s;
+    QTest::newRow("the query of what names no photo file kept")
+        << u"/x_w.jpg?a=1"_s << u"/x_w.jpg?a=1"_s;
 }
 
 void TestJobRules::sizeNormalisation()
@@ -411,6 +420,19 @@ void TestJobRules::thumbnailScan()
     scanThumbnails(lines, QUrl(u"https://www.flickr.com/photos/someone/"_s),
                    [&found](const QString &address) { found.append(address); });
     QCOMPARE(found, photos);
+}
+
+void TestJobRules::onePhotoByItsId()
+{
+    PhotoList list;
+    QVERIFY(list.offer(u"https://live.example/1/51234567890_0a1b2c3d4e_o.jpg"_s));
+    QVERIFY(!list.offer(u"https://live.example/2/51234567890_0a1b2c3d4e_o.jpg"_s)); // folder
+    QVERIFY(!list.offer(u"https://live.example/1/51234567890_0a1b2c3d4e.jpg"_s));   // size
+    QVERIFY(list.offer(u"https://live.example/1/51234567891_0a1b2c3d4e_o.jpg"_s));
+    // What names no photo file is one photo per address, as before.
+    QVERIFY(list.offer(u"https://live.example/1/a.jpg"_s));
+    QVERIFY(list.offer(u"https://live.example/2/a.jpg"_s));
+    QCOMPARE(list.size(), 4);
 }
 
 void TestJobRules::photoMetBothWaysIsOnePhoto_data()

@@ -198,6 +198,8 @@ void TestRetrieval::onlyAWholeImageIsAPhoto_data()
                               << QByteArray("<html>This photo is not available</html>")
                               << QByteArrayList{"Content-Type: text/html"}
                               << TransferEnd::NotAPhoto;
+    QTest::newRow("a short body that is no image")
+        << 200 << ReplyMode::Normal << QByteArray("gone") << none << TransferEnd::NotAPhoto;
     QTest::newRow("compressed anyway")
         << 200 << ReplyMode::Normal << photo << QByteArrayList{"Content-Encoding: gzip"}
         << TransferEnd::NotAPhoto;
