@@ -5,10 +5,12 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 #endif
@@ -81,6 +83,8 @@ bool PartFile::open()
     const QFileInfo target(m_targetPath);
     if (m_targetPath.isEmpty() || target.fileName().isEmpty() || !fitsFileSystem(target))
         return fail(Problem::NameRefused, QString(), 0);
+    if (openUnnamed(target.absolutePath()))
+        return true;
     int openError = 0;
     for (int attempt = 0; attempt < MaxNameAttempts; ++attempt) {
         m_file.setFileName(partCandidate(target));
@@ -158,32 +162,95 @@ bool PartFile::fail(Problem problem, const QString &error, int systemError)
     return false;
 }
 
+bool PartFile::openUnnamed(const QString &folder)
+{
+#if defined(Q_OS_LINUX) && defined(O_TMPFILE)
+    // The file is named at the end through its /proc link: linking the handle itself needs a
+    // privilege programs do not have.
+    static const bool handlesHaveLinks = QFileInfo(QStringLiteral("/proc/self/fd")).isDir();
+    if (!handlesHaveLinks)
+        return false;
+    const int handle =
+        ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (handle < 0)
+        return false; // not offered by this file system, or refused: a named part file tells
+    if (!m_file.open(handle, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                     QFileDevice::AutoCloseHandle)) {
+        ::close(handle);
+        return false;
+    }
+    m_unnamed = true;
+    return true;
+#else
+    Q_UNUSED(folder);
+    return false;
+#endif
+}
+
+bool PartFile::flush(FlushPolicy policy)
+{
+    const bool replacing = QFileInfo::exists(m_targetPath);
+    const bool flushed =
+        policy == FlushPolicy::WhenReplacing && replacing ? flushToDisk(m_file) : m_file.flush();
+    return flushed || fail(Problem::WriteFailed, m_file.errorString(), errno);
+}
+
+// Gives the complete unnamed file a unique hidden name in its folder.
+bool PartFile::nameUnnamed(const QFileInfo &target, QString &name)
+{
+#if defined(Q_OS_LINUX) && defined(O_TMPFILE)
+    const QByteArray handleLink = "/proc/self/fd/" + QByteArray::number(m_file.handle());
+    for (int attempt = 0; attempt < MaxNameAttempts; ++attempt) {
+        name = partCandidate(target);
+        if (::linkat(AT_FDCWD, handleLink.constData(), AT_FDCWD,
+                     QFile::encodeName(name).constData(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST)
+            break;
+    }
+    return fail(Problem::WriteFailed, QString::fromLocal8Bit(std::strerror(errno)), errno);
+#else
+    Q_UNUSED(target);
+    Q_UNUSED(name);
+    return false;
+#endif
+}
+
 bool PartFile::commit(FlushPolicy policy)
 {
     if (!m_file.isOpen())
         return fail(Problem::WriteFailed, QStringLiteral("not open"), 0);
-    const bool replacing = QFileInfo::exists(m_targetPath);
-    const bool flushed =
-        policy == FlushPolicy::WhenReplacing && replacing ? flushToDisk(m_file) : m_file.flush();
-    const int flushError = errno;
+    if (!flush(policy))
+        return false;
+    QString partName = m_file.fileName();
+    if (m_unnamed && !nameUnnamed(QFileInfo(m_targetPath), partName))
+        return false;
     m_file.close();
-    if (!flushed || m_file.error() != QFileDevice::NoError)
-        return fail(Problem::WriteFailed, m_file.errorString(), flushed ? errno : flushError);
+    if (m_file.error() != QFileDevice::NoError) {
+        fail(Problem::WriteFailed, m_file.errorString(), errno);
+        if (m_unnamed)
+            QFile::remove(partName);
+        return false;
+    }
     // std::filesystem::rename replaces an existing target in one step on every platform.
     std::error_code error;
-    std::filesystem::rename(QFileInfo(m_file.fileName()).filesystemFilePath(),
+    std::filesystem::rename(QFileInfo(partName).filesystemFilePath(),
                             QFileInfo(m_targetPath).filesystemFilePath(), error);
     m_committed = !error;
+    if (!m_committed && m_unnamed)
+        QFile::remove(partName);
     return m_committed ||
            fail(Problem::RenameFailed, QString::fromStdString(error.message()), error.value());
 }
 
 void PartFile::discard()
 {
-    if (m_committed || m_file.fileName().isEmpty())
+    if (m_committed)
         return;
-    m_file.close();
-    m_file.remove();
+    if (m_unnamed)
+        m_file.close(); // an unnamed file is gone with its last handle
+    else if (!m_file.fileName().isEmpty())
+        m_file.remove();
 }
 
 } // namespace Shutterhoard

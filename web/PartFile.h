@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMultiHash>
 #include <QString>
 
@@ -14,10 +15,11 @@ enum class FlushPolicy {
 // Whether a system error (errno) is about the folder rather than about one file in it.
 bool isFolderError(int error);
 
-// A file written under a hidden ".part" name beside its target and renamed onto the target
-// only by commit(), so a failed write never leaves a partial file or touches the old one. It is
-// held under an advisory lock while it is written: a part file that no program holds is the
-// leftover of a run that was killed.
+// A file written beside its target and renamed onto the target only by commit(), so a failed
+// write never leaves a partial file or touches the old one. Where the system offers it (Linux's
+// O_TMPFILE) the file has no name until it is complete, so even a killed program leaves nothing
+// behind. Elsewhere it is written under a hidden ".part" name, held under an advisory lock: a part
+// file that no program holds is the leftover of a run that was killed.
 class PartFile final
 {
 public:
@@ -50,12 +52,16 @@ public:
     bool folderRefused() const { return m_folderRefused; }
 
 private:
+    bool openUnnamed(const QString &folder);
+    bool flush(FlushPolicy policy);
+    bool nameUnnamed(const QFileInfo &target, QString &name);
     bool fail(Problem problem, const QString &error, int systemError);
     void discard();
 
     QString m_targetPath;
     QFile m_file;
     bool m_committed = false;
+    bool m_unnamed = false; // open without a name in the folder (O_TMPFILE)
     Problem m_problem = Problem::None;
     bool m_folderRefused = false;
     QString m_error;

@@ -32,6 +32,7 @@ private slots:
     void existingPhoto();
     void signalStopsTheJob_data();
     void signalStopsTheJob();
+    void killedProgramLeavesNothing();
     void helpAndVersionAnswer();
 
 private:
@@ -252,16 +253,27 @@ void TestCli::signalStopsTheJob()
     }
     QProcess program;
     start(program, {m_server.url(u"/photos/someone/"_s), m_folder->path()});
-    const auto partFileHoldsData = [this] {
-        const QStringList entries = folderEntries(m_folder->path());
-        return entries.size() == 1 && QFileInfo(m_folder->filePath(entries[0])).size() > 0;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(partFileHoldsData(), 10000);
+    // Half the photo is written when the signal comes.
+    QTRY_VERIFY_WITH_TIMEOUT(holdsFileWithData(program.processId(), m_folder->path()), 10000);
     ::kill(pid_t(program.processId()), signal);
     QVERIFY(finish(program));
     QCOMPARE(program.exitCode(), 128 + signal);
     QVERIFY2(folderEntries(m_folder->path()).isEmpty(), "no part file is left");
     QVERIFY(lines(program.readAllStandardOutput()).filter(u"Cannot download"_s).isEmpty());
+}
+
+void TestCli::killedProgramLeavesNothing()
+{
+    serveGallery({"1_aa"});
+    m_server.setRoute(
+        "/live/1_aa_o.jpg",
+        Route{200, jpeg(QByteArray(400000, 'p')), {}, ReplyMode::StallMidBody, 0, 429, {}});
+    QProcess program;
+    start(program, {m_server.url(u"/photos/someone/"_s), m_folder->path()});
+    QTRY_VERIFY_WITH_TIMEOUT(holdsFileWithData(program.processId(), m_folder->path()), 10000);
+    ::kill(pid_t(program.processId()), SIGKILL); // no handler runs: the file has to be nameless
+    QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, 5000);
+    QVERIFY2(folderEntries(m_folder->path()).isEmpty(), "no part file is left");
 }
 
 void TestCli::helpAndVersionAnswer()

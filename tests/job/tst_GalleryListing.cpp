@@ -128,7 +128,8 @@ void TestGalleryListing::serveGallery(const QString &path, const QString &ogUrl,
 void TestGalleryListing::run(FakeWindow &window, std::chrono::milliseconds waitSecond)
 {
     Retrieval retrieval(m_service, window);
-    DownloadJob job(window, retrieval, PhotoFiles(), m_settings, waitSecond);
+    const PhotoFiles files; // the job keeps a reference: it outlives the job
+    DownloadJob job(window, retrieval, files, m_settings, waitSecond);
     job.run();
 }
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -32,6 +33,20 @@ inline QByteArray jpeg(const QByteArray &text)
 inline QStringList folderEntries(const QString &path)
 {
     return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// Whether the running process holds a file in the folder that has data in it: a photo under
+// way, named or not (an unnamed file shows in /proc as "<folder>/#<inode> (deleted)").
+inline bool holdsFileWithData(qint64 pid, const QString &folder)
+{
+    const QDir handles(QStringLiteral("/proc/%1/fd").arg(pid));
+    const QString inFolder = QDir(folder).canonicalPath() + u'/';
+    for (const QString &handle : handles.entryList(QDir::AllEntries | QDir::System)) {
+        const QFileInfo link(handles.filePath(handle));
+        if (link.symLinkTarget().startsWith(inFolder) && link.size() > 0)
+            return true;
+    }
+    return false;
 }
 
 } // namespace Shutterhoard::Testing

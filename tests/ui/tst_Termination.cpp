@@ -61,12 +61,8 @@ void TestTermination::signalStopsAndClosesCleanly()
     program.start(QStringLiteral(WINDOW_JOB),
                   {server.url(u"/"_s), server.url(u"/photos/someone/"_s), folder.path()});
     QVERIFY(program.waitForStarted());
-    // Half the photo is in its part file when the signal comes.
-    const auto partFileHoldsData = [&folder] {
-        const QStringList entries = folderEntries(folder.path());
-        return entries.size() == 1 && QFileInfo(folder.filePath(entries[0])).size() > 0;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(partFileHoldsData(), 10000);
+    // Half the photo is written when the signal comes.
+    QTRY_VERIFY_WITH_TIMEOUT(holdsFileWithData(program.processId(), folder.path()), 10000);
     ::kill(pid_t(program.processId()), signal);
     QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, 5000);
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
