@@ -8,6 +8,7 @@
 #include "PeakMemory.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QStringList>
 
 #include <cstdio>
@@ -85,6 +86,19 @@ QByteArray todaysPage(int page, int photos)
     return text + "<script class='modelExport'>\n    modelExport: " + model + ",\n</script>\n";
 }
 
+// One page whose model line holds as many small photo entries as fit under the model's cap.
+QByteArray capPage(int entries)
+{
+    QByteArray model = "{\"main\":{\"photo-models\":[";
+    for (int i = 0; i < entries; ++i) {
+        const QByteArray id = QByteArray::number(51000000000LL + i);
+        model += (i ? "," : "") + QByteArray("{\"id\":\"") + id +
+                 "\",\"sizes\":{\"data\":{\"m\":{\"url\":\"http:\\/\\/h\\/" + id + ".jpg\"}}}}";
+    }
+    model += "]}}";
+    return "<html>\n<script class='modelExport'>\n    modelExport: " + model + ",\n</script>\n";
+}
+
 double cpuSeconds()
 {
     return double(std::clock()) / CLOCKS_PER_SEC;
@@ -106,6 +120,26 @@ int main(int argc, char *argv[])
     const bool today = arguments.value(3) == u"today";
     PhotoList photos;
     double seconds = 0;
+    if (arguments.value(3) == u"cap") {
+        // The window's view of a model at its cap: the longest stretch between message checks.
+        const QByteArray body = capPage(photosPerPage);
+        const QStringList lines = decodePageLines(body); // the page read checks on its own
+        QElapsedTimer sinceCheck;
+        qint64 longest = 0;
+        const double start = cpuSeconds();
+        sinceCheck.start();
+        harvestPage(lines, false, pageAddress(1), photos, [&] {
+            longest = qMax(longest, sinceCheck.restart());
+            return true;
+        });
+        longest = qMax(longest, sinceCheck.elapsed());
+        seconds = cpuSeconds() - start;
+        std::printf("a model at its cap (%lld photo entries, %.1f MB): %.3f CPU s, longest stretch "
+                    "without a message check %lld ms, peak %.0f MiB\n",
+                    static_cast<long long>(photos.size()), double(body.size()) / 1e6, seconds,
+                    static_cast<long long>(longest), Bench::peakMiB());
+        return photos.size() == photosPerPage ? 0 : 1;
+    }
     if (today) {
         // Each page is made just before it is read, so the peak is the walk's, not the bench's.
         qint64 bytes = 0;

@@ -1,105 +1,242 @@
 #include "PageModel.h"
 
 #include "GalleryIdentity.h"
+#include "JsonCursor.h"
 #include "PhotoAddress.h"
 
 #include <QByteArrayView>
-#include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-
-#include <algorithm>
+#include <QElapsedTimer>
+#include <QStringEncoder>
 
 namespace Shutterhoard {
 
 namespace {
 
 constexpr QStringView ModelMarker = u"modelExport:";
+constexpr qint64 AskIntervalMs = 40;
+constexpr int ObjectsBetweenClockReads = 256;
+constexpr qsizetype ConversionPiece = 1024 * 1024;
 
-// A size entry is {"data": {"url": ..., "width": ..., "height": ...}} or the inner object.
-QJsonObject sizeData(const QJsonValue &entry)
-{
-    const QJsonObject object = entry.toObject();
-    const QJsonValue data = object.value(u"data");
-    return data.isObject() ? data.toObject() : object;
-}
-
-QList<ListedSize> listedSizes(const QJsonObject &sizes, const QUrl &page, const QString &scheme)
-{
-    QList<ListedSize> found;
-    for (auto it = sizes.begin(); it != sizes.end(); ++it) {
-        const QJsonObject data = sizeData(it.value());
-        const QString url = data.value(u"url").toString();
-        if (url.isEmpty() || url.size() > MaxPhotoAddressLength)
-            continue;
-        // The site writes its sizes protocol-relative: resolved without a general URL parse.
-        const QString address =
-            url.startsWith(u"//") ? scheme + u':' + url : resolvePhotoAddress(url, page);
-        if (!isWebAddress(address) || address.size() > MaxPhotoAddressLength)
-            continue;
-        found.append({address, listedNumber(data.value(u"width")).value_or(0),
-                      listedNumber(data.value(u"height")).value_or(0), it.key() == u"o"});
-    }
-    return found;
-}
-
-// Photo entries sit at different paths on different page kinds: found by shape, not by path.
-class ModelWalk
+// Asks goOn at most every few dozen milliseconds; once it said no, every later ask answers no.
+class Asker
 {
 public:
-    ModelWalk(const QUrl &page, PageModel &model)
-        : m_page(page)
-        , m_scheme(page.scheme())
-        , m_model(model)
-    {}
-
-    void visit(const QJsonValue &value)
+    explicit Asker(const std::function<bool()> &goOn)
+        : m_goOn(goOn)
     {
-        if (value.isArray()) {
-            for (const QJsonValue &item : value.toArray())
-                visit(item);
-        } else if (value.isObject()) {
-            visitObject(value.toObject());
-        }
+        m_sinceAsked.start();
+    }
+
+    bool goesOn()
+    {
+        if (m_stopped || !m_goOn || !m_sinceAsked.hasExpired(AskIntervalMs))
+            return !m_stopped;
+        m_sinceAsked.start();
+        m_stopped = !m_goOn();
+        return !m_stopped;
     }
 
 private:
-    void visitObject(const QJsonObject &object)
+    const std::function<bool()> &m_goOn;
+    QElapsedTimer m_sinceAsked;
+    bool m_stopped = false;
+};
+
+// What one object of the model says, gathered while its members go by.
+struct ObjectFacts
+{
+    QJsonValue id;
+    QJsonValue secret;
+    QJsonValue pathAlias;
+    QJsonValue nsid;
+    QJsonValue ownerNsid;
+    QJsonValue photoCount;
+    bool hasSizes = false; // "sizes": {"data": {...}}
+    QList<ListedSize> sizes;
+    bool hasPageList = false; // a member "...PageList": {"data": {...}}
+    QJsonValue totalItems;
+    QJsonValue fetchedEnd;
+};
+
+// Photo entries sit at different paths on different page kinds: found by their shape (an id and
+// sizes with addresses), not by their path, in one pass over the model's UTF-8 text, so they
+// come in the order the page shows them.
+class ModelWalk
+{
+public:
+    ModelWalk(JsonCursor &json, const QUrl &page, PageModel &model, Asker &asker)
+        : m_json(json)
+        , m_page(page)
+        , m_scheme(page.scheme())
+        , m_model(model)
+        , m_asker(asker)
+    {}
+
+    // False when the model is no JSON object, or goOn said no.
+    bool run()
     {
-        takeMember(object);
-        if (takePhoto(object))
-            return;
-        for (auto it = object.begin(); it != object.end(); ++it) {
-            if (m_model.galleryPhotoCount < 0 && it.key().endsWith(u"PageList"))
-                takeCount(object, it.value());
-            visit(it.value());
+        if (!m_json.isObjectNext())
+            return false;
+        walkObject();
+        return !m_stopped && m_json.endsWell();
+    }
+
+private:
+    void walkValue()
+    {
+        if (m_json.isObjectNext()) {
+            walkObject();
+        } else if (m_json.isArrayNext()) {
+            m_json.enterArray();
+            while (!m_stopped && m_json.nextItem())
+                walkValue();
+        } else {
+            m_json.skipValue();
         }
     }
 
-    bool takePhoto(const QJsonObject &object)
+    // A member's value when it is a scalar; a container is walked for what it holds.
+    QJsonValue scalar()
     {
-        const QJsonValue sizes = object.value(u"sizes").toObject().value(u"data");
-        if (!sizes.isObject())
-            return false;
-        const QString id = listedId(object.value(u"id"));
+        if (m_json.isObjectNext() || m_json.isArrayNext()) {
+            walkValue();
+            return QJsonValue(QJsonValue::Undefined);
+        }
+        return m_json.readValue();
+    }
+
+    void walkObject()
+    {
+        if (!goesOn())
+            return;
+        ObjectFacts facts;
+        const qsizetype photosBefore = m_model.photos.size();
+        m_json.enterObject();
+        QByteArrayView key;
+        while (!m_stopped && m_json.nextMember(key)) {
+            if (key == "id")
+                facts.id = scalar();
+            else if (key == "secret")
+                facts.secret = scalar();
+            else if (key == "pathAlias")
+                facts.pathAlias = scalar();
+            else if (key == "nsid")
+                facts.nsid = scalar();
+            else if (key == "ownerNsid")
+                facts.ownerNsid = scalar();
+            else if (key == "photoCount")
+                facts.photoCount = scalar();
+            else if (key == "sizes" && m_json.isObjectNext())
+                walkSizes(facts);
+            else if (key.endsWith("PageList") && m_json.isObjectNext())
+                walkPageList(facts);
+            else
+                walkValue();
+        }
+        takeMember(facts);
+        if (facts.hasSizes && takePhoto(facts, photosBefore))
+            return;
+        takeCount(facts);
+    }
+
+    void walkSizes(ObjectFacts &facts)
+    {
+        m_json.enterObject();
+        QByteArrayView key;
+        while (!m_stopped && m_json.nextMember(key)) {
+            if (key != "data" || !m_json.isObjectNext()) {
+                walkValue();
+                continue;
+            }
+            facts.hasSizes = true;
+            m_json.enterObject();
+            QByteArrayView sizeKey;
+            while (!m_stopped && m_json.nextMember(sizeKey)) {
+                const bool original = sizeKey == "o";
+                if (m_json.isObjectNext())
+                    readSize(facts, original);
+                else
+                    m_json.skipValue();
+            }
+        }
+    }
+
+    // A size entry is {"data": {"url": ..., "width": ..., "height": ...}} or the inner object.
+    void readSize(ObjectFacts &facts, bool original)
+    {
+        QString url;
+        double width = 0;
+        double height = 0;
+        const auto readFields = [&](const auto &self) -> void {
+            m_json.enterObject();
+            QByteArrayView key;
+            while (m_json.nextMember(key)) {
+                if (key == "data" && m_json.isObjectNext())
+                    self(self);
+                else if (key == "url")
+                    url = m_json.readText();
+                else if (key == "width")
+                    width = m_json.readNumber().value_or(0);
+                else if (key == "height")
+                    height = m_json.readNumber().value_or(0);
+                else
+                    m_json.skipValue();
+            }
+        };
+        readFields(readFields);
+        if (url.isEmpty() || url.size() > MaxPhotoAddressLength)
+            return;
+        // The site writes its sizes protocol-relative: resolved without a general URL parse.
+        const QString address =
+            url.startsWith(u"//") ? m_scheme + u':' + url : resolvePhotoAddress(url, m_page);
+        if (isWebAddress(address) && address.size() <= MaxPhotoAddressLength)
+            facts.sizes.append({address, width, height, original});
+    }
+
+    // An album's list gives its totalItems and whether it was fetched to its end.
+    void walkPageList(ObjectFacts &facts)
+    {
+        m_json.enterObject();
+        QByteArrayView key;
+        while (!m_stopped && m_json.nextMember(key)) {
+            if (key != "data" || !m_json.isObjectNext()) {
+                walkValue();
+                continue;
+            }
+            facts.hasPageList = true;
+            m_json.enterObject();
+            QByteArrayView dataKey;
+            while (!m_stopped && m_json.nextMember(dataKey)) {
+                if (dataKey == "totalItems")
+                    facts.totalItems = scalar();
+                else if (dataKey == "fetchedEnd")
+                    facts.fetchedEnd = scalar();
+                else
+                    walkValue(); // the list's own photo entries
+            }
+        }
+    }
+
+    // A photo entry is one photo: what it nests is not searched for more.
+    bool takePhoto(const ObjectFacts &facts, qsizetype photosBefore)
+    {
+        const QString id = listedId(facts.id);
         if (id.isEmpty())
             return false;
-        std::optional<ListedPhoto> photo = listedPhoto(
-            id, object.value(u"secret"), listedSizes(sizes.toObject(), m_page, m_scheme));
-        if (photo)
+        m_model.photos.resize(photosBefore);
+        if (std::optional<ListedPhoto> photo = listedPhoto(id, facts.secret, facts.sizes))
             m_model.photos.append(std::move(*photo));
         return true;
     }
 
     // A member's entry, or a photo's with its owner, pairs a path alias with an NSID.
-    void takeMember(const QJsonObject &object)
+    void takeMember(const ObjectFacts &facts)
     {
-        const QString alias = object.value(u"pathAlias").toString();
+        const QString alias = facts.pathAlias.toString();
         if (alias.isEmpty() || alias.size() > 64)
             return;
-        for (const QStringView key : {u"nsid", u"ownerNsid", u"id"}) {
-            const QString nsid = object.value(key).toString();
+        for (const QJsonValue &value : {facts.nsid, facts.ownerNsid, facts.id}) {
+            const QString nsid = value.toString();
             if (isNsid(nsid)) {
                 m_model.memberNsids.insert(alias.toCaseFolded(), nsid);
                 return;
@@ -107,45 +244,37 @@ private:
         }
     }
 
-    // An album's list gives its totalItems and whether it was fetched to its end; the album
-    // itself its photoCount.
-    void takeCount(const QJsonObject &owner, const QJsonValue &list)
+    // The list's totalItems, else its owner's photoCount.
+    void takeCount(const ObjectFacts &facts)
     {
-        const QJsonObject data = list.toObject().value(u"data").toObject();
-        const std::optional<double> total = listedNumber(data.value(u"totalItems"));
-        const std::optional<double> count =
-            total ? total : listedNumber(owner.value(u"photoCount"));
+        if (!facts.hasPageList || m_model.galleryPhotoCount >= 0)
+            return;
+        const std::optional<double> total = listedNumber(facts.totalItems);
+        const std::optional<double> count = total ? total : listedNumber(facts.photoCount);
         if (count && *count >= 0 && *count < 1e15)
             m_model.galleryPhotoCount = qint64(*count);
-        const QJsonValue fetchedEnd = data.value(u"fetchedEnd");
-        if (fetchedEnd.isBool())
-            m_model.listedToEnd = fetchedEnd.toBool();
+        if (facts.fetchedEnd.isBool())
+            m_model.listedToEnd = facts.fetchedEnd.toBool();
     }
 
+    // A long model lets the window's messages through every few dozen milliseconds.
+    bool goesOn()
+    {
+        if (m_stopped)
+            return false;
+        if (++m_objects % ObjectsBetweenClockReads == 0)
+            m_stopped = !m_asker.goesOn();
+        return !m_stopped;
+    }
+
+    JsonCursor &m_json;
     const QUrl &m_page;
     const QString m_scheme; // asked once: the page's sizes are many
     PageModel &m_model;
+    Asker &m_asker;
+    int m_objects = 0;
+    bool m_stopped = false;
 };
-
-// Where each photo id first stands in the model's text: the JSON classes keep no key order.
-QHash<quint64, qsizetype> firstPositions(QByteArrayView json)
-{
-    static constexpr QByteArrayView IdKey("\"id\":");
-    QHash<quint64, qsizetype> positions;
-    for (qsizetype at = json.indexOf(IdKey); at >= 0; at = json.indexOf(IdKey, at + 1)) {
-        qsizetype digit = at + IdKey.size();
-        if (digit < json.size() && json[digit] == '"')
-            ++digit;
-        quint64 id = 0;
-        qsizetype digits = 0;
-        for (; digit < json.size() && json[digit] >= '0' && json[digit] <= '9' && digits < 19;
-             ++digit, ++digits)
-            id = id * 10 + quint64(json[digit] - '0');
-        if (digits > 0)
-            positions.insert(id, qMin(positions.value(id, at), at));
-    }
-    return positions;
-}
 
 } // namespace
 
@@ -154,7 +283,8 @@ bool isModelLine(QStringView line)
     return line.contains(ModelMarker);
 }
 
-std::optional<PageModel> scanModelLine(QStringView line, const QUrl &page)
+std::optional<PageModel> scanModelLine(QStringView line, const QUrl &page,
+                                       const std::function<bool()> &goOn)
 {
     const qsizetype marker = line.indexOf(ModelMarker);
     if (marker < 0)
@@ -163,20 +293,21 @@ std::optional<PageModel> scanModelLine(QStringView line, const QUrl &page)
     const qsizetype end = line.lastIndexOf(u'}');
     if (begin < 0 || end < begin || end - begin >= MaxModelCharacters)
         return std::nullopt;
-    const QByteArray json = line.mid(begin, end - begin + 1).toUtf8();
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
+    // Converted piece by piece: a model at its cap takes a while, and the window answers meanwhile.
+    const QStringView text = line.mid(begin, end - begin + 1);
+    Asker asker(goOn);
+    QStringEncoder toUtf8(QStringEncoder::Utf8);
+    QByteArray json;
+    for (qsizetype at = 0; at < text.size(); at += ConversionPiece) {
+        json += toUtf8(text.mid(at, qMin(ConversionPiece, text.size() - at)));
+        if (!asker.goesOn())
+            return std::nullopt;
+    }
 
     PageModel model;
-    ModelWalk(page, model).visit(document.object());
-    const QHash<quint64, qsizetype> positions = firstPositions(json);
-    std::stable_sort(model.photos.begin(), model.photos.end(),
-                     [&positions, &json](const ListedPhoto &a, const ListedPhoto &b) {
-                         return positions.value(a.id, json.size()) <
-                                positions.value(b.id, json.size());
-                     });
+    JsonCursor cursor(json);
+    if (!ModelWalk(cursor, page, model, asker).run())
+        return std::nullopt;
     return model;
 }
 

@@ -8,6 +8,7 @@
 #include <QStringView>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 namespace Shutterhoard {
@@ -21,8 +22,7 @@ struct PageModel
     // Members' NSIDs by their path alias (case folded), as the model's entries pair them.
     QHash<QString, QString> memberNsids;
 };
-// A real model is about a megabyte; a much longer one is passed over, so a hostile page
-// cannot make its parse hold several copies of itself.
+// A real model is about a megabyte; a much longer one is passed over.
 inline constexpr qsizetype MaxModelCharacters = 16 * 1024 * 1024;
 
 bool isModelLine(QStringView line);
@@ -30,6 +30,9 @@ bool isModelLine(QStringView line);
 // The model of a model line; nothing when the line holds no model that parses. Photo entries
 // are found by their shape (an id and sizes with addresses), wherever they are nested; only
 // http and https sizes are kept, resolved against the page.
-std::optional<PageModel> scanModelLine(QStringView line, const QUrl &page);
+// A long model asks goOn every few dozen milliseconds, which may let the window's messages
+// through; when it says no, the scan ends with nothing.
+std::optional<PageModel> scanModelLine(QStringView line, const QUrl &page,
+                                       const std::function<bool()> &goOn = {});
 
 } // namespace Shutterhoard

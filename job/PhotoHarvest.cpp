@@ -73,20 +73,21 @@ PageHarvest harvestPage(const QStringList &lines, bool tagMode, const QString &p
 {
     QElapsedTimer sinceAsked;
     sinceAsked.start();
-    const auto goesOn = [&] {
-        if (!goOn || !sinceAsked.hasExpired(AskIntervalMs))
-            return true;
+    bool stopped = false; // once goOn says no, every later ask answers no
+    const std::function<bool()> goesOn = [&] {
+        if (stopped || !goOn || !sinceAsked.hasExpired(AskIntervalMs))
+            return !stopped;
         sinceAsked.start();
-        return goOn();
+        stopped = !goOn();
+        return !stopped;
     };
     const QStringView marker = photoMarker(tagMode);
     const QUrl page(pageAddress);
     PageHarvest harvest;
     bool markerLines = false;
     bool modelPhotos = false;
-    bool stopped = false;
     for (const QString &line : lines) {
-        if ((stopped = !goesOn()))
+        if (!goesOn())
             break;
         if (line.contains(marker)) {
             markerLines = true;
@@ -96,11 +97,16 @@ PageHarvest harvestPage(const QStringList &lines, bool tagMode, const QString &p
         }
         if (!isModelLine(line))
             continue;
-        const std::optional<PageModel> model = scanModelLine(line, page);
+        const std::optional<PageModel> model = scanModelLine(line, page, goesOn);
+        if (stopped)
+            break;
         if (!model)
             continue; // a model that does not parse is passed over
-        for (const ListedPhoto &photo : model->photos)
+        for (const ListedPhoto &photo : model->photos) {
+            if (!goesOn())
+                break;
             harvest.newFromModel += photos.offerListed(photo) ? 1 : 0;
+        }
         harvest.inModel += model->photos.size();
         modelPhotos |= !model->photos.isEmpty();
         if (harvest.galleryPhotoCount < 0)

@@ -53,6 +53,7 @@ private slots:
     void photoListIgnoresCaseAndKeepsFirstForm();
     void modelScan_data();
     void modelScan();
+    void longModelLetsTheWindowAnswer();
     void thumbnailScan_data();
     void thumbnailScan();
     void onePhotoByItsId();
@@ -380,6 +381,30 @@ void TestJobRules::modelScan()
         found += QStringList{photo.name} + photo.sizes;
     QCOMPARE(found, photos);
     QCOMPARE(model ? model->galleryPhotoCount : -1, count);
+}
+
+void TestJobRules::longModelLetsTheWindowAnswer()
+{
+    // A model near its cap, of small entries: the scan asks to go on, and ends when told not to.
+    QByteArray line = "modelExport: {\"main\":{\"photo-models\":[";
+    for (int i = 0; i < 150000; ++i) {
+        const QByteArray id = QByteArray::number(51000000000LL + i);
+        line += (i ? "," : "") + QByteArray("{\"id\":\"") + id +
+                "\",\"sizes\":{\"data\":{\"m\":{\"url\":\"\\/\\/h\\/" + id + ".jpg\"}}}}";
+    }
+    line += "]}},";
+    const QString text = QString::fromUtf8(line);
+    const QUrl page(u"https://www.flickr.com/photos/someone/"_s);
+    int asked = 0;
+    const std::optional<PageModel> model = scanModelLine(text, page, [&asked] {
+        ++asked;
+        return true;
+    });
+    QVERIFY(model);
+    QCOMPARE(model->photos.size(), 150000);
+    QCOMPARE(model->photos.last().sizes, QStringList{u"https://h/51000149999.jpg"_s});
+    QVERIFY(asked > 0);
+    QVERIFY(!scanModelLine(text, page, [] { return false; }));
 }
 
 void TestJobRules::thumbnailScan_data()
