@@ -15,6 +15,9 @@ namespace Shutterhoard {
 namespace {
 
 constexpr qint64 ProgressIntervalMs = 100; // at most ten redraws a second
+// The question's last line as the terminal asks it: a key for each answer.
+const QString PromptKeys = QStringLiteral("[y] to overwrite, [A] to overwrite all, [n] to skip, "
+                                          "[N] to skip all, [c] to stop:");
 
 void writeLine(std::FILE *stream, const QString &text)
 {
@@ -68,7 +71,8 @@ MessageAnswer ConsoleWindow::showMessage(const QString &text, MessageKind kind)
     return MessageAnswer::Ok;
 }
 
-// y, n or c on the terminal; without a terminal, or once the program is asked to end, No.
+// y, A (all), n, N (none) or c on the terminal; without a terminal, or once the program is
+// asked to end, No.
 MessageAnswer ConsoleWindow::ask(const QString &question)
 {
     if (m_overwrite == Overwrite::Never || ::isatty(STDIN_FILENO) != 1)
@@ -76,7 +80,7 @@ MessageAnswer ConsoleWindow::ask(const QString &question)
     QString prompt = question;
     prompt.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     prompt.replace(QStringLiteral("[Yes] to overwrite, [No] to skip, [Cancel] to stop;"),
-                   QStringLiteral("[y] to overwrite, [n] to skip, [c] to stop:"));
+                   PromptKeys);
     for (;;) {
         std::fputs(prompt.toLocal8Bit().constData(), stderr);
         std::fputc(' ', stderr);
@@ -101,9 +105,12 @@ MessageAnswer ConsoleWindow::ask(const QString &question)
         case 'y':
         case 'Y':
             return MessageAnswer::Yes;
+        case 'A':
+            return MessageAnswer::YesToAll;
         case 'n':
-        case 'N':
             return MessageAnswer::No;
+        case 'N':
+            return MessageAnswer::NoToAll;
         case 'c':
         case 'C':
             return MessageAnswer::Cancel;

@@ -23,6 +23,7 @@ DownloadJob::DownloadJob(JobWindow &window, Retrieval &retrieval, const PhotoFil
     , m_retrieval(retrieval, window, waitSecond)
     , m_files(files)
     , m_settings(settings)
+    , m_consent(window)
 {}
 
 JobSummary DownloadJob::run()
@@ -36,6 +37,7 @@ JobSummary DownloadJob::run()
     m_siteKey.clear();
     m_galleryPhotoCount = -1;
     m_savedTargets.clear();
+    m_consent.reset();
     m_window.clearLog();
     m_pageLines.clear();
     m_photos.clear();
@@ -211,7 +213,7 @@ void DownloadJob::savePhotos()
     if (!m_request.onePage && m_galleryPhotoCount > m_photos.size())
         m_window.AddLog(JobTexts::found(m_photos.size(), m_galleryPhotoCount));
     if (saved < m_photos.size())
-        m_window.AddLog(JobTexts::saved(saved, m_photos.size()));
+        m_window.AddLog(JobTexts::saved(saved, m_photos.size(), m_summary.kept));
     m_window.AddLog(JobTexts::done());
     m_summary.end = JobSummary::End::Done;
 }
@@ -239,15 +241,14 @@ DownloadJob::PhotoOutcome DownloadJob::savePhoto(const PhotoPlan &plan)
         }
         const bool replacing = m_files.fileExists(target);
         if (replacing) {
-            if (!m_window.isOverwriteTicked() && !replaceConsented) {
-                switch (m_window.showMessage(JobTexts::overwriteQuestion(fileName),
-                                             MessageKind::Confirmation)) {
-                case MessageAnswer::Yes:
+            if (!replaceConsented) {
+                switch (m_consent.decide(fileName)) {
+                case OverwriteConsent::Decision::Replace:
                     replaceConsented = true;
                     break;
-                case MessageAnswer::No:
+                case OverwriteConsent::Decision::Keep:
                     return PhotoOutcome::Kept;
-                default:
+                case OverwriteConsent::Decision::EndJob:
                     return PhotoOutcome::EndJob;
                 }
             }

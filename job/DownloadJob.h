@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ApiListing.h"
+#include "OverwriteConsent.h"
 #include "PhotoHarvest.h"
 #include "PhotoList.h"
 #include "PhotoSaving.h"
@@ -32,7 +33,7 @@ struct JobSummary
     End end = End::Refused;
     qsizetype photos = 0;
     qsizetype saved = 0;
-    qsizetype kept = 0; // No to the overwrite question
+    qsizetype kept = 0; // already in the folder and not replaced, by the user's choice
     qsizetype failed = 0;
 };
 
@@ -89,6 +90,7 @@ private:
     PoliteRetrieval m_retrieval;
     const PhotoFiles &m_files;
     const Settings &m_settings;
+    OverwriteConsent m_consent;
 
     Request m_request;
     JobSummary m_summary;

@@ -100,8 +100,13 @@ QString found(qsizetype found, qint64 listed)
     return QStringLiteral("Found %1 of %2 photos.").arg(found).arg(listed);
 }
 
-QString saved(qsizetype saved, qsizetype photos)
+QString saved(qsizetype saved, qsizetype photos, qsizetype kept)
 {
+    if (kept > 0)
+        return QStringLiteral("Saved %1 of %2 photos, kept %3 already in the folder.")
+            .arg(saved)
+            .arg(photos)
+            .arg(kept);
     return QStringLiteral("Saved %1 of %2 photos.").arg(saved).arg(photos);
 }
 

@@ -30,7 +30,8 @@ QString cannotDownloadPhoto(const QString &name);
 QString waiting(qint64 seconds);
 QString listingPhotos(qint64 first, qint64 last, qint64 total);
 QString found(qsizetype found, qint64 listed);
-QString saved(qsizetype saved, qsizetype photos);
+// The closing count when some photos were not saved; it names those kept by choice.
+QString saved(qsizetype saved, qsizetype photos, qsizetype kept = 0);
 QString done();
 
 } // namespace JobTexts

@@ -6,10 +6,10 @@ namespace Shutterhoard {
 
 enum class MessageKind {
     Information,  // answered with OK
-    Confirmation, // answered with Yes, No or Cancel
+    Confirmation, // answered with Yes, Yes to All, No, No to All or Cancel
 };
 
-enum class MessageAnswer { Ok, Yes, No, Cancel };
+enum class MessageAnswer { Ok, Yes, YesToAll, No, NoToAll, Cancel };
 
 // Everything the download job uses of the window.
 class JobWindow

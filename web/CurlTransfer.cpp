@@ -15,6 +15,23 @@ namespace Shutterhoard {
 
 namespace {
 
+// The time the host gives for the file, when a photo can have it: not before 1995, nor more
+// than a day ahead; invalid otherwise.
+QDateTime hostFileTime(CURL *easy)
+{
+    curl_off_t seconds = -1;
+    if (curl_easy_getinfo(easy, CURLINFO_FILETIME_T, &seconds) != CURLE_OK || seconds < 0)
+        return {};
+    const QDateTime time = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+    const QDateTime earliest(QDate(1995, 1, 1), QTime(0, 0), Qt::UTC);
+    if (time < earliest || time > QDateTime::currentDateTimeUtc().addDays(1)) {
+        qCDebug(webLog).noquote() << "the host's time for the file is not used:"
+                                  << time.toString(Qt::ISODate);
+        return {};
+    }
+    return time;
+}
+
 constexpr long ReceiveBufferSize = 256 * 1024;
 constexpr qint64 MaxDiscardedBytes = 1024 * 1024;
 // Data arrives in many small pieces; reporting each one would repaint the window for each.
@@ -148,6 +165,8 @@ TransferResult CurlTransfer::run(const QUrl &url)
     notify(TURLDownloadStatus::dsEndDownloadData);
     if (m_state == State::Finished)
         return result(m_end, m_detail);
+    if (m_options.keepFileTime)
+        m_part.setModificationTime(hostFileTime(m_easy.get()));
     if (!m_part.commit(m_options.flush))
         return result(endOf(m_part.problem()), m_part.errorString());
     return result(TransferEnd::Completed);
@@ -214,6 +233,8 @@ bool CurlTransfer::configure(const QUrl &url)
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     if (!m_authorityFile.isEmpty())
         curl_easy_setopt(easy, CURLOPT_CAINFO, m_authorityFile.constData());
+    if (m_options.keepFileTime)
+        curl_easy_setopt(easy, CURLOPT_FILETIME, 1L);
     return ok;
 }
 

@@ -25,6 +25,8 @@ struct TransferOptions
     bool photo = false;
     // The query holds a key: the diagnostic log shows the address without it.
     bool privateQuery = false;
+    // The file takes the time the host gives for it (Last-Modified), when that is a plausible one.
+    bool keepFileTime = false;
 };
 
 class CurlSession;

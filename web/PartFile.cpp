@@ -1,5 +1,7 @@
 #include "PartFile.h"
 
+#include "WebLog.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -222,6 +224,10 @@ bool PartFile::commit(FlushPolicy policy)
         return fail(Problem::WriteFailed, QStringLiteral("not open"), 0);
     if (!flush(policy))
         return false;
+    // Not being able to keep the host's time costs the photo nothing.
+    if (m_modified.isValid() && !m_file.setFileTime(m_modified, QFileDevice::FileModificationTime))
+        qCDebug(webLog).noquote() << "the host's time not set on" << m_targetPath << ":"
+                                  << m_file.errorString();
     QString partName = m_file.fileName();
     if (m_unnamed && !nameUnnamed(QFileInfo(m_targetPath), partName))
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QMultiHash>
@@ -37,6 +38,8 @@ public:
 
     bool open();
     bool write(const char *data, qint64 size);
+    // The time the file is to carry once committed; an invalid time leaves the time of saving.
+    void setModificationTime(const QDateTime &time) { m_modified = time; }
     bool commit(FlushPolicy policy);
 
     // The part files in a folder, under the (first characters of the) name each was for.
@@ -62,6 +65,7 @@ private:
     QFile m_file;
     bool m_committed = false;
     bool m_unnamed = false; // open without a name in the folder (O_TMPFILE)
+    QDateTime m_modified;
     Problem m_problem = Problem::None;
     bool m_folderRefused = false;
     QString m_error;

@@ -39,6 +39,7 @@ bool Retrieval::DownloadFile(const QString &address, const QString &fileName)
 {
     TransferOptions photo;
     photo.photo = true;
+    photo.keepFileTime = true;
     return transfer(address, fileName, photo);
 }
 

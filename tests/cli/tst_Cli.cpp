@@ -30,6 +30,8 @@ private slots:
     void refused();
     void existingPhoto_data();
     void existingPhoto();
+    void terminalQuestionTakesFiveKeys_data();
+    void terminalQuestionTakesFiveKeys();
     void signalStopsTheJob_data();
     void signalStopsTheJob();
     void killedProgramLeavesNothing();
@@ -224,7 +226,69 @@ void TestCli::existingPhoto()
     QCOMPARE(fileBytes(m_folder->filePath(u"1_aa.jpg"_s)),
              replaced ? jpeg("new") : QByteArray("the user's photo"));
     const QString output = QString::fromUtf8(program.readAllStandardOutput());
-    QCOMPARE(output.contains(u"Saved 0 of 1 photos."_s), !replaced);
+    QCOMPARE(output.contains(u"Saved 0 of 1 photos, kept 1 already in the folder."_s), !replaced);
+}
+
+void TestCli::terminalQuestionTakesFiveKeys_data()
+{
+    QTest::addColumn<QByteArrayList>("keys"); // one a question
+    QTest::addColumn<QByteArrayList>("replaced");
+    QTest::addColumn<QString>("closing"); // a line the log must hold
+    QTest::addColumn<int>("status");
+
+    const QByteArrayList all{"1_aa", "2_bb", "3_cc"};
+    const QString kept = u"Saved 1 of 4 photos, kept 3 already in the folder."_s;
+    const QString downloaded = u"Downloading photo (4_dd)"_s;
+    QTest::newRow("y, each") << QByteArrayList{"y", "y", "y"} << all << downloaded << 0;
+    QTest::newRow("A, all") << QByteArrayList{"A"} << all << downloaded << 0;
+    QTest::newRow("n, each") << QByteArrayList{"n", "n", "n"} << QByteArrayList() << kept << 0;
+    QTest::newRow("N, none") << QByteArrayList{"N"} << QByteArrayList() << kept << 0;
+    QTest::newRow("c") << QByteArrayList{"c"} << QByteArrayList() << u"Downloading photo (1_aa)"_s
+                       << 1;
+}
+
+void TestCli::terminalQuestionTakesFiveKeys()
+{
+    QFETCH(QByteArrayList, keys);
+    QFETCH(QByteArrayList, replaced);
+    QFETCH(QString, closing);
+    QFETCH(int, status);
+
+    serveGallery({"1_aa", "2_bb", "3_cc", "4_dd"});
+    for (const QByteArray name : {"1_aa", "2_bb", "3_cc", "4_dd"}) {
+        m_server.serve("/live/" + name + "_o.jpg", jpeg("new"));
+        if (name != "4_dd")
+            writeFile(m_folder->filePath(QString::fromLatin1(name + ".jpg")), "saved before");
+    }
+    // script(1) gives the program a pseudo-terminal; each key waits for its question.
+    QProcess program;
+    start(program,
+          {u"-qec"_s,
+           u"'%1' '%2' '%3'"_s.arg(QStringLiteral(CLI_JOB), m_server.url(u"/photos/someone/"_s),
+                                   m_folder->path()),
+           u"/dev/null"_s},
+          u"script"_s);
+    QByteArray output;
+    for (const QByteArray &key : keys) {
+        const qsizetype asked = output.count("already exists");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (output += program.readAllStandardOutput()).count("already exists") > asked, 10000);
+        program.write(key + '\n');
+    }
+    QVERIFY(finish(program));
+    output += program.readAllStandardOutput();
+    QCOMPARE(output.count("already exists"), keys.size());
+    QVERIFY(output.contains("[y] to overwrite, [A] to overwrite all, [n] to skip, [N] to skip all, "
+                            "[c] to stop:"));
+    QCOMPARE(program.exitCode(), status);
+    for (const QByteArray name : {"1_aa", "2_bb", "3_cc"})
+        QCOMPARE(fileBytes(m_folder->filePath(QString::fromLatin1(name + ".jpg"))),
+                 replaced.contains(name) ? jpeg("new") : QByteArray("saved before"));
+    // Log lines on standard output, the transfer line and the question on the terminal's other
+    // stream: each is looked for alone.
+    QVERIFY(output.contains(closing.toUtf8()));
+    QCOMPARE(output.contains("Done\r\n"), status == 0); // a terminal ends lines with CR LF
+    QCOMPARE(output.contains("Downloading photo (2_bb)"), status == 0); // Cancel: no more
 }
 
 void TestCli::signalStopsTheJob_data()

@@ -23,6 +23,8 @@ using namespace Shutterhoard;
 using namespace Shutterhoard::Testing;
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(Shutterhoard::JobSummary::End)
+
 namespace {
 
 const QString Reading = u"Reading Flickr URL"_s;
@@ -85,6 +87,8 @@ private slots:
     void unusableFileNameIsPassedOver();
     void overwrite_data();
     void overwrite();
+    void answersForEveryPhoto_data();
+    void answersForEveryPhoto();
     void yesThenFailuresKeepsTheOldFile();
     void fileThatCannotBeReplaced_data();
     void fileThatCannotBeReplaced();
@@ -673,9 +677,80 @@ void TestDownloadJob::overwrite()
         QVERIFY(window.messages()[0].text.startsWith(u"The file \"1_aa.jpg\" already exists."_s));
     }
     QCOMPARE(window.log().last() == Done, secondSaved);
-    // A photo kept by No is counted as not saved; replacing it saves both.
-    QCOMPARE(window.log().contains(u"Saved 1 of 2 photos."_s),
+    // A photo kept by No is counted as kept; replacing it saves both.
+    QCOMPARE(window.log().contains(u"Saved 1 of 2 photos, kept 1 already in the folder."_s),
              answers == QList<MessageAnswer>{MessageAnswer::No});
+}
+
+void TestDownloadJob::answersForEveryPhoto_data()
+{
+    using A = MessageAnswer;
+    QTest::addColumn<QList<MessageAnswer>>("answers");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<QStringList>("replaced"); // of the three already in the folder
+    QTest::addColumn<QStringList>("closing");  // the log's last lines
+    QTest::addColumn<JobSummary::End>("end");
+
+    const QStringList all{u"1_aa"_s, u"2_bb"_s, u"3_cc"_s};
+    const QStringList keptAll{u"Saved 1 of 4 photos, kept 3 already in the folder."_s, Done};
+    QTest::newRow("Yes to each") << QList<A>{A::Yes, A::Yes, A::Yes} << 3 << all
+                                 << QStringList{Done} << JobSummary::End::Done;
+    QTest::newRow("Yes to All") << QList<A>{A::YesToAll} << 1 << all << QStringList{Done}
+                                << JobSummary::End::Done;
+    QTest::newRow("No to each") << QList<A>{A::No, A::No, A::No} << 3 << QStringList() << keptAll
+                                << JobSummary::End::Done;
+    QTest::newRow("No to All") << QList<A>{A::NoToAll} << 1 << QStringList() << keptAll
+                               << JobSummary::End::Done;
+    QTest::newRow("No, then Yes to All")
+        << QList<A>{A::No, A::YesToAll} << 2 << QStringList{u"2_bb"_s, u"3_cc"_s}
+        << QStringList{u"Saved 3 of 4 photos, kept 1 already in the folder."_s, Done}
+        << JobSummary::End::Done;
+    QTest::newRow("Cancel") << QList<A>{A::Cancel} << 1 << QStringList()
+                            << QStringList{u"Downloading photo (1_aa)"_s}
+                            << JobSummary::End::Stopped;
+}
+
+void TestDownloadJob::answersForEveryPhoto()
+{
+    QFETCH(QList<MessageAnswer>, answers);
+    QFETCH(int, questions);
+    QFETCH(QStringList, replaced);
+    QFETCH(QStringList, closing);
+    QFETCH(JobSummary::End, end);
+
+    // A gallery saved before, that has gained one photo since.
+    const QStringList names{u"1_aa"_s, u"2_bb"_s, u"3_cc"_s, u"4_dd"_s};
+    QStringList images;
+    for (const QString &name : names) {
+        images.append(photo(name + u"_m.jpg"_s));
+        m_server.serve("/live/1234/" + name.toUtf8() + "_o.jpg", jpeg("new " + name.toUtf8()));
+        if (name != u"4_dd")
+            writeFile(m_folder->filePath(name + u".jpg"_s), "saved before");
+    }
+    m_server.serve("/photos/someone/", page(images));
+    FakeWindow window(site(u"photos/someone/"_s), folder());
+    window.setOnlyCurrentPage(true);
+    window.setOverwrite(false);
+    window.setAnswers(answers);
+    Retrieval retrieval(m_service, window);
+    const PhotoFiles files;
+    const JobSummary summary = DownloadJob(window, retrieval, files, m_settings, WaitSecond).run();
+
+    QCOMPARE(window.messages().size(), questions);
+    QCOMPARE(summary.end, end);
+    QCOMPARE(summary.failed, 0);
+    QStringList requested;
+    for (const QString &name : names.mid(0, 3)) {
+        const bool isReplaced = replaced.contains(name);
+        QCOMPARE(fileBytes(m_folder->filePath(name + u".jpg"_s)),
+                 isReplaced ? jpeg("new " + name.toUtf8()) : QByteArray("saved before"));
+        if (isReplaced)
+            requested.append(name + u"_o.jpg"_s);
+    }
+    if (end == JobSummary::End::Done)
+        requested.append(u"4_dd_o.jpg"_s);        // the new photo, whatever the answers
+    QCOMPARE(photoRequests(m_server), requested); // a kept photo costs no request
+    QCOMPARE(window.log().mid(window.log().size() - closing.size()), closing);
 }
 
 void TestDownloadJob::yesThenFailuresKeepsTheOldFile()
@@ -741,10 +816,10 @@ void TestDownloadJob::twoPhotosWithOneName()
     run(window);
     QCOMPARE(fileBytes(m_folder->filePath(u"sunset.jpg"_s)), jpeg("first"));
     QCOMPARE(m_server.requestedPaths().mid(1), QByteArrayList{"/live/a/sunset_o.jpg"});
-    QCOMPARE(window.log().mid(1),
-             (QStringList{u"Downloading photo (sunset)"_s, u"Downloading photo (sunset)"_s,
-                          u"Cannot download photo \"sunset\"."_s, u"Saved 1 of 2 photos."_s,
-                          Done}));
+    QCOMPARE(
+        window.log().mid(1),
+        (QStringList{u"Downloading photo (sunset)"_s, u"Downloading photo (sunset)"_s,
+                     u"Cannot download photo \"sunset\"."_s, u"Saved 1 of 2 photos."_s, Done}));
 }
 
 void TestDownloadJob::photoStallingTwiceInARowIsGivenUp()

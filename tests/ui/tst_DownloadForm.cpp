@@ -28,6 +28,8 @@ using namespace Shutterhoard;
 using namespace Shutterhoard::Testing;
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(Shutterhoard::MessageAnswer)
+
 namespace {
 
 // Answers every modal box that comes up while it lives, recording the boxes' texts.
@@ -88,6 +90,8 @@ private slots:
     void setControlsEnabledLocksAndUnlocks();
     void addLogAppendsLines();
     void enterPressesTheFocusedButtonOnly();
+    void overwriteQuestionHasFiveAnswers_data();
+    void overwriteQuestionHasFiveAnswers();
     void focusReasonDecidesTheSelection_data();
     void focusReasonDecidesTheSelection();
     void editsTakeTextOfAnyLength();
@@ -382,6 +386,40 @@ void TestDownloadForm::enterPressesTheFocusedButtonOnly()
     close->setFocus(Qt::TabFocusReason);
     QTest::keyClick(close, Qt::Key_Return);
     QVERIFY(!m_form->isVisible());
+}
+
+void TestDownloadForm::overwriteQuestionHasFiveAnswers_data()
+{
+    QTest::addColumn<int>("button"); // in the order the box shows them
+    QTest::addColumn<MessageAnswer>("answer");
+    QTest::newRow("Yes") << 0 << MessageAnswer::Yes;
+    QTest::newRow("Yes to All") << 1 << MessageAnswer::YesToAll;
+    QTest::newRow("No") << 2 << MessageAnswer::No;
+    QTest::newRow("No to All") << 3 << MessageAnswer::NoToAll;
+    QTest::newRow("Cancel") << 4 << MessageAnswer::Cancel;
+}
+
+void TestDownloadForm::overwriteQuestionHasFiveAnswers()
+{
+    QFETCH(int, button);
+    QFETCH(MessageAnswer, answer);
+    QStringList shown;
+    QTimer::singleShot(50, m_form.get(), [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        QList<QAbstractButton *> buttons = box->buttons();
+        std::sort(buttons.begin(), buttons.end(), [](QAbstractButton *a, QAbstractButton *b) {
+            return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+        });
+        for (QAbstractButton *each : buttons)
+            shown.append(each->text().remove(u'&'));
+        buttons.value(button)->setFocus();
+        QTest::keyClick(buttons.value(button), Qt::Key_Return); // Enter presses the focused one
+    });
+    const MessageAnswer given =
+        m_form->showMessage(u"The file \"1_aa.jpg\" already exists."_s, MessageKind::Confirmation);
+    QCOMPARE(shown, (QStringList{u"Yes"_s, u"Yes to All"_s, u"No"_s, u"No to All"_s, u"Cancel"_s}));
+    QCOMPARE(given, answer);
 }
 
 void TestDownloadForm::focusReasonDecidesTheSelection_data()

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,6 +47,8 @@ private slots:
 
     void transferOutcome_data();
     void transferOutcome();
+    void photoKeepsTheHostsTime_data();
+    void photoKeepsTheHostsTime();
     void onlyAWholeImageIsAPhoto_data();
     void onlyAWholeImageIsAPhoto();
     void refusedConnectionFails();
@@ -175,6 +178,39 @@ void TestRetrieval::transferOutcome()
         QVERIFY(!QFile::exists(target));
     QCOMPARE(folderEntries(m_folder->path()),
              expected || existingTarget ? QStringList{QStringLiteral("photo.jpg")} : QStringList());
+}
+
+void TestRetrieval::photoKeepsTheHostsTime_data()
+{
+    QTest::addColumn<QByteArray>("lastModified"); // none when empty
+    QTest::addColumn<QDateTime>("time");          // invalid: the time of saving
+    QTest::newRow("the host's time") << QByteArray("Wed, 21 Oct 2015 07:28:00 GMT")
+                                     << QDateTime(QDate(2015, 10, 21), QTime(7, 28), Qt::UTC);
+    QTest::newRow("none") << QByteArray() << QDateTime();
+    QTest::newRow("garbage") << QByteArray("yesterday, around noon") << QDateTime();
+    QTest::newRow("before 1995") << QByteArray("Sun, 06 Nov 1994 08:49:37 GMT") << QDateTime();
+    QTest::newRow("far in the future")
+        << QByteArray("Fri, 01 Jan 2100 00:00:00 GMT") << QDateTime();
+    QTest::newRow("huge") << QByteArray("Fri, 01 Jan 99999999999 00:00:00 GMT") << QDateTime();
+}
+
+void TestRetrieval::photoKeepsTheHostsTime()
+{
+    QFETCH(QByteArray, lastModified);
+    QFETCH(QDateTime, time);
+    Route route{200, photoBytes(5000), {}, ReplyMode::Normal, 0, 429, {}};
+    if (!lastModified.isEmpty())
+        route.headers.append({QByteArray("Last-Modified"), lastModified});
+    m_server.setRoute("/photo.jpg", route);
+    const QString target = m_folder->filePath(u"photo.jpg"_s);
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-2);
+    QVERIFY(m_retrieval.DownloadFile(m_server.url(u"/photo.jpg"_s), target));
+    const QDateTime modified = QFileInfo(target).lastModified().toUTC();
+    if (time.isValid())
+        QCOMPARE(modified, time);
+    else
+        QVERIFY2(modified >= before && modified <= QDateTime::currentDateTimeUtc().addSecs(2),
+                 qPrintable(modified.toString(Qt::ISODate)));
 }
 
 void TestRetrieval::onlyAWholeImageIsAPhoto_data()

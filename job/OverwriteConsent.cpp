@@ -1,0 +1,40 @@
+#include "OverwriteConsent.h"
+
+#include "JobTexts.h"
+#include "JobWindow.h"
+
+namespace Shutterhoard {
+
+OverwriteConsent::OverwriteConsent(JobWindow &window)
+    : m_window(window)
+{}
+
+void OverwriteConsent::reset()
+{
+    m_forAll = ForAll::Ask;
+}
+
+OverwriteConsent::Decision OverwriteConsent::decide(const QString &fileName)
+{
+    if (m_window.isOverwriteTicked() || m_forAll == ForAll::Replace)
+        return Decision::Replace;
+    if (m_forAll == ForAll::Keep)
+        return Decision::Keep;
+    switch (
+        m_window.showMessage(JobTexts::overwriteQuestion(fileName), MessageKind::Confirmation)) {
+    case MessageAnswer::YesToAll:
+        m_forAll = ForAll::Replace;
+        return Decision::Replace;
+    case MessageAnswer::Yes:
+        return Decision::Replace;
+    case MessageAnswer::NoToAll:
+        m_forAll = ForAll::Keep;
+        return Decision::Keep;
+    case MessageAnswer::No:
+        return Decision::Keep;
+    default:
+        return Decision::EndJob;
+    }
+}
+
+} // namespace Shutterhoard
