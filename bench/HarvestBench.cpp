@@ -5,14 +5,13 @@
 #include "PhotoHarvest.h"
 #include "PhotoList.h"
 
-#include "PeakMemory.h"
+#include "Measures.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStringList>
 
 #include <cstdio>
-#include <ctime>
 #include <vector>
 
 using namespace Shutterhoard;
@@ -99,11 +98,6 @@ QByteArray capPage(int entries)
     return "<html>\n<script class='modelExport'>\n    modelExport: " + model + ",\n</script>\n";
 }
 
-double cpuSeconds()
-{
-    return double(std::clock()) / CLOCKS_PER_SEC;
-}
-
 QString pageAddress(int page)
 {
     return u"https://www.flickr.com/photos/someone/page%1/"_s.arg(page);
@@ -126,14 +120,14 @@ int main(int argc, char *argv[])
         const QStringList lines = decodePageLines(body); // the page read checks on its own
         QElapsedTimer sinceCheck;
         qint64 longest = 0;
-        const double start = cpuSeconds();
+        const double start = Bench::cpuSeconds();
         sinceCheck.start();
         harvestPage(lines, false, pageAddress(1), photos, [&] {
             longest = qMax(longest, sinceCheck.restart());
             return true;
         });
         longest = qMax(longest, sinceCheck.elapsed());
-        seconds = cpuSeconds() - start;
+        seconds = Bench::cpuSeconds() - start;
         std::printf("a model at its cap (%lld photo entries, %.1f MB): %.3f CPU s, longest stretch "
                     "without a message check %lld ms, peak %.0f MiB\n",
                     static_cast<long long>(photos.size()), double(body.size()) / 1e6, seconds,
@@ -146,9 +140,9 @@ int main(int argc, char *argv[])
         for (int page = 1; page <= pages; ++page) {
             const QByteArray body = todaysPage(page, photosPerPage);
             bytes += body.size();
-            const double start = cpuSeconds();
+            const double start = Bench::cpuSeconds();
             harvestPage(decodePageLines(body), false, pageAddress(page), photos);
-            seconds += cpuSeconds() - start;
+            seconds += Bench::cpuSeconds() - start;
         }
         std::printf("today's pages (%.2f MB each) of %d pages x %d photos: %lld photos in %.3f "
                     "CPU s, %.2f ms a page, peak %.0f MiB\n",
@@ -160,10 +154,10 @@ int main(int argc, char *argv[])
         gallery.reserve(std::size_t(pages));
         for (int page = 1; page <= pages; ++page)
             gallery.push_back(markerPage(page, photosPerPage));
-        const double start = cpuSeconds();
+        const double start = Bench::cpuSeconds();
         for (int page = 1; page <= pages; ++page)
             harvestPage(gallery[std::size_t(page - 1)], false, pageAddress(page), photos);
-        seconds = cpuSeconds() - start;
+        seconds = Bench::cpuSeconds() - start;
         std::printf("harvest of %d pages x %d photos: %lld addresses in %.3f CPU s\n", pages,
                     photosPerPage, static_cast<long long>(photos.size()), seconds);
     }

@@ -4,14 +4,13 @@
 #include "ApiAnswer.h"
 #include "PhotoList.h"
 
-#include "PeakMemory.h"
+#include "Measures.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <vector>
 
 using namespace Shutterhoard;
@@ -58,11 +57,6 @@ QByteArray answer(int page, int pages, int perPage)
            QByteArray::number(qint64(pages) * perPage) + "\"},\"stat\":\"ok\"}";
 }
 
-double cpuSeconds()
-{
-    return double(std::clock()) / CLOCKS_PER_SEC;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -78,10 +72,10 @@ int main(int argc, char *argv[])
         // Made just before it is read, so the peak is the listing's, not the bench's.
         const QByteArray body = answer(page, answers, perPage);
         bytes += body.size();
-        const double start = cpuSeconds();
+        const double start = Bench::cpuSeconds();
         for (const ListedPhoto &photo : readListingAnswer(body).photos)
             photos.offerListed(photo);
-        costs.push_back(cpuSeconds() - start);
+        costs.push_back(Bench::cpuSeconds() - start);
     }
     std::sort(costs.begin(), costs.end());
     double total = 0;

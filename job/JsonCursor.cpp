@@ -61,34 +61,39 @@ bool JsonCursor::fail()
     return false;
 }
 
-bool JsonCursor::isObjectNext()
+bool JsonCursor::isNext(char c)
 {
     skipBlanks();
-    return !m_failed && m_at < m_text.size() && m_text[m_at] == '{';
+    return !m_failed && m_at < m_text.size() && m_text[m_at] == c;
+}
+
+bool JsonCursor::isObjectNext()
+{
+    return isNext('{');
 }
 
 bool JsonCursor::isArrayNext()
 {
-    skipBlanks();
-    return !m_failed && m_at < m_text.size() && m_text[m_at] == '[';
+    return isNext('[');
+}
+
+bool JsonCursor::enter(bool object)
+{
+    if (!isNext(object ? '{' : '[') || m_levels.size() == MaxDepth)
+        return fail();
+    ++m_at;
+    m_levels.append({object, true});
+    return true;
 }
 
 bool JsonCursor::enterObject()
 {
-    if (!isObjectNext() || m_levels.size() == MaxDepth)
-        return fail();
-    ++m_at;
-    m_levels.append({true, true});
-    return true;
+    return enter(true);
 }
 
 bool JsonCursor::enterArray()
 {
-    if (!isArrayNext() || m_levels.size() == MaxDepth)
-        return fail();
-    ++m_at;
-    m_levels.append({false, true});
-    return true;
+    return enter(false);
 }
 
 // Past the separator before the next entry of the innermost level; false at its end.

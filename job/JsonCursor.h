@@ -52,6 +52,8 @@ private:
     };
 
     void skipBlanks();
+    bool isNext(char c);
+    bool enter(bool object);
     bool take(char c);
     bool fail();
     bool readString(QByteArrayView &text, QByteArray &buffer);

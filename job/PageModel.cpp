@@ -139,8 +139,11 @@ private:
         takeCount(facts);
     }
 
-    void walkSizes(ObjectFacts &facts)
+    // The model wraps entries as {"data": {...}}: each member of the data object goes to take,
+    // the rest is walked. True when the wrapper held a data object.
+    template <typename Take> bool walkDataOf(Take take)
     {
+        bool data = false;
         m_json.enterObject();
         QByteArrayView key;
         while (!m_stopped && m_json.nextMember(key)) {
@@ -148,17 +151,24 @@ private:
                 walkValue();
                 continue;
             }
-            facts.hasSizes = true;
+            data = true;
             m_json.enterObject();
-            QByteArrayView sizeKey;
-            while (!m_stopped && m_json.nextMember(sizeKey)) {
-                const bool original = sizeKey == "o";
-                if (m_json.isObjectNext())
-                    readSize(facts, original);
-                else
-                    m_json.skipValue();
-            }
+            QByteArrayView dataKey;
+            while (!m_stopped && m_json.nextMember(dataKey))
+                take(dataKey);
         }
+        return data;
+    }
+
+    void walkSizes(ObjectFacts &facts)
+    {
+        facts.hasSizes |= walkDataOf([&](QByteArrayView sizeKey) {
+            const bool original = sizeKey == "o";
+            if (m_json.isObjectNext())
+                readSize(facts, original);
+            else
+                m_json.skipValue();
+        });
     }
 
     // A size entry is {"data": {"url": ..., "width": ..., "height": ...}} or the inner object.
@@ -196,25 +206,14 @@ private:
     // An album's list gives its totalItems and whether it was fetched to its end.
     void walkPageList(ObjectFacts &facts)
     {
-        m_json.enterObject();
-        QByteArrayView key;
-        while (!m_stopped && m_json.nextMember(key)) {
-            if (key != "data" || !m_json.isObjectNext()) {
-                walkValue();
-                continue;
-            }
-            facts.hasPageList = true;
-            m_json.enterObject();
-            QByteArrayView dataKey;
-            while (!m_stopped && m_json.nextMember(dataKey)) {
-                if (dataKey == "totalItems")
-                    facts.totalItems = scalar();
-                else if (dataKey == "fetchedEnd")
-                    facts.fetchedEnd = scalar();
-                else
-                    walkValue(); // the list's own photo entries
-            }
-        }
+        facts.hasPageList |= walkDataOf([&](QByteArrayView key) {
+            if (key == "totalItems")
+                facts.totalItems = scalar();
+            else if (key == "fetchedEnd")
+                facts.fetchedEnd = scalar();
+            else
+                walkValue(); // the list's own photo entries
+        });
     }
 
     // A photo entry is one photo: what it nests is not searched for more.

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <ctime>
+
 namespace Shutterhoard::Bench {
 
 // The process's peak resident memory in MiB. Read from VmHWM, not getrusage: a child keeps the
@@ -17,6 +19,12 @@ inline double peakMiB()
             return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return -1;
+}
+
+// The process's CPU time so far, in seconds.
+inline double cpuSeconds()
+{
+    return double(std::clock()) / CLOCKS_PER_SEC;
 }
 
 } // namespace Shutterhoard::Bench
