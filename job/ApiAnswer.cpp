@@ -1,6 +1,7 @@
 #include "ApiAnswer.h"
 
 #include "GalleryIdentity.h"
+#include "GoOnAsker.h"
 #include "JsonCursor.h"
 #include "PhotoAddress.h"
 
@@ -114,7 +115,7 @@ struct Listing
     QList<ListedPhoto> photos;
 };
 
-Listing readListing(JsonCursor &json)
+Listing readListing(JsonCursor &json, GoOnAsker &asker)
 {
     Listing listing;
     json.enterObject();
@@ -123,7 +124,7 @@ Listing readListing(JsonCursor &json)
         if (key == "photo" && json.isArrayNext()) {
             listing.photosListed = true;
             json.enterArray();
-            while (json.nextItem()) {
+            while (asker.goesOn() && json.nextItem()) {
                 if (!json.isObjectNext())
                     json.skipValue();
                 else if (std::optional<ListedPhoto> photo = readPhoto(json))
@@ -171,7 +172,7 @@ void readUser(JsonCursor &json, Answer &answer)
 }
 
 // The answer's members, also when the site wrapped it in its callback; with its stat.
-ApiAnswer readAnswer(QByteArrayView bytes, Answer &answer)
+ApiAnswer readAnswer(QByteArrayView bytes, Answer &answer, GoOnAsker &asker)
 {
     bytes = bytes.trimmed();
     if (bytes.startsWith(Callback)) {
@@ -197,11 +198,15 @@ ApiAnswer readAnswer(QByteArrayView bytes, Answer &answer)
         else if (key == "message")
             answer.message = json.readValue();
         else if ((key == "photoset" || key == "photos") && json.isObjectNext())
-            (key == "photoset" ? answer.photoset : answer.photos) = readListing(json);
+            (key == "photoset" ? answer.photoset : answer.photos) = readListing(json, asker);
         else if (key == "user" && json.isObjectNext())
             readUser(json, answer);
         else
             json.skipValue();
+    }
+    if (asker.stopped()) {
+        read.reason = QStringLiteral("stopped while it was read");
+        return read;
     }
     if (!json.endsWell()) {
         read.reason = QStringLiteral("not a JSON object");
@@ -238,10 +243,11 @@ QString apiListingExtras()
         .join(u',');
 }
 
-ApiAnswer readListingAnswer(QByteArrayView bytes)
+ApiAnswer readListingAnswer(QByteArrayView bytes, const std::function<bool()> &goOn)
 {
     Answer members;
-    ApiAnswer answer = readAnswer(bytes, members);
+    GoOnAsker asker(goOn);
+    ApiAnswer answer = readAnswer(bytes, members, asker);
     if (answer.stat != ApiAnswer::Stat::Ok)
         return answer;
     std::optional<Listing> &listing = members.photoset ? members.photoset : members.photos;
@@ -265,7 +271,8 @@ ApiAnswer readListingAnswer(QByteArrayView bytes)
 ApiAnswer readLookupAnswer(QByteArrayView bytes)
 {
     Answer members;
-    ApiAnswer answer = readAnswer(bytes, members);
+    GoOnAsker asker(nullptr);
+    ApiAnswer answer = readAnswer(bytes, members, asker);
     if (answer.stat != ApiAnswer::Stat::Ok)
         return answer;
     const QString nsid = members.userId.toString();

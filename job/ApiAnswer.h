@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace Shutterhoard {
 
 // One answer of the site's REST API, read as outside input: whatever its shape, it is either a
@@ -36,8 +38,9 @@ struct ApiAnswer
 QString apiListingExtras();
 
 // An answer of a listing method ({"photoset"|"photos": {"page", "pages", "total", "photo":
-// [...]}}).
-ApiAnswer readListingAnswer(QByteArrayView bytes);
+// [...]}}). A long answer asks goOn every few dozen milliseconds; when it says no, the answer is
+// unreadable.
+ApiAnswer readListingAnswer(QByteArrayView bytes, const std::function<bool()> &goOn = {});
 
 // An answer of flickr.urls.lookupUser ({"user": {"id": "<NSID>"}}).
 ApiAnswer readLookupAnswer(QByteArrayView bytes);

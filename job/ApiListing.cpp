@@ -6,6 +6,7 @@
 #include "PhotoList.h"
 #include "PoliteRetrieval.h"
 
+#include <QCoreApplication>
 #include <QUrl>
 
 namespace Shutterhoard {
@@ -95,7 +96,13 @@ ApiListing::End ApiListing::list(const GalleryIdentity &gallery, const FirstPage
     for (int number = 1; number <= pageLimit; ++number) {
         Parameters asked = parameters;
         asked.append({QStringLiteral("page"), QString::number(number)});
-        const std::optional<ApiAnswer> answer = call(method, asked, &readListingAnswer);
+        // A long answer lets the window's messages through while it is read.
+        const std::optional<ApiAnswer> answer = call(method, asked, [this](QByteArrayView bytes) {
+            return readListingAnswer(bytes, [this] {
+                QCoreApplication::processEvents();
+                return !stopped();
+            });
+        });
         if (!answer)
             return stopped() ? End::Stopped : End::Failed;
         const qint64 perPage = answer->perPage > 0 ? answer->perPage : PhotosPerCall;
@@ -128,7 +135,8 @@ std::optional<QString> ApiListing::memberNsid(const GalleryIdentity &gallery, co
     }
     const QString memberPage = m_sitePrefix + QStringLiteral("photos/") + gallery.member + u'/';
     const std::optional<ApiAnswer> answer =
-        call(LookupMethod, {{QStringLiteral("url"), memberPage}}, &readLookupAnswer);
+        call(LookupMethod, {{QStringLiteral("url"), memberPage}},
+             [](QByteArrayView bytes) { return readLookupAnswer(bytes); });
     if (!answer)
         return std::nullopt;
     qCDebug(jobLog).noquote() << "member" << gallery.member << ": NSID" << answer->nsid
@@ -139,7 +147,7 @@ std::optional<QString> ApiListing::memberNsid(const GalleryIdentity &gallery, co
 // A call that succeeded, after renewing an expired key once and waiting out a site that is
 // briefly unavailable; nothing when it failed or Stop ended it.
 std::optional<ApiAnswer> ApiListing::call(const QString &method, const Parameters &parameters,
-                                          Reader read)
+                                          const Reader &read)
 {
     for (int waits = 0;;) {
         const std::optional<ApiAnswer> answer = callOnce(method, parameters, read);
@@ -165,7 +173,7 @@ std::optional<ApiAnswer> ApiListing::call(const QString &method, const Parameter
 }
 
 std::optional<ApiAnswer> ApiListing::callOnce(const QString &method, const Parameters &parameters,
-                                              Reader read)
+                                              const Reader &read)
 {
     if (!keepPace())
         return std::nullopt;

@@ -51,13 +51,14 @@ public:
     static constexpr int PhotosPerCall = 500;
 
 private:
-    using Reader = ApiAnswer (*)(QByteArrayView);
+    using Reader = std::function<ApiAnswer(QByteArrayView)>;
     using Parameters = QList<std::pair<QString, QString>>;
 
     std::optional<QString> memberNsid(const GalleryIdentity &gallery, const FirstPage &page);
-    std::optional<ApiAnswer> call(const QString &method, const Parameters &parameters, Reader read);
+    std::optional<ApiAnswer> call(const QString &method, const Parameters &parameters,
+                                  const Reader &read);
     std::optional<ApiAnswer> callOnce(const QString &method, const Parameters &parameters,
-                                      Reader read);
+                                      const Reader &read);
     bool keepPace();
     bool stopped() const;
 

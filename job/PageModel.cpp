@@ -1,11 +1,11 @@
 #include "PageModel.h"
 
 #include "GalleryIdentity.h"
+#include "GoOnAsker.h"
 #include "JsonCursor.h"
 #include "PhotoAddress.h"
 
 #include <QByteArrayView>
-#include <QElapsedTimer>
 #include <QStringEncoder>
 
 namespace Shutterhoard {
@@ -13,34 +13,8 @@ namespace Shutterhoard {
 namespace {
 
 constexpr QStringView ModelMarker = u"modelExport:";
-constexpr qint64 AskIntervalMs = 40;
 constexpr int ObjectsBetweenClockReads = 256;
 constexpr qsizetype ConversionPiece = 1024 * 1024;
-
-// Asks goOn at most every few dozen milliseconds; once it said no, every later ask answers no.
-class Asker
-{
-public:
-    explicit Asker(const std::function<bool()> &goOn)
-        : m_goOn(goOn)
-    {
-        m_sinceAsked.start();
-    }
-
-    bool goesOn()
-    {
-        if (m_stopped || !m_goOn || !m_sinceAsked.hasExpired(AskIntervalMs))
-            return !m_stopped;
-        m_sinceAsked.start();
-        m_stopped = !m_goOn();
-        return !m_stopped;
-    }
-
-private:
-    const std::function<bool()> &m_goOn;
-    QElapsedTimer m_sinceAsked;
-    bool m_stopped = false;
-};
 
 // What one object of the model says, gathered while its members go by.
 struct ObjectFacts
@@ -64,7 +38,7 @@ struct ObjectFacts
 class ModelWalk
 {
 public:
-    ModelWalk(JsonCursor &json, const QUrl &page, PageModel &model, Asker &asker)
+    ModelWalk(JsonCursor &json, const QUrl &page, PageModel &model, GoOnAsker &asker)
         : m_json(json)
         , m_page(page)
         , m_scheme(page.scheme())
@@ -270,7 +244,7 @@ private:
     const QUrl &m_page;
     const QString m_scheme; // asked once: the page's sizes are many
     PageModel &m_model;
-    Asker &m_asker;
+    GoOnAsker &m_asker;
     int m_objects = 0;
     bool m_stopped = false;
 };
@@ -294,7 +268,7 @@ std::optional<PageModel> scanModelLine(QStringView line, const QUrl &page,
         return std::nullopt;
     // Converted piece by piece: a model at its cap takes a while, and the window answers meanwhile.
     const QStringView text = line.mid(begin, end - begin + 1);
-    Asker asker(goOn);
+    GoOnAsker asker(goOn);
     QStringEncoder toUtf8(QStringEncoder::Utf8);
     QByteArray json;
     for (qsizetype at = 0; at < text.size(); at += ConversionPiece) {

@@ -1,9 +1,8 @@
 #include "PhotoHarvest.h"
 
+#include "GoOnAsker.h"
 #include "PageModel.h"
 #include "ThumbnailScan.h"
-
-#include <QElapsedTimer>
 
 namespace Shutterhoard {
 
@@ -12,7 +11,6 @@ namespace {
 constexpr QStringView OwnerMarker = u"data-photo-owner=";
 constexpr QStringView TagMarker = u"data-track=\"thumb\"";
 constexpr QStringView ImageStart = u"<img src=\"";
-constexpr qint64 AskIntervalMs = 40;
 constexpr QStringView TodaysThumbnailEnding = u"_w.jpg";
 
 } // namespace
@@ -71,16 +69,8 @@ bool harvestLine(QStringView line, QStringView marker, const QUrl &page, PhotoLi
 PageHarvest harvestPage(const QStringList &lines, bool tagMode, const QString &pageAddress,
                         PhotoList &photos, const std::function<bool()> &goOn)
 {
-    QElapsedTimer sinceAsked;
-    sinceAsked.start();
-    bool stopped = false; // once goOn says no, every later ask answers no
-    const std::function<bool()> goesOn = [&] {
-        if (stopped || !goOn || !sinceAsked.hasExpired(AskIntervalMs))
-            return !stopped;
-        sinceAsked.start();
-        stopped = !goOn();
-        return !stopped;
-    };
+    GoOnAsker asker(goOn);
+    const std::function<bool()> goesOn = [&asker] { return asker.goesOn(); };
     const QStringView marker = photoMarker(tagMode);
     const QUrl page(pageAddress);
     PageHarvest harvest;
@@ -98,7 +88,7 @@ PageHarvest harvestPage(const QStringList &lines, bool tagMode, const QString &p
         if (!isModelLine(line))
             continue;
         const std::optional<PageModel> model = scanModelLine(line, page, goesOn);
-        if (stopped)
+        if (asker.stopped())
             break;
         if (!model)
             continue; // a model that does not parse is passed over
@@ -116,7 +106,7 @@ PageHarvest harvestPage(const QStringList &lines, bool tagMode, const QString &p
         if (harvest.memberNsids.isEmpty())
             harvest.memberNsids = model->memberNsids;
     }
-    if (!stopped && !markerLines && !modelPhotos) {
+    if (!asker.stopped() && !markerLines && !modelPhotos) {
         scanThumbnails(
             lines, page,
             [&](const QString &address) {

@@ -66,6 +66,7 @@ private slots:
     void sizeOrder();
     void listingAnswer_data();
     void listingAnswer();
+    void longAnswerLetsTheWindowAnswer();
     void lookupAnswer_data();
     void lookupAnswer();
     void modelTellsWhatTheListingNeeds();
@@ -369,6 +370,24 @@ void TestListingRules::listingAnswer()
     QCOMPARE(answer.total, total);
     QCOMPARE(answer.pages, pages);
     QCOMPARE(namesAndSizes(answer.photos), photos);
+}
+
+void TestListingRules::longAnswerLetsTheWindowAnswer()
+{
+    // Far more photos than an answer of 500 holds, as only a hostile server sends them.
+    QByteArray bytes = R"({"stat":"ok","photos":{"page":1,"pages":1,"total":300000,"photo":[)";
+    for (int i = 1; i <= 300000; ++i)
+        bytes += (i > 1 ? "," : "") + QByteArray(R"({"id":")") + QByteArray::number(i) +
+                 R"(","url_o":"https:\/\/h\/)" + QByteArray::number(i) + R"(.jpg"})";
+    bytes += "]}}";
+    int asked = 0;
+    const ApiAnswer answer = readListingAnswer(bytes, [&asked] {
+        ++asked;
+        return true;
+    });
+    QCOMPARE(answer.photos.size(), 300000);
+    QVERIFY(asked > 0);
+    QCOMPARE(readListingAnswer(bytes, [] { return false; }).stat, ApiAnswer::Stat::Unreadable);
 }
 
 void TestListingRules::lookupAnswer_data()
