@@ -1,5 +1,6 @@
 #include "ApiListing.h"
 
+#include "GoOnAsker.h"
 #include "JobLog.h"
 #include "JobTexts.h"
 #include "JobWindow.h"
@@ -93,15 +94,16 @@ ApiListing::End ApiListing::list(const GalleryIdentity &gallery, const FirstPage
     parameters.append({QStringLiteral("extras"), apiListingExtras()});
     parameters.append({QStringLiteral("per_page"), QString::number(PhotosPerCall)});
     const QString method = listingMethod(gallery.kind);
+    // A long answer lets the window's messages through while it is read and listed.
+    const std::function<bool()> goOn = [this] {
+        QCoreApplication::processEvents();
+        return !stopped();
+    };
     for (int number = 1; number <= pageLimit; ++number) {
         Parameters asked = parameters;
         asked.append({QStringLiteral("page"), QString::number(number)});
-        // A long answer lets the window's messages through while it is read.
-        const std::optional<ApiAnswer> answer = call(method, asked, [this](QByteArrayView bytes) {
-            return readListingAnswer(bytes, [this] {
-                QCoreApplication::processEvents();
-                return !stopped();
-            });
+        const std::optional<ApiAnswer> answer = call(method, asked, [&goOn](QByteArrayView bytes) {
+            return readListingAnswer(bytes, goOn);
         });
         if (!answer)
             return stopped() ? End::Stopped : End::Failed;
@@ -110,8 +112,12 @@ ApiListing::End ApiListing::list(const GalleryIdentity &gallery, const FirstPage
             (number - 1) * perPage + 1, qMin(number * perPage, answer->total), answer->total));
         m_total = answer->total;
         bool added = false;
-        for (const ListedPhoto &photo : answer->photos)
+        GoOnAsker asker(goOn);
+        for (const ListedPhoto &photo : answer->photos) {
+            if (!asker.goesOn())
+                return End::Stopped;
             added |= photos.offerListed(photo);
+        }
         if (stopped())
             return End::Stopped;
         // Asking past the last page may repeat photos: the end is what the answer says.
