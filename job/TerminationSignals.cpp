@@ -1,6 +1,11 @@
 #include "TerminationSignals.h"
 
+#include "JobLog.h"
+
 #include <QSocketNotifier>
+
+#include <cerrno>
+#include <cstring>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -30,8 +35,11 @@ TerminationSignals::TerminationSignals(QObject *parent)
     : QObject(parent)
 {
 #ifdef Q_OS_UNIX
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) {
+        qCWarning(jobLog).noquote()
+            << "signals will not stop the job: no socket pair:" << std::strerror(errno);
         return;
+    }
     ::fcntl(signalPipe[1], F_SETFL, O_NONBLOCK); // a burst of signals never blocks the handler
     m_notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readSignal);
@@ -39,8 +47,11 @@ TerminationSignals::TerminationSignals(QObject *parent)
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : Handled)
-        ::sigaction(signal, &action, nullptr);
+    for (const int signal : Handled) {
+        if (::sigaction(signal, &action, nullptr) != 0)
+            qCWarning(jobLog).noquote()
+                << "signal" << signal << "will not stop the job:" << std::strerror(errno);
+    }
 #endif
 }
 

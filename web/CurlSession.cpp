@@ -1,5 +1,7 @@
 #include "CurlSession.h"
 
+#include "WebLog.h"
+
 #include <QSocketNotifier>
 
 #include <limits>
@@ -8,10 +10,13 @@ namespace Shutterhoard {
 
 namespace {
 
-void initialiseLibcurlOnce()
+// libcurl's words when it could not be initialised; empty when it was.
+QString initialiseLibcurlOnce()
 {
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    Q_UNUSED(initialised)
+    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+    return initialised == CURLE_OK ? QString()
+                                   : QStringLiteral("libcurl cannot start: ") +
+                                         QString::fromUtf8(curl_easy_strerror(initialised));
 }
 
 void retire(QSocketNotifier *&notifier)
@@ -29,33 +34,60 @@ void retire(QSocketNotifier *&notifier)
 CurlSession::CurlSession(QObject *parent)
     : QObject(parent)
 {
-    initialiseLibcurlOnce();
-    m_multi = curl_multi_init();
-    curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &CurlSession::onSocket);
-    curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlSession::onTimer);
-    curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+    m_failure = initialiseLibcurlOnce();
+    if (m_failure.isEmpty())
+        m_multi = curl_multi_init();
+    if (!m_multi) {
+        if (m_failure.isEmpty())
+            m_failure = QStringLiteral("libcurl cannot make a session");
+        qCWarning(webLog).noquote() << m_failure;
+    } else {
+        check(curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &CurlSession::onSocket),
+              "its socket function");
+        check(curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this), "its socket data");
+        check(curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlSession::onTimer),
+              "its timer function");
+        check(curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this), "its timer data");
+    }
     m_timeout.setSingleShot(true);
     connect(&m_timeout, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
 }
 
 CurlSession::~CurlSession()
 {
-    curl_multi_cleanup(m_multi);
+    if (m_multi)
+        curl_multi_cleanup(m_multi);
     for (auto &[socket, watch] : m_watches) {
         delete watch.read;
         delete watch.write;
     }
 }
 
-bool CurlSession::add(CURL *easy)
+QString CurlSession::add(CURL *easy)
 {
-    return curl_multi_add_handle(m_multi, easy) == CURLM_OK;
+    if (!m_failure.isEmpty())
+        return m_failure;
+    const CURLMcode code = curl_multi_add_handle(m_multi, easy);
+    return code == CURLM_OK ? QString() : QString::fromUtf8(curl_multi_strerror(code));
+}
+
+// A failing call leaves the session unable to drive its transfers: said once, and kept.
+bool CurlSession::check(CURLMcode code, const char *step)
+{
+    if (code == CURLM_OK)
+        return true;
+    if (m_failure.isEmpty()) {
+        m_failure = QStringLiteral("libcurl's session failed at ") + QString::fromLatin1(step) +
+                    QStringLiteral(": ") + QString::fromUtf8(curl_multi_strerror(code));
+        qCWarning(webLog).noquote() << m_failure;
+    }
+    return false;
 }
 
 void CurlSession::remove(CURL *easy)
 {
-    curl_multi_remove_handle(m_multi, easy);
+    if (m_multi)
+        curl_multi_remove_handle(m_multi, easy);
     m_results.erase(easy);
 }
 
@@ -121,8 +153,10 @@ void CurlSession::unwatch(curl_socket_t socket)
 
 void CurlSession::act(curl_socket_t socket, int events)
 {
+    if (!m_multi)
+        return;
     int running = 0;
-    curl_multi_socket_action(m_multi, socket, events, &running);
+    check(curl_multi_socket_action(m_multi, socket, events, &running), "a socket's action");
     int queued = 0;
     while (CURLMsg *message = curl_multi_info_read(m_multi, &queued)) {
         if (message->msg == CURLMSG_DONE)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <QTimer>
 
 #include <curl/curl.h>
@@ -23,7 +24,10 @@ public:
     ~CurlSession() override;
     Q_DISABLE_COPY_MOVE(CurlSession)
 
-    bool add(CURL *easy);
+    // Starts the transfer; what stopped it otherwise (empty when it was added).
+    QString add(CURL *easy);
+    // Why the session cannot drive its transfers any more; empty while it can.
+    const QString &failure() const { return m_failure; }
     void remove(CURL *easy);
     // The result of an added transfer once libcurl has ended it; asked once.
     std::optional<CURLcode> takeResult(CURL *easy);
@@ -44,8 +48,10 @@ private:
     void watch(curl_socket_t socket, int what);
     void unwatch(curl_socket_t socket);
     void act(curl_socket_t socket, int events);
+    bool check(CURLMcode code, const char *step);
 
     CURLM *m_multi = nullptr;
+    QString m_failure;
     QTimer m_timeout;
     std::map<curl_socket_t, Watch> m_watches;
     std::map<CURL *, CURLcode> m_results;

@@ -154,8 +154,9 @@ TransferResult CurlTransfer::run(const QUrl &url)
     if (m_state == State::Finished)
         return result(m_end, m_detail);
     if (m_curlResult != CURLE_OK)
-        return result(TransferEnd::NetworkError,
-                      QString::fromUtf8(curl_easy_strerror(m_curlResult)));
+        return result(
+            TransferEnd::NetworkError,
+            QString::fromUtf8(m_errorText[0] ? m_errorText : curl_easy_strerror(m_curlResult)));
     if (!isSuccessStatus(m_status))
         return result(TransferEnd::Refused);
     if (m_options.photo) {
@@ -187,8 +188,17 @@ void CurlTransfer::fetch(const QUrl &url)
 {
     m_state = State::Requesting;
     m_easy.reset(curl_easy_init());
-    if (!m_easy || !configure(url) || !m_session.add(m_easy.get())) {
-        finish(State::Finished, TransferEnd::NetworkError, QStringLiteral("cannot set up"));
+    m_errorText[0] = 0;
+    // Which step of the set-up failed is the reason a report needs.
+    QString problem;
+    if (!m_easy)
+        problem = QStringLiteral("cannot make a transfer");
+    else if (!configure(url))
+        problem = QStringLiteral("cannot set the request's options");
+    else if (const QString refused = m_session.add(m_easy.get()); !refused.isEmpty())
+        problem = QStringLiteral("cannot start the transfer: ") + refused;
+    if (!problem.isEmpty()) {
+        finish(State::Finished, TransferEnd::NetworkError, problem);
         return;
     }
     m_status = 0;
@@ -221,6 +231,7 @@ bool CurlTransfer::configure(const QUrl &url)
     const QByteArray address = url.toEncoded();
     bool ok = curl_easy_setopt(easy, CURLOPT_URL, address.constData()) == CURLE_OK;
     ok &= curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    ok &= curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_errorText) == CURLE_OK;
     curl_easy_setopt(easy, CURLOPT_USERAGENT, DownloadService::userAgent().constData());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, ReceiveBufferSize);
@@ -310,6 +321,8 @@ void CurlTransfer::onStep()
     if (const std::optional<CURLcode> curlResult = m_session.takeResult(m_easy.get())) {
         m_curlResult = *curlResult;
         finish(State::AnswerEnded);
+    } else if (!m_session.failure().isEmpty()) {
+        finish(State::Finished, TransferEnd::NetworkError, m_session.failure());
     }
 }
 

@@ -96,6 +96,7 @@ private:
     QElapsedTimer m_sinceLastNotice;
     TURLDownloadStatus m_lastStatus = TURLDownloadStatus::dsFindingResource;
     CURLcode m_curlResult = CURLE_OK;
+    char m_errorText[CURL_ERROR_SIZE] = {}; // libcurl's own words for a failure
     long m_status = 0;
     qint64 m_received = 0;
     qint64 m_reported = 0;

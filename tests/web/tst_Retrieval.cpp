@@ -284,10 +284,15 @@ void TestRetrieval::refusedConnectionFails()
 {
     QTcpServer closed;
     QVERIFY(closed.listen(QHostAddress::LocalHost));
-    const QString address = QStringLiteral("http://127.0.0.1:%1/x.jpg").arg(closed.serverPort());
+    const QString port = QString::number(closed.serverPort());
+    const QString address = QStringLiteral("http://127.0.0.1:%1/x.jpg").arg(port);
     closed.close();
     QVERIFY(!m_retrieval.DownloadFile(address, m_folder->filePath(QStringLiteral("x.jpg"))));
     QVERIFY(folderEntries(m_folder->path()).isEmpty());
+    // libcurl's own words for the failure name the address, not only the kind of error.
+    QCOMPARE(m_retrieval.lastResult().end, TransferEnd::NetworkError);
+    QVERIFY2(m_retrieval.lastResult().detail.contains(u" port "_s + port),
+             qPrintable(m_retrieval.lastResult().detail));
 }
 
 void TestRetrieval::unwritableTargetFails()
