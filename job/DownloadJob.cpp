@@ -34,7 +34,6 @@ JobSummary DownloadJob::run()
     m_summary.end = JobSummary::End::Stopped; // until another way out says otherwise
 
     m_galleryAddress.clear();
-    m_siteKey.clear();
     m_galleryPhotoCount = -1;
     m_savedTargets.clear();
     m_consent.reset();
@@ -97,7 +96,6 @@ bool DownloadJob::resolveGalleryAddress()
             // A Stop ends the job quietly, as it does anywhere else.
             return !stopPressed() && endWith(JobTexts::cannotOpenFlickrUrl());
         }
-        takeSiteKey(m_pageLines);
         m_galleryAddress = m_request.tagMode ? cutTagAddress(address) : scanOgUrl(m_pageLines);
         // A page cannot move the walk to another site.
         if (!m_request.tagMode && !m_galleryAddress.startsWith(m_settings.sitePrefix))
@@ -144,7 +142,6 @@ bool DownloadJob::walkPages()
         if (m_galleryPhotoCount < 0)
             m_galleryPhotoCount = harvest.galleryPhotoCount;
         if (page == 1 && !m_request.onePage) {
-            takeSiteKey(m_pageLines);
             const ApiListing::End listing = listRest(harvest);
             if (listing == ApiListing::End::Stopped)
                 return false;
@@ -165,25 +162,22 @@ ApiListing::End DownloadJob::listRest(const PageHarvest &firstPage)
                            firstPage.galleryPhotoCount > m_photos.size();
     const GalleryIdentity gallery =
         identifyGallery(m_galleryAddress, m_settings.sitePrefix, m_request.tagMode);
-    if (!listsLess || m_siteKey.isEmpty() || gallery.kind == GalleryIdentity::Kind::None)
+    if (!listsLess || gallery.kind == GalleryIdentity::Kind::None)
         return ApiListing::End::Failed; // the pages are all there is
+    // Looked for only when the API is needed: most galleries' first page lists them whole.
+    const QString siteKey = scanSiteKey(m_pageLines);
+    if (siteKey.isEmpty())
+        return ApiListing::End::Failed;
     ApiListing listing(
         m_retrieval, m_window, m_settings.apiEndpoint, m_settings.sitePrefix, [this] {
             QStringList lines;
             return m_retrieval.readPage(m_galleryAddress, lines) ? scanSiteKey(lines) : QString();
         });
     const ApiListing::End end =
-        listing.list(gallery, {m_siteKey, firstPage.memberNsids}, m_photos, AllPagesLimit);
+        listing.list(gallery, {siteKey, firstPage.memberNsids}, m_photos, AllPagesLimit);
     if (listing.total() >= 0)
         m_galleryPhotoCount = listing.total();
     return end;
-}
-
-void DownloadJob::takeSiteKey(const QStringList &lines)
-{
-    const QString key = scanSiteKey(lines);
-    if (!key.isEmpty())
-        m_siteKey = key;
 }
 
 void DownloadJob::savePhotos()

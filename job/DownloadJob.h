@@ -77,7 +77,6 @@ private:
     bool walkPages();
     // After the first page: the photos it leaves out, through the site's API when it can.
     ApiListing::End listRest(const PageHarvest &firstPage);
-    void takeSiteKey(const QStringList &lines);
     void savePhotos();
     PhotoOutcome savePhoto(const PhotoPlan &plan);
     void removeAbandonedPartFiles(const QString &fileName);
@@ -96,7 +95,6 @@ private:
     JobSummary m_summary;
     int m_pageLimit = AllPagesLimit;
     QString m_galleryAddress;
-    QString m_siteKey; // the site's key for its API, as the latest page gave it
     qint64 m_galleryPhotoCount = -1;
     QStringList m_pageLines;
     PhotoList m_photos;

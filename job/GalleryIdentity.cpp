@@ -1,5 +1,7 @@
 #include "GalleryIdentity.h"
 
+#include "PhotoAddress.h"
+
 #include <QUrl>
 
 #include <algorithm>
@@ -11,20 +13,10 @@ namespace {
 constexpr QStringView SiteKeyMarker = u"root.YUI_config.flickr.api.site_key";
 constexpr qsizetype SiteKeyLength = 32;
 
-bool isDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
-bool isHexDigit(QChar c)
-{
-    return isDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-
 bool isPageSegment(QStringView segment)
 {
     return segment.startsWith(u"page") && segment.size() > 4 &&
-           std::all_of(segment.begin() + 4, segment.end(), isDigit);
+           std::all_of(segment.begin() + 4, segment.end(), isAsciiDigit);
 }
 
 qsizetype skipBlanks(QStringView line, qsizetype at)
@@ -71,7 +63,7 @@ GalleryIdentity identifyGallery(const QString &galleryAddress, const QString &si
             gallery.tag = QUrl::fromPercentEncoding(parts[3].toUtf8());
         }
     } else if ((rest == u"albums" || rest == u"sets") && parts.size() > 3 &&
-               std::all_of(parts[3].begin(), parts[3].end(), isDigit)) {
+               std::all_of(parts[3].begin(), parts[3].end(), isAsciiDigit)) {
         gallery.kind = GalleryIdentity::Kind::Album;
         gallery.albumId = parts[3];
     } else if (rest == u"favorites") {
@@ -88,8 +80,8 @@ bool isNsid(QStringView text)
 {
     const qsizetype at = text.indexOf(u"@N");
     return at > 0 && at <= 20 && text.size() == at + 4 &&
-           std::all_of(text.begin(), text.begin() + at, isDigit) && isDigit(text[at + 2]) &&
-           isDigit(text[at + 3]);
+           std::all_of(text.begin(), text.begin() + at, isAsciiDigit) &&
+           isAsciiDigit(text[at + 2]) && isAsciiDigit(text[at + 3]);
 }
 
 QString scanSiteKey(const QStringList &lines)

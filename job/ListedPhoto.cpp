@@ -13,12 +13,6 @@ namespace {
 
 constexpr double LargestExactInteger = 9007199254740992.0;
 
-bool isAsciiDigits(QStringView text)
-{
-    return !text.isEmpty() &&
-           std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-}
-
 double pixels(const ListedSize &size)
 {
     return qMax(0.0, size.width) * qMax(0.0, size.height);
@@ -30,7 +24,10 @@ QString listedId(const QJsonValue &id)
 {
     if (id.isString()) {
         const QString text = id.toString();
-        return isAsciiDigits(text) && text.size() <= 19 ? text : QString();
+        return !text.isEmpty() && text.size() <= 19 &&
+                       std::all_of(text.begin(), text.end(), isAsciiDigit)
+                   ? text
+                   : QString();
     }
     const double number = id.toDouble(-1);
     return number >= 1 && number < LargestExactInteger && number == double(qint64(number))

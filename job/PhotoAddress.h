@@ -9,6 +9,8 @@ namespace Shutterhoard {
 // A longer image address is no photo's: it is never offered, fetched, named or logged.
 inline constexpr qsizetype MaxPhotoAddressLength = 8192;
 
+bool isAsciiDigit(QChar c);
+bool isHexDigit(QChar c);
 // An ASCII letter or digit: what the photo host's ids, secrets and extensions are made of.
 bool isAsciiLetterOrDigit(QChar c);
 // Whether every character of the text is one (an empty text is).

@@ -210,7 +210,8 @@ bool PartFile::nameUnnamed(const QFileInfo &target, QString &name)
         if (errno != EEXIST)
             break;
     }
-    return fail(Problem::WriteFailed, QString::fromLocal8Bit(std::strerror(errno)), errno);
+    const int linkError = errno;
+    return fail(Problem::WriteFailed, QString::fromLocal8Bit(std::strerror(linkError)), linkError);
 #else
     Q_UNUSED(target);
     Q_UNUSED(name);

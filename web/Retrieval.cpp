@@ -74,49 +74,51 @@ void Retrieval::DownloadFileProgress(const DownloadProgress &progress, bool &can
 
 bool Retrieval::ReadPageLines(const QString &address, QStringList &lines)
 {
-    const QString pageFile = MakeTempFileName(QString());
-    const auto removePageFile = qScopeGuard([&pageFile] {
-        if (!pageFile.isEmpty())
-            QFile::remove(pageFile);
+    return transferToScratch(address, false, [&](const QString &pageFile) {
+        // A page at the size limit takes a while to decode: the window answers meanwhile, and
+        // Stop ends the read as it ends a transfer.
+        std::optional<QStringList> read = loadPageFile(pageFile, [this] {
+            QCoreApplication::processEvents();
+            return m_view.isStopEnabled();
+        });
+        if (!read) {
+            m_lastResult = TransferResult{TransferEnd::Cancelled, m_lastResult.status,
+                                          QStringLiteral("stopped while the page was read"),
+                                          std::nullopt, false};
+            return false;
+        }
+        lines = std::move(*read);
+        return true;
     });
-    // The page file is scratch space: no flush, and a hostile page cannot fill the disk.
-    if (!transfer(address, pageFile, TransferOptions{MaxPageBytes, FlushPolicy::Never}))
-        return false;
-    // A page at the size limit takes a while to decode: the window answers meanwhile, and Stop
-    // ends the read as it ends a transfer.
-    std::optional<QStringList> read = loadPageFile(pageFile, [this] {
-        QCoreApplication::processEvents();
-        return m_view.isStopEnabled();
-    });
-    if (!read) {
-        m_lastResult =
-            TransferResult{TransferEnd::Cancelled, m_lastResult.status,
-                           QStringLiteral("stopped while the page was read"), std::nullopt, false};
-        return false;
-    }
-    lines = std::move(*read);
-    return true;
 }
 
 bool Retrieval::readAnswer(const QString &address, QByteArray &bytes)
 {
-    const QString answerFile = MakeTempFileName(QString());
-    const auto removeAnswerFile = qScopeGuard([&answerFile] {
-        if (!answerFile.isEmpty())
-            QFile::remove(answerFile);
+    return transferToScratch(address, true, [&](const QString &answerFile) {
+        QFile file(answerFile);
+        if (!file.open(QIODevice::ReadOnly)) {
+            m_lastResult = TransferResult{TransferEnd::WriteFailed, m_lastResult.status,
+                                          file.errorString(), std::nullopt, false};
+            return false;
+        }
+        bytes = file.readAll();
+        return true;
+    });
+}
+
+// The scratch file is no photo: no flush, a hostile page cannot fill the disk, and it is gone
+// again once read, whatever the read answers.
+bool Retrieval::transferToScratch(const QString &address, bool privateQuery,
+                                  const std::function<bool(const QString &)> &read)
+{
+    const QString scratch = MakeTempFileName(QString());
+    const auto removeScratch = qScopeGuard([&scratch] {
+        if (!scratch.isEmpty())
+            QFile::remove(scratch);
     });
     TransferOptions options{MaxPageBytes, FlushPolicy::Never};
-    options.privateQuery = true;
-    if (!transfer(address, answerFile, options))
-        return false;
-    QFile file(answerFile);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_lastResult = TransferResult{TransferEnd::WriteFailed, m_lastResult.status,
-                                      file.errorString(), std::nullopt, false};
-        return false;
-    }
-    bytes = file.readAll();
-    return true;
+    options.privateQuery = privateQuery;
+    return transfer(address, scratch, options) && read(scratch);
 }
 
 QString MakeTempFileName(const QString &prefix)

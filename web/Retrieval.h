@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace Shutterhoard {
 
 class ProgressView;
@@ -39,6 +41,8 @@ public:
 
 private:
     bool transfer(const QString &address, const QString &fileName, const TransferOptions &options);
+    bool transferToScratch(const QString &address, bool privateQuery,
+                           const std::function<bool(const QString &)> &read);
 
     DownloadService &m_service;
     ProgressView &m_view;
