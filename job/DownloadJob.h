@@ -4,7 +4,7 @@
 #include "OverwriteConsent.h"
 #include "PhotoHarvest.h"
 #include "PhotoList.h"
-#include "PhotoSaving.h"
+#include "PhotoPlan.h"
 #include "PoliteRetrieval.h"
 
 #include <QMultiHash>

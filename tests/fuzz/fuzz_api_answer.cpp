@@ -3,7 +3,7 @@
 #include "FuzzSupport.h"
 #include "GalleryIdentity.h"
 #include "JsonCursor.h"
-#include "PhotoSaving.h"
+#include "PhotoPlan.h"
 
 #include <QJsonDocument>
 #include <QSet>

@@ -1,6 +1,6 @@
 // The file name of a photo address: never a separator, never outside the output folder.
 #include "FuzzSupport.h"
-#include "PhotoSaving.h"
+#include "PhotoPlan.h"
 
 #include <QDir>
 

@@ -4,7 +4,7 @@
 #include "PageModel.h"
 #include "PhotoHarvest.h"
 #include "PhotoList.h"
-#include "PhotoSaving.h"
+#include "PhotoPlan.h"
 #include "RequestCheck.h"
 #include "ThumbnailScan.h"
 #include "TodaysSite.h"

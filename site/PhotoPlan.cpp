@@ -1,4 +1,4 @@
-#include "PhotoSaving.h"
+#include "PhotoPlan.h"
 
 #include "PhotoAddress.h"
 
