@@ -1,5 +1,5 @@
 #include "Application.h"
-#include "DownloadForms.h"
+#include "DownloadWindow.h"
 #include "DownloadService.h"
 #include "Settings.h"
 #include "TerminationSignals.h"
@@ -12,11 +12,11 @@ int main(int argc, char *argv[])
     QCommandLineParser commandLine;
     application.processCommandLine(commandLine);
     Shutterhoard::DownloadService service; // one for the program's life, so connections are reused
-    Shutterhoard::TDownloadForm window(Shutterhoard::Settings::fromBuild(), service);
+    Shutterhoard::DownloadWindow window(Shutterhoard::Settings::fromBuild(), service);
     // A logout, Ctrl-C or kill acts as Stop and Close: no transfer is left half-written.
     Shutterhoard::TerminationSignals termination;
     QObject::connect(&termination, &Shutterhoard::TerminationSignals::received, &window,
-                     &Shutterhoard::TDownloadForm::stopAndClose);
+                     &Shutterhoard::DownloadWindow::stopAndClose);
     window.show();
     return application.exec();
 }

@@ -2,7 +2,7 @@
 // when the job is over; exit code 0 only when the log ends with "Done". With "hidden-log" the
 // log is not on screen, which tells what showing it costs.
 #include "Application.h"
-#include "DownloadForms.h"
+#include "DownloadWindow.h"
 #include "DownloadService.h"
 #include "Settings.h"
 
@@ -28,7 +28,7 @@ int main(int argc, char *argv[])
     Settings settings = Settings::fromBuild();
     settings.sitePrefix = arguments[1];
     settings.apiEndpoint = settings.sitePrefix + QStringLiteral("services/rest"); // loopback only
-    TDownloadForm window(settings, service);
+    DownloadWindow window(settings, service);
     window.show();
     if (arguments.size() == 5)
         window.findChild<QPlainTextEdit *>(QStringLiteral("LogMemo"))->hide();

@@ -2,6 +2,7 @@
 #include "DownloadService.h"
 #include "ProgressView.h"
 #include "Retrieval.h"
+#include "StopToken.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,20 +25,15 @@ namespace {
 class BenchProgress final : public ProgressView
 {
 public:
-    void setProgressMaximum(int) override {}
-    void setProgressPosition(int) override {}
-    bool isStopEnabled() const override { return m_stopEnabled; }
-    void setStopEnabled(bool enabled) { m_stopEnabled = enabled; }
-
-private:
-    bool m_stopEnabled = true;
+    void transferStarted() override {}
+    void showTransferProgress(qint64, qint64) override {}
 };
 
 int transfer(Retrieval &retrieval, const QString &address, const QString &target)
 {
     QElapsedTimer clock;
     clock.start();
-    const bool saved = retrieval.DownloadFile(address, target);
+    const bool saved = retrieval.downloadPhoto(address, target);
     const double seconds = clock.nsecsElapsed() / 1e9;
     std::printf("%s %.3f s\n", saved ? "saved" : "FAILED", seconds);
     return saved ? 0 : 1;
@@ -65,7 +61,7 @@ int transferList(DownloadService &service, Retrieval &retrieval, const QString &
                 ? service
                       .transfer(address, target, {}, {Retrieval::MaxPageBytes, FlushPolicy::Never})
                       .ok()
-                : retrieval.DownloadFile(address, target);
+                : retrieval.downloadPhoto(address, target);
         failed += saved ? 0 : 1;
     }
     std::printf("%d transfers, %d failed\n", index, failed);
@@ -73,8 +69,8 @@ int transferList(DownloadService &service, Retrieval &retrieval, const QString &
 }
 
 // Presses Stop at a random moment of a transfer that never receives anything, and reports
-// the time from the press until DownloadFile has returned.
-int stopLatency(Retrieval &retrieval, BenchProgress &progress, int presses)
+// the time from the press until the photo's transfer has returned.
+int stopLatency(Retrieval &retrieval, StopToken &stop, int presses)
 {
     QTcpServer silent;
     if (!silent.listen(QHostAddress::LocalHost))
@@ -88,13 +84,13 @@ int stopLatency(Retrieval &retrieval, BenchProgress &progress, int presses)
     const QTemporaryDir folder;
     std::vector<double> latencies;
     for (int i = 0; i < presses; ++i) {
-        progress.setStopEnabled(true);
+        stop.clear();
         QElapsedTimer sincePress;
         QTimer::singleShot(int(QRandomGenerator::global()->bounded(150, 450)), [&] {
-            progress.setStopEnabled(false);
+            stop.request();
             sincePress.start();
         });
-        retrieval.DownloadFile(address, folder.filePath(u"stalled.jpg"_s));
+        retrieval.downloadPhoto(address, folder.filePath(u"stalled.jpg"_s));
         latencies.push_back(sincePress.nsecsElapsed() / 1e6);
     }
     std::sort(latencies.begin(), latencies.end());
@@ -112,13 +108,14 @@ int main(int argc, char *argv[])
     const QStringList arguments = application.arguments();
     DownloadService service;
     BenchProgress progress;
-    Retrieval retrieval(service, progress);
+    StopToken stop;
+    Retrieval retrieval(service, progress, stop);
     if (arguments.size() == 4 && arguments[1] == u"transfer")
         return transfer(retrieval, arguments[2], arguments[3]);
     if (arguments.size() == 4 && arguments[1] == u"list")
         return transferList(service, retrieval, arguments[2], arguments[3]);
     if (arguments.size() == 3 && arguments[1] == u"stop")
-        return stopLatency(retrieval, progress, arguments[2].toInt());
+        return stopLatency(retrieval, stop, arguments[2].toInt());
     std::fprintf(stderr, "usage: %s transfer URL FILE | list URL_FILE FOLDER | stop PRESSES\n",
                  argv[0]);
     return 2;

@@ -1,12 +1,14 @@
 #include "CommandLineJob.h"
 
-#include "ConsoleWindow.h"
+#include "ConsoleView.h"
 #include "DownloadJob.h"
 #include "DownloadService.h"
 #include "JobLog.h"
 #include "PhotoFiles.h"
+#include "RequestCheck.h"
 #include "Retrieval.h"
 #include "Settings.h"
+#include "StopToken.h"
 #include "TerminationSignals.h"
 
 #include "BuildSettings.h"
@@ -30,8 +32,6 @@ constexpr int Refused = 2;
 int exitStatus(const JobSummary &summary)
 {
     switch (summary.end) {
-    case JobSummary::End::Refused:
-        return Refused;
     case JobSummary::End::Done:
         return summary.failed == 0 ? Saved : NotAllSaved;
     case JobSummary::End::Message:
@@ -80,24 +80,31 @@ int runCommandLine(QCoreApplication &application, const Settings &settings)
     if (parser.isSet(verbose))
         enableDiagnostics();
 
-    const auto overwriting = parser.isSet(overwrite)     ? ConsoleWindow::Overwrite::Always
-                             : parser.isSet(noOverwrite) ? ConsoleWindow::Overwrite::Never
-                                                         : ConsoleWindow::Overwrite::Ask;
-    ConsoleWindow console(arguments[0], arguments[1], parser.isSet(onePage), overwriting);
+    const RequestCheck check = checkRequest(
+        {arguments[0], arguments[1], parser.isSet(onePage), parser.isSet(overwrite)}, settings);
+    if (!check.passed()) {
+        std::fprintf(stderr, "%s\n", check.problem.toLocal8Bit().constData());
+        return Refused;
+    }
+    const auto overwriting = parser.isSet(overwrite)     ? ConsoleView::Overwrite::Always
+                             : parser.isSet(noOverwrite) ? ConsoleView::Overwrite::Never
+                                                         : ConsoleView::Overwrite::Ask;
+    StopToken stop;
+    ConsoleView console(overwriting, stop);
     // Ctrl-C or SIGTERM acts as Stop: the transfer under way is cancelled, no part file stays.
     int signalled = 0;
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::received, [&](int signal) {
         signalled = signal;
-        console.stop();
+        stop.request();
     });
 
     DownloadService service;
-    Retrieval retrieval(service, console);
+    Retrieval retrieval(service, console, stop);
     const PhotoFiles files;
-    int status = Refused;
+    int status = NotAllSaved;
     QTimer::singleShot(0, [&] {
-        status = exitStatus(DownloadJob(console, retrieval, files, settings).run());
+        status = exitStatus(DownloadJob(console, retrieval, files, settings, stop).run(check.request));
         QCoreApplication::quit();
     });
     application.exec();

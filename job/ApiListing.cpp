@@ -3,7 +3,7 @@
 #include "GoOnAsker.h"
 #include "JobLog.h"
 #include "JobTexts.h"
-#include "JobWindow.h"
+#include "JobView.h"
 #include "PhotoList.h"
 #include "PoliteRetrieval.h"
 
@@ -16,14 +16,14 @@ namespace {
 
 const QString LookupMethod = QStringLiteral("flickr.urls.lookupUser");
 
-QString listingMethod(GalleryIdentity::Kind kind)
+QString listingMethod(GalleryKind kind)
 {
     switch (kind) {
-    case GalleryIdentity::Kind::Album:
+    case GalleryKind::Album:
         return QStringLiteral("flickr.photosets.getPhotos");
-    case GalleryIdentity::Kind::Favourites:
+    case GalleryKind::Favourites:
         return QStringLiteral("flickr.favorites.getList");
-    case GalleryIdentity::Kind::MemberTag:
+    case GalleryKind::Tags:
         return QStringLiteral("flickr.photos.search");
     default:
         return QStringLiteral("flickr.people.getPhotos");
@@ -65,10 +65,10 @@ const char *statName(ApiAnswer::Stat stat)
 
 } // namespace
 
-ApiListing::ApiListing(PoliteRetrieval &retrieval, JobWindow &window, QString endpoint,
+ApiListing::ApiListing(PoliteRetrieval &retrieval, JobView &view, QString endpoint,
                        QString sitePrefix, std::function<QString()> freshKey)
     : m_retrieval(retrieval)
-    , m_window(window)
+    , m_view(view)
     , m_endpoint(std::move(endpoint))
     , m_sitePrefix(std::move(sitePrefix))
     , m_freshKey(std::move(freshKey))
@@ -81,20 +81,20 @@ ApiListing::End ApiListing::list(const GalleryIdentity &gallery, const FirstPage
     m_keyRenewed = false;
     m_total = -1;
     Parameters parameters;
-    if (gallery.kind == GalleryIdentity::Kind::Album) {
+    if (gallery.kind == GalleryKind::Album) {
         parameters.append({QStringLiteral("photoset_id"), gallery.albumId});
     } else {
         const std::optional<QString> nsid = memberNsid(gallery, page);
         if (!nsid)
             return stopped() ? End::Stopped : End::Failed;
         parameters.append({QStringLiteral("user_id"), *nsid});
-        if (gallery.kind == GalleryIdentity::Kind::MemberTag)
+        if (gallery.kind == GalleryKind::Tags)
             parameters.append({QStringLiteral("tags"), gallery.tag});
     }
     parameters.append({QStringLiteral("extras"), apiListingExtras()});
     parameters.append({QStringLiteral("per_page"), QString::number(PhotosPerCall)});
     const QString method = listingMethod(gallery.kind);
-    // A long answer lets the window's messages through while it is read and listed.
+    // A long answer lets the front end's messages through while it is read and listed.
     const std::function<bool()> goOn = [this] {
         QCoreApplication::processEvents();
         return !stopped();
@@ -108,7 +108,7 @@ ApiListing::End ApiListing::list(const GalleryIdentity &gallery, const FirstPage
         if (!answer)
             return stopped() ? End::Stopped : End::Failed;
         const qint64 perPage = answer->perPage > 0 ? answer->perPage : PhotosPerCall;
-        m_window.AddLog(JobTexts::listingPhotos(
+        m_view.addLog(JobTexts::listingPhotos(
             (number - 1) * perPage + 1, qMin(number * perPage, answer->total), answer->total));
         m_total = answer->total;
         bool added = false;
@@ -217,7 +217,7 @@ bool ApiListing::keepPace()
 
 bool ApiListing::stopped() const
 {
-    return !m_window.isStopEnabled();
+    return m_retrieval.stopRequested();
 }
 
 } // namespace Shutterhoard

@@ -14,7 +14,7 @@
 
 namespace Shutterhoard {
 
-class JobWindow;
+class JobView;
 class PhotoList;
 class PoliteRetrieval;
 
@@ -38,7 +38,7 @@ public:
     };
 
     // freshKey reads the gallery's first page again and gives the key it carries now.
-    ApiListing(PoliteRetrieval &retrieval, JobWindow &window, QString endpoint, QString sitePrefix,
+    ApiListing(PoliteRetrieval &retrieval, JobView &view, QString endpoint, QString sitePrefix,
                std::function<QString()> freshKey);
     Q_DISABLE_COPY_MOVE(ApiListing)
 
@@ -63,7 +63,7 @@ private:
     bool stopped() const;
 
     PoliteRetrieval &m_retrieval;
-    JobWindow &m_window;
+    JobView &m_view;
     const QString m_endpoint;
     const QString m_sitePrefix;
     const std::function<QString()> m_freshKey;

@@ -6,6 +6,7 @@
 #include "PhotoList.h"
 #include "PhotoPlan.h"
 #include "PoliteRetrieval.h"
+#include "RequestCheck.h"
 
 #include <QMultiHash>
 #include <QSet>
@@ -13,32 +14,34 @@
 #include <QStringList>
 
 #include <chrono>
+#include <optional>
 
 namespace Shutterhoard {
 
-class JobWindow;
+class JobView;
 class PhotoFiles;
 class Retrieval;
+class StopToken;
 struct Settings;
 
 // How a job ended, for a caller that reports it (the command line's exit status).
 struct JobSummary
 {
     enum class End {
-        Refused, // a check of the request failed
         Message, // a message ended it (nothing to read, no photos, a folder refusing writes)
         Stopped, // Stop, or Cancel to the overwrite question
         Done,
     };
-    End end = End::Refused;
+    End end = End::Stopped;
     qsizetype photos = 0;
     qsizetype saved = 0;
     qsizetype kept = 0; // already in the folder and not replaced, by the user's choice
     qsizetype failed = 0;
 };
 
-// One press of Download: checks the request, then, with the window locked, settles the
-// gallery address, walks its pages harvesting photo addresses and saves every photo.
+// One press of Download, for a request that passed its checks: with the front end's controls
+// locked, settles the gallery address, walks its pages harvesting photo addresses and saves
+// every photo.
 class DownloadJob final
 {
 public:
@@ -46,25 +49,16 @@ public:
     static constexpr int MaxStallsInARow = 2; // then the photo is given up
 
     // waitSecond: how long a second of a wait for a site that asks to slow down lasts.
-    DownloadJob(JobWindow &window, Retrieval &retrieval, const PhotoFiles &files,
-                const Settings &settings,
+    DownloadJob(JobView &view, Retrieval &retrieval, const PhotoFiles &files,
+                const Settings &settings, const StopToken &stop,
                 std::chrono::milliseconds waitSecond = std::chrono::seconds(1));
     Q_DISABLE_COPY_MOVE(DownloadJob)
 
-    // Returns when the job is over. The window is unlocked again on every way out; an error
+    // Returns when the job is over. The controls are unlocked again on every way out; an error
     // no phase handles (a page file that cannot be read) passes on after that.
-    JobSummary run();
+    JobSummary run(const JobRequest &request);
 
 private:
-    // The request as it passed its checks; the job works from it, not from the window.
-    struct Request
-    {
-        QString address;
-        QString folder; // as the folder box shows it, with its closing separator
-        bool onePage = false;
-        bool tagMode = false;
-    };
-
     enum class PhotoOutcome {
         Saved,
         Kept, // No to the overwrite question
@@ -72,26 +66,32 @@ private:
         EndJob,
     };
 
-    bool checkRequest();
     bool resolveGalleryAddress();
     bool walkPages();
     // After the first page: the photos it leaves out, through the site's API when it can.
     ApiListing::End listRest(const PageHarvest &firstPage);
     void savePhotos();
     PhotoOutcome savePhoto(const PhotoPlan &plan);
+    // Whether the attempt may write the target; an outcome when the photo ends here.
+    std::optional<PhotoOutcome> clearTarget(const QString &fileName, const QString &target,
+                                            bool &replaceConsented);
+    // After a failed attempt: an outcome when no later attempt can do better.
+    std::optional<PhotoOutcome> afterFailure(const PhotoPlan &plan, const QString &fileName,
+                                             bool replacing, int &stallsInARow);
     void removeAbandonedPartFiles(const QString &fileName);
 
     void inform(const QString &message);
     bool endWith(const QString &message);
     bool stopPressed() const;
 
-    JobWindow &m_window;
+    JobView &m_view;
     PoliteRetrieval m_retrieval;
     const PhotoFiles &m_files;
     const Settings &m_settings;
     OverwriteConsent m_consent;
 
-    Request m_request;
+    JobRequest m_request;
+    GalleryKind m_kind = GalleryKind::Other;
     JobSummary m_summary;
     int m_pageLimit = AllPagesLimit;
     QString m_galleryAddress;

@@ -1,27 +1,27 @@
 #include "OverwriteConsent.h"
 
 #include "JobTexts.h"
-#include "JobWindow.h"
+#include "JobView.h"
 
 namespace Shutterhoard {
 
-OverwriteConsent::OverwriteConsent(JobWindow &window)
-    : m_window(window)
+OverwriteConsent::OverwriteConsent(JobView &view)
+    : m_view(view)
 {}
 
-void OverwriteConsent::reset()
+void OverwriteConsent::reset(bool overwrite)
 {
+    m_overwrite = overwrite;
     m_forAll = ForAll::Ask;
 }
 
 OverwriteConsent::Decision OverwriteConsent::decide(const QString &fileName)
 {
-    if (m_window.isOverwriteTicked() || m_forAll == ForAll::Replace)
+    if (m_overwrite || m_forAll == ForAll::Replace)
         return Decision::Replace;
     if (m_forAll == ForAll::Keep)
         return Decision::Keep;
-    switch (
-        m_window.showMessage(JobTexts::overwriteQuestion(fileName), MessageKind::Confirmation)) {
+    switch (m_view.showMessage(JobTexts::overwriteQuestion(fileName), MessageKind::Confirmation)) {
     case MessageAnswer::YesToAll:
         m_forAll = ForAll::Replace;
         return Decision::Replace;

@@ -2,8 +2,9 @@
 
 #include "JobLog.h"
 #include "JobTexts.h"
-#include "JobWindow.h"
+#include "JobView.h"
 #include "Retrieval.h"
+#include "StopToken.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -14,7 +15,6 @@ namespace {
 
 constexpr qint64 MaxRetryAfterSeconds = 300;
 constexpr qint64 FirstWaitSeconds = 10;
-constexpr std::chrono::milliseconds StopTickInterval{50};
 
 bool asksToSlowDown(const TransferResult &result)
 {
@@ -23,21 +23,22 @@ bool asksToSlowDown(const TransferResult &result)
 
 } // namespace
 
-PoliteRetrieval::PoliteRetrieval(Retrieval &retrieval, JobWindow &window,
+PoliteRetrieval::PoliteRetrieval(Retrieval &retrieval, JobView &view, const StopToken &stop,
                                  std::chrono::milliseconds waitSecond)
     : m_retrieval(retrieval)
-    , m_window(window)
+    , m_view(view)
+    , m_stop(stop)
     , m_waitSecond(waitSecond)
 {}
 
 bool PoliteRetrieval::readPage(const QString &address, QStringList &lines)
 {
-    return askPolitely(address, [&] { return m_retrieval.ReadPageLines(address, lines); });
+    return askPolitely(address, [&] { return m_retrieval.readPageLines(address, lines); });
 }
 
-bool PoliteRetrieval::downloadFile(const QString &address, const QString &target)
+bool PoliteRetrieval::downloadPhoto(const QString &address, const QString &target)
 {
-    return askPolitely(address, [&] { return m_retrieval.DownloadFile(address, target); });
+    return askPolitely(address, [&] { return m_retrieval.downloadPhoto(address, target); });
 }
 
 bool PoliteRetrieval::readAnswer(const QString &address, QByteArray &bytes, const QString &shownAs)
@@ -48,6 +49,11 @@ bool PoliteRetrieval::readAnswer(const QString &address, QByteArray &bytes, cons
 const TransferResult &PoliteRetrieval::lastResult() const
 {
     return m_retrieval.lastResult();
+}
+
+bool PoliteRetrieval::stopRequested() const
+{
+    return m_stop.isRequested();
 }
 
 qint64 PoliteRetrieval::waitSeconds(const TransferResult &result, int waitsMade)
@@ -63,8 +69,7 @@ bool PoliteRetrieval::askPolitely(const QString &shownAs, const std::function<bo
         if (transfer())
             return true;
         const TransferResult &result = lastResult();
-        const bool stopped = !m_window.isStopEnabled();
-        if (!asksToSlowDown(result) || waits == MaxWaits || stopped)
+        if (!asksToSlowDown(result) || waits == MaxWaits || stopRequested())
             return false;
         if (!waitOut(waitSeconds(result, waits),
                      shownAs + QStringLiteral(" (") + describe(result) + u')'))
@@ -75,7 +80,7 @@ bool PoliteRetrieval::askPolitely(const QString &shownAs, const std::function<bo
 bool PoliteRetrieval::waitOut(qint64 seconds, const QString &why)
 {
     qCDebug(jobLog).noquote() << "wait" << seconds << "s before asking again for" << why;
-    m_window.AddLog(JobTexts::waiting(seconds));
+    m_view.addLog(JobTexts::waiting(seconds));
     return waitUnlessStopped(seconds * m_waitSecond);
 }
 
@@ -86,16 +91,13 @@ bool PoliteRetrieval::waitUnlessStopped(std::chrono::milliseconds duration)
     deadline.setSingleShot(true);
     deadline.setTimerType(Qt::PreciseTimer); // a coarse timer may end the wait early
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, &loop, [this, &loop] {
-        if (!m_window.isStopEnabled())
-            loop.quit();
-    });
+    QObject::connect(&m_stop, &StopToken::stopRequested, &loop, &QEventLoop::quit);
+    if (m_stop.isRequested())
+        return false;
     deadline.start(duration);
-    ticker.start(StopTickInterval);
     loop.exec();
     // A loop left before its deadline without Stop means the program is quitting.
-    return m_window.isStopEnabled() && !deadline.isActive();
+    return !m_stop.isRequested() && !deadline.isActive();
 }
 
 } // namespace Shutterhoard

@@ -11,30 +11,33 @@
 
 namespace Shutterhoard {
 
-class JobWindow;
+class JobView;
 class Retrieval;
+class StopToken;
 
 // The retrieval as the job uses it: a page or a photo that the site answers with "too many
 // requests" (429) or "unavailable" (503) is asked for again at the same address after a wait,
 // at most MaxWaits times: the answer's Retry-After (at most 300 s), otherwise 10 s doubled for
-// each wait already made. The window stays responsive meanwhile and Stop ends a wait at once.
+// each wait already made. The front end stays responsive meanwhile and Stop ends a wait at once.
 class PoliteRetrieval final
 {
 public:
     static constexpr int MaxWaits = 5;
 
     // waitSecond: how long a second of a wait lasts (shorter in tests).
-    PoliteRetrieval(Retrieval &retrieval, JobWindow &window, std::chrono::milliseconds waitSecond);
+    PoliteRetrieval(Retrieval &retrieval, JobView &view, const StopToken &stop,
+                    std::chrono::milliseconds waitSecond);
     Q_DISABLE_COPY_MOVE(PoliteRetrieval)
 
     bool readPage(const QString &address, QStringList &lines);
-    bool downloadFile(const QString &address, const QString &target);
+    bool downloadPhoto(const QString &address, const QString &target);
     // An API's answer; its address holds a key, so the log names it as shownAs instead.
     bool readAnswer(const QString &address, QByteArray &bytes, const QString &shownAs);
     const TransferResult &lastResult() const;
+    bool stopRequested() const;
 
-    // Waits the seconds (as this retrieval counts them), telling the user why; the window
-    // stays responsive. False when Stop ended the wait or the program quits.
+    // Waits the seconds (as this retrieval counts them), telling the user why; the front
+    // end stays responsive. False when Stop ended the wait or the program quits.
     bool waitOut(qint64 seconds, const QString &why);
     // Waits without a word; false as for waitOut.
     bool waitUnlessStopped(std::chrono::milliseconds duration);
@@ -46,7 +49,8 @@ private:
     bool askPolitely(const QString &shownAs, const std::function<bool()> &transfer);
 
     Retrieval &m_retrieval;
-    JobWindow &m_window;
+    JobView &m_view;
+    const StopToken &m_stop;
     const std::chrono::milliseconds m_waitSecond;
 };
 

@@ -2,6 +2,9 @@
 
 #include "JobTexts.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace Shutterhoard {
 
 namespace {
@@ -24,6 +27,8 @@ QString trimControls(const QString &text)
     return text.mid(begin, end - begin);
 }
 
+namespace {
+
 QString addressProblem(const QString &address, const Settings &settings)
 {
     const QString &prefix = settings.sitePrefix;
@@ -33,6 +38,31 @@ QString addressProblem(const QString &address, const Settings &settings)
         address == prefix + QStringLiteral("photos/"))
         return JobTexts::addressHelpMessage(settings.examplePrefix);
     return QString();
+}
+
+QString folderProblem(QString &folder)
+{
+    if (folder.isEmpty())
+        return JobTexts::noFolder();
+    if (!folder.endsWith(QDir::separator()))
+        folder += QDir::separator();
+    if (!QFileInfo(QDir::fromNativeSeparators(folder)).isDir())
+        return JobTexts::noSuchFolder();
+    return QString();
+}
+
+} // namespace
+
+RequestCheck checkRequest(JobRequest entered, const Settings &settings)
+{
+    RequestCheck check{std::move(entered), QString()};
+    JobRequest &request = check.request;
+    request.address = trimControls(request.address);
+    request.folder = trimControls(request.folder);
+    check.problem = addressProblem(request.address, settings);
+    if (check.passed())
+        check.problem = folderProblem(request.folder);
+    return check;
 }
 
 } // namespace Shutterhoard

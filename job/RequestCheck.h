@@ -6,10 +6,27 @@
 
 namespace Shutterhoard {
 
+// What one press of Download asks for.
+struct JobRequest
+{
+    QString address;
+    QString folder; // as the folder box shows it; with its closing separator once checked
+    bool onePage = false;
+    bool overwrite = false; // photos already in the folder are replaced without a question
+};
+
+struct RequestCheck
+{
+    JobRequest request; // the texts as the form shows them after the check
+    QString problem;    // the message that refuses the request; empty when it passes
+
+    bool passed() const { return problem.isEmpty(); }
+};
+
+// Trims the texts, checks the address and the folder and closes the folder with a separator.
+RequestCheck checkRequest(JobRequest entered, const Settings &settings);
+
 // Removes every character of code 32 or less from both ends.
 QString trimControls(const QString &text);
-
-// The message that refuses the address, or an empty text when the address passes.
-QString addressProblem(const QString &address, const Settings &settings);
 
 } // namespace Shutterhoard

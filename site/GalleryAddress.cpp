@@ -1,5 +1,9 @@
 #include "GalleryAddress.h"
 
+#include "PhotoAddress.h"
+
+#include <algorithm>
+
 namespace Shutterhoard {
 
 namespace {
@@ -25,6 +29,40 @@ QString ogUrlValue(const QString &line)
 }
 
 } // namespace
+
+GalleryKind galleryKind(const QString &address, const QString &sitePrefix)
+{
+    if (address.contains(TagPart))
+        return GalleryKind::Tags;
+    if (!address.startsWith(sitePrefix))
+        return GalleryKind::Other;
+    const QString path = address.mid(sitePrefix.size()).section(u'?', 0, 0);
+    const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+    if (parts.size() < 2 || parts[0] != u"photos" || parts[1] == u"tags")
+        return GalleryKind::Other;
+    const QStringView rest = parts.size() > 2 ? QStringView(parts[2]) : QStringView();
+    if ((rest == u"albums" || rest == u"sets") && parts.size() > 3 &&
+        std::all_of(parts[3].begin(), parts[3].end(), isAsciiDigit))
+        return GalleryKind::Album;
+    if (rest == u"favorites")
+        return GalleryKind::Favourites;
+    if (rest.isEmpty() || isPageSegment(rest))
+        return GalleryKind::Photostream;
+    return GalleryKind::Other;
+}
+
+bool isPageSegment(QStringView part)
+{
+    return part.startsWith(u"page") && part.size() > 4 &&
+           std::all_of(part.begin() + 4, part.end(), isAsciiDigit);
+}
+
+QString pageAddress(const QString &galleryAddress, int page)
+{
+    if (page == 1)
+        return galleryAddress;
+    return galleryAddress + QStringLiteral("page") + QString::number(page) + u'/';
+}
 
 QString scanOgUrl(const QStringList &lines)
 {

@@ -13,12 +13,6 @@ namespace {
 constexpr QStringView SiteKeyMarker = u"root.YUI_config.flickr.api.site_key";
 constexpr qsizetype SiteKeyLength = 32;
 
-bool isPageSegment(QStringView segment)
-{
-    return segment.startsWith(u"page") && segment.size() > 4 &&
-           std::all_of(segment.begin() + 4, segment.end(), isAsciiDigit);
-}
-
 qsizetype skipBlanks(QStringView line, qsizetype at)
 {
     while (at < line.size() && (line[at] == u' ' || line[at] == u'\t'))
@@ -46,32 +40,29 @@ QString assignedKey(QStringView line, qsizetype marker)
 } // namespace
 
 GalleryIdentity identifyGallery(const QString &galleryAddress, const QString &sitePrefix,
-                                bool tagMode)
+                                GalleryKind asked)
 {
     if (!galleryAddress.startsWith(sitePrefix))
         return {};
-    const QString path = galleryAddress.mid(sitePrefix.size()).section(u'?', 0, 0);
-    const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
-    if (parts.size() < 2 || parts[0] != u"photos")
+    const QStringList parts = galleryAddress.mid(sitePrefix.size())
+                                  .section(u'?', 0, 0)
+                                  .split(u'/', Qt::SkipEmptyParts);
+    if (parts.size() < 2 || parts[0] != u"photos" || parts[1] == u"tags")
         return {};
     GalleryIdentity gallery;
     gallery.member = parts[1];
-    const QStringView rest = parts.size() > 2 ? QStringView(parts[2]) : QStringView();
-    if (tagMode) {
-        if (rest == u"tags" && parts.size() > 3 && gallery.member != u"tags") {
-            gallery.kind = GalleryIdentity::Kind::MemberTag;
+    if (asked == GalleryKind::Tags) {
+        if (parts.size() > 3 && parts[2] == u"tags") {
+            gallery.kind = GalleryKind::Tags;
             gallery.tag = QUrl::fromPercentEncoding(parts[3].toUtf8());
         }
-    } else if ((rest == u"albums" || rest == u"sets") && parts.size() > 3 &&
-               std::all_of(parts[3].begin(), parts[3].end(), isAsciiDigit)) {
-        gallery.kind = GalleryIdentity::Kind::Album;
-        gallery.albumId = parts[3];
-    } else if (rest == u"favorites") {
-        gallery.kind = GalleryIdentity::Kind::Favourites;
-    } else if (rest.isEmpty() || isPageSegment(rest)) {
-        gallery.kind = GalleryIdentity::Kind::Photostream;
+    } else if (const GalleryKind kind = galleryKind(galleryAddress, sitePrefix);
+               kind != GalleryKind::Tags) { // a page's own address cannot make a tag listing
+        gallery.kind = kind;
+        if (kind == GalleryKind::Album)
+            gallery.albumId = parts[3];
     }
-    if (gallery.kind == GalleryIdentity::Kind::None || gallery.member == u"tags")
+    if (gallery.kind == GalleryKind::Other)
         return {};
     return gallery;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GalleryAddress.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -9,22 +11,16 @@ namespace Shutterhoard {
 // What the site's API needs to list a gallery, read off the gallery's address.
 struct GalleryIdentity
 {
-    enum class Kind {
-        None, // nothing the API lists as a whole (a site-wide tag, a curated gallery...)
-        Photostream,
-        Album,
-        Favourites,
-        MemberTag,
-    };
-    Kind kind = Kind::None;
+    GalleryKind kind = GalleryKind::Other; // Other: nothing the API lists as a whole
     QString member; // as the address names the member: a path alias or an NSID
     QString albumId;
     QString tag; // decoded
 };
 
-// The gallery behind an address "<site prefix>photos/<member>/...", with a closing "/".
+// The gallery behind an address "<site prefix>photos/<member>/...", with a closing "/"; a
+// member's tag only when the entered address asked for a tag listing.
 GalleryIdentity identifyGallery(const QString &galleryAddress, const QString &sitePrefix,
-                                bool tagMode);
+                                GalleryKind asked);
 
 // Whether the text is a member's NSID as the API takes it: digits, "@N", two digits.
 bool isNsid(QStringView text);

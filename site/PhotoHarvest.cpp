@@ -15,9 +15,9 @@ constexpr QStringView TodaysThumbnailEnding = u"_w.jpg";
 
 } // namespace
 
-QStringView photoMarker(bool tagMode)
+QStringView photoMarker(GalleryKind kind)
 {
-    return tagMode ? TagMarker : OwnerMarker;
+    return kind == GalleryKind::Tags ? TagMarker : OwnerMarker;
 }
 
 QString normalizePhotoSize(QString address)
@@ -66,12 +66,12 @@ bool harvestLine(QStringView line, QStringView marker, const QUrl &page, PhotoLi
     return added;
 }
 
-PageHarvest harvestPage(const QStringList &lines, bool tagMode, const QString &pageAddress,
+PageHarvest harvestPage(const QStringList &lines, GalleryKind kind, const QString &pageAddress,
                         PhotoList &photos, const std::function<bool()> &goOn)
 {
     GoOnAsker asker(goOn);
     const std::function<bool()> goesOn = [&asker] { return asker.goesOn(); };
-    const QStringView marker = photoMarker(tagMode);
+    const QStringView marker = photoMarker(kind);
     const QUrl page(pageAddress);
     PageHarvest harvest;
     bool markerLines = false;

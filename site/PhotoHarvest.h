@@ -1,7 +1,9 @@
 #pragma once
 
+#include "GalleryAddress.h"
 #include "PhotoAddress.h"
 #include "PhotoList.h"
+#include "PhotoSizes.h"
 
 #include <QHash>
 #include <QString>
@@ -15,11 +17,8 @@
 
 namespace Shutterhoard {
 
-// The size codes a photo address carries as "_<code>.jpg", smallest first.
-inline constexpr std::array<char16_t, 8> PhotoSizeSuffixes = {u's', u'q', u't', u'm',
-                                                              u'n', u'c', u'z', u'b'};
-
-QStringView photoMarker(bool tagMode);
+// What marks a photo on a page of the kind: a tag listing marks its photos apart.
+QStringView photoMarker(GalleryKind kind);
 
 // Rewrites the first "_<code>.jpg" of each size code, in index order, to "_o.jpg"; an address
 // that names a photo file as the photo host writes it also loses its query and today's "_w".
@@ -45,7 +44,7 @@ struct PageHarvest
 // Harvests the marker lines and the page's model; a page with neither gives its thumbnails.
 // A long page asks goOn every few dozen milliseconds, which may let the window's messages
 // through; when it says no, the harvest ends there.
-PageHarvest harvestPage(const QStringList &lines, bool tagMode, const QString &pageAddress,
+PageHarvest harvestPage(const QStringList &lines, GalleryKind kind, const QString &pageAddress,
                         PhotoList &photos, const std::function<bool()> &goOn = {});
 
 } // namespace Shutterhoard

@@ -1,19 +1,13 @@
 #pragma once
 
 #include "ListedPhoto.h"
+#include "PhotoSizes.h"
 
 #include <QList>
 #include <QString>
 
-#include <array>
 
 namespace Shutterhoard {
-
-// The size code fetched at each attempt of a photo met as an address, in order: the original
-// size (the address as it stands, 0 here), "b" down to "q", then the original three times more.
-inline constexpr std::array<char16_t, 11> AttemptSizes = {0,    u'b', u'z', u'c', u'n', u'm',
-                                                          u't', u'q', 0,    0,    0};
-inline constexpr int PhotoAttempts = int(AttemptSizes.size());
 
 // The address fetched at an attempt (1 to PhotoAttempts).
 QString attemptAddress(const QString &photo, int attempt);

@@ -141,7 +141,7 @@ CurlTransfer::~CurlTransfer() = default;
 TransferResult CurlTransfer::run(const QUrl &url)
 {
     m_sinceLastData.start();
-    notify(TURLDownloadStatus::dsConnecting);
+    notify(TransferStage::Starting);
     QUrl address = url;
     for (int redirects = 0; m_state != State::Finished; ++redirects) {
         fetch(address);
@@ -163,7 +163,7 @@ TransferResult CurlTransfer::run(const QUrl &url)
         if (const std::optional<QString> problem = photoBodyProblem())
             return result(TransferEnd::NotAPhoto, *problem);
     }
-    notify(TURLDownloadStatus::dsEndDownloadData);
+    notify(TransferStage::Receiving); // the closing report
     if (m_state == State::Finished)
         return result(m_end, m_detail);
     if (m_options.keepFileTime)
@@ -315,7 +315,7 @@ void CurlTransfer::onStep()
     }
     if (m_answer.accepted && m_received != m_reported &&
         m_sinceLastNotice.hasExpired(DataNoticeIntervalMs))
-        notify(TURLDownloadStatus::dsDownloadingData);
+        notify(TransferStage::Receiving);
     // An answer that has already ended leaves its connection open for the next request,
     // even when it is refused now (a cancelled redirect).
     if (const std::optional<CURLcode> curlResult = m_session.takeResult(m_easy.get())) {
@@ -336,7 +336,7 @@ void CurlTransfer::onAnswer()
         m_paceMark = m_received;
         if (m_options.photo)
             checkPhotoAnswer();
-        notify(TURLDownloadStatus::dsBeginDownloadData);
+        notify(TransferStage::Receiving);
         return;
     }
     const char *location = nullptr;
@@ -347,7 +347,7 @@ void CurlTransfer::onAnswer()
     const QUrl target = QUrl::fromEncoded(location);
     qCDebug(webLog).noquote() << "redirect" << m_status << "to"
                               << loggedAddress(target, m_options.privateQuery);
-    notify(TURLDownloadStatus::dsRedirecting, target.toString());
+    notify(TransferStage::Redirecting);
     if (m_state == State::Finished)
         return;
     if (!isTransferableUrl(target))
@@ -372,9 +372,9 @@ void CurlTransfer::onTick()
         }
         m_sincePaceMark.start();
         m_paceMark = m_received;
-        notify(m_lastStatus);
+        notify(m_lastStage);
     } else {
-        notify(m_lastStatus);
+        notify(m_lastStage);
     }
 }
 
@@ -413,18 +413,18 @@ std::optional<QString> CurlTransfer::photoBodyProblem() const
 
 // Also called once the last answer has ended, for the closing report; a cancel then still
 // turns the transfer into a failure.
-void CurlTransfer::notify(TURLDownloadStatus statusCode, const QString &statusText)
+void CurlTransfer::notify(TransferStage stage)
 {
     if (m_state == State::Finished)
         return;
-    m_lastStatus = statusCode;
+    m_lastStage = stage == TransferStage::Starting ? TransferStage::Receiving : stage;
     m_reported = m_received;
     m_sinceLastNotice.start();
     bool cancel = false;
     if (m_onProgress)
-        m_onProgress(DownloadProgress{m_received, m_total, statusCode, statusText}, cancel);
+        m_onProgress(DownloadProgress{m_received, m_total, stage}, cancel);
     if (cancel)
-        finish(State::Finished, statusCode == TURLDownloadStatus::dsRedirecting
+        finish(State::Finished, stage == TransferStage::Redirecting
                                     ? TransferEnd::Redirected
                                     : TransferEnd::Cancelled);
 }

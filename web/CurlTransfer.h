@@ -69,7 +69,7 @@ private:
     void checkPhotoAnswer();
     void checkPhotoStart(const char *data, qint64 bytes);
     std::optional<QString> photoBodyProblem() const;
-    void notify(TURLDownloadStatus statusCode, const QString &statusText = QString());
+    void notify(TransferStage stage);
     // The one place a request stops: the first end given is the one kept.
     void finish(State state, TransferEnd end = TransferEnd::Completed,
                 const QString &detail = QString());
@@ -94,7 +94,7 @@ private:
     qint64 m_paceMark = 0;
     QByteArray m_photoStart; // the first bytes of a photo's body, for its signature
     QElapsedTimer m_sinceLastNotice;
-    TURLDownloadStatus m_lastStatus = TURLDownloadStatus::dsFindingResource;
+    TransferStage m_lastStage = TransferStage::Receiving;
     CURLcode m_curlResult = CURLE_OK;
     char m_errorText[CURL_ERROR_SIZE] = {}; // libcurl's own words for a failure
     long m_status = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DownloadStatus.h"
+#include "TransferProgress.h"
 #include "PartFile.h"
 #include "TransferResult.h"
 

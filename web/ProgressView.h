@@ -1,16 +1,18 @@
 #pragma once
 
+#include <QtGlobal>
+
 namespace Shutterhoard {
 
-// What a transfer's progress display touches of the window.
+// What a front end shows of the transfers, in bytes.
 class ProgressView
 {
 public:
     virtual ~ProgressView() = default;
 
-    virtual void setProgressMaximum(int maximum) = 0;
-    virtual void setProgressPosition(int position) = 0;
-    virtual bool isStopEnabled() const = 0;
+    virtual void transferStarted() = 0;
+    // expected is -1 while the total is unknown.
+    virtual void showTransferProgress(qint64 received, qint64 expected) = 0;
 };
 
 } // namespace Shutterhoard

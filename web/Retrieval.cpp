@@ -2,6 +2,7 @@
 
 #include "PageText.h"
 #include "ProgressView.h"
+#include "StopToken.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,33 +10,16 @@
 #include <QScopeGuard>
 #include <QTemporaryFile>
 
-#include <limits>
 
 namespace Shutterhoard {
 
-namespace {
-
-constexpr qint64 BarLimit = std::numeric_limits<int>::max();
-
-// The bar takes ints: larger amounts are scaled alike so the bar keeps its proportion.
-std::pair<int, int> barValues(qint64 position, qint64 maximum)
-{
-    if (maximum < 0)
-        maximum = 0;
-    position = qBound<qint64>(0, position, std::numeric_limits<qint64>::max());
-    const qint64 largest = qMax(position, maximum);
-    const qint64 divisor = largest > BarLimit ? largest / BarLimit + 1 : 1;
-    return {int(position / divisor), int(maximum / divisor)};
-}
-
-} // namespace
-
-Retrieval::Retrieval(DownloadService &service, ProgressView &view)
+Retrieval::Retrieval(DownloadService &service, ProgressView &view, const StopToken &stop)
     : m_service(service)
     , m_view(view)
+    , m_stop(stop)
 {}
 
-bool Retrieval::DownloadFile(const QString &address, const QString &fileName)
+bool Retrieval::downloadPhoto(const QString &address, const QString &fileName)
 {
     TransferOptions photo;
     photo.photo = true;
@@ -50,7 +34,7 @@ bool Retrieval::transfer(const QString &address, const QString &fileName,
         m_lastResult = m_service.transfer(
             address, fileName,
             [this](const DownloadProgress &progress, bool &cancel) {
-                DownloadFileProgress(progress, cancel);
+                reportProgress(progress, cancel);
             },
             options);
     } catch (const std::exception &error) {
@@ -61,25 +45,23 @@ bool Retrieval::transfer(const QString &address, const QString &fileName,
     return m_lastResult.ok();
 }
 
-void Retrieval::DownloadFileProgress(const DownloadProgress &progress, bool &cancel)
+void Retrieval::reportProgress(const DownloadProgress &progress, bool &cancel)
 {
-    const auto [position, maximum] = barValues(progress.progress, progress.progressMax);
-    m_view.setProgressMaximum(maximum);
-    m_view.setProgressPosition(position);
-    if (progress.statusCode == TURLDownloadStatus::dsRedirecting)
-        cancel = true;
-    if (!m_view.isStopEnabled())
+    if (progress.stage == TransferStage::Starting)
+        m_view.transferStarted();
+    m_view.showTransferProgress(progress.received, progress.expected);
+    if (progress.stage == TransferStage::Redirecting || m_stop.isRequested())
         cancel = true;
 }
 
-bool Retrieval::ReadPageLines(const QString &address, QStringList &lines)
+bool Retrieval::readPageLines(const QString &address, QStringList &lines)
 {
     return transferToScratch(address, false, [&](const QString &pageFile) {
         // A page at the size limit takes a while to decode: the window answers meanwhile, and
         // Stop ends the read as it ends a transfer.
         std::optional<QStringList> read = loadPageFile(pageFile, [this] {
             QCoreApplication::processEvents();
-            return m_view.isStopEnabled();
+            return !m_stop.isRequested();
         });
         if (!read) {
             m_lastResult = TransferResult{TransferEnd::Cancelled, m_lastResult.status,
@@ -111,7 +93,7 @@ bool Retrieval::readAnswer(const QString &address, QByteArray &bytes)
 bool Retrieval::transferToScratch(const QString &address, bool privateQuery,
                                   const std::function<bool(const QString &)> &read)
 {
-    const QString scratch = MakeTempFileName(QString());
+    const QString scratch = makeTempFileName(QString());
     const auto removeScratch = qScopeGuard([&scratch] {
         if (!scratch.isEmpty())
             QFile::remove(scratch);
@@ -121,7 +103,7 @@ bool Retrieval::transferToScratch(const QString &address, bool privateQuery,
     return transfer(address, scratch, options) && read(scratch);
 }
 
-QString MakeTempFileName(const QString &prefix)
+QString makeTempFileName(const QString &prefix)
 {
     QTemporaryFile file(QDir::tempPath() + QLatin1Char('/') + prefix +
                         QStringLiteral("shutterhoard-XXXXXX.tmp"));

@@ -11,32 +11,33 @@
 namespace Shutterhoard {
 
 class ProgressView;
+class StopToken;
 
-// Page and file retrieval for the download job: transfers show their progress on the window
-// and end as soon as a request is redirected or Stop has been pressed.
+// Page and photo retrieval for the download job: transfers show their progress on the front
+// end and end as soon as a request is redirected or Stop is requested.
 class Retrieval final
 {
 public:
     static constexpr qint64 MaxPageBytes = 64 * 1024 * 1024;
 
-    Retrieval(DownloadService &service, ProgressView &view);
+    Retrieval(DownloadService &service, ProgressView &view, const StopToken &stop);
     Q_DISABLE_COPY_MOVE(Retrieval)
 
-    // True only for a completed transfer; never throws.
-    bool DownloadFile(const QString &address, const QString &fileName);
+    // Saves a photo: true only for a whole image file in place; never throws.
+    bool downloadPhoto(const QString &address, const QString &fileName);
 
     // Replaces lines with the page's lines and answers true; on false lines stay untouched.
     // Throws PageLoadError when the downloaded page file cannot be read.
-    bool ReadPageLines(const QString &address, QStringList &lines);
+    bool readPageLines(const QString &address, QStringList &lines);
 
     // Replaces bytes with the whole answer at a web API's address (at most MaxPageBytes) and
     // answers true; on false bytes stay untouched. The address's query may hold a key, which
     // the diagnostic log never shows.
     bool readAnswer(const QString &address, QByteArray &bytes);
 
-    void DownloadFileProgress(const DownloadProgress &progress, bool &cancel);
+    void reportProgress(const DownloadProgress &progress, bool &cancel);
 
-    // How the last DownloadFile or ReadPageLines ended, for the caller that needs the reason.
+    // How the last transfer ended, for the caller that needs the reason.
     const TransferResult &lastResult() const { return m_lastResult; }
 
 private:
@@ -46,12 +47,13 @@ private:
 
     DownloadService &m_service;
     ProgressView &m_view;
+    const StopToken &m_stop;
     TransferResult m_lastResult;
 };
 
 // Creates a new empty file under a unique name in the temporary folder and returns its path,
 // or an empty text when no file could be made. The prefix is the entry point's contract; the
 // page read passes none.
-QString MakeTempFileName(const QString &prefix);
+QString makeTempFileName(const QString &prefix);
 
 } // namespace Shutterhoard

@@ -1,3 +1,4 @@
+#include "ConsoleView.h"
 #include "FakeApi.h"
 #include "PhotoHost.h"
 #include "TestFiles.h"
@@ -36,6 +37,8 @@ private slots:
     void signalStopsTheJob();
     void killedProgramLeavesNothing();
     void helpAndVersionAnswer();
+    void transferLineShowsRealSizes_data();
+    void transferLineShowsRealSizes();
 
 private:
     // Starts the program (the test's own build, or the real one); the server keeps serving.
@@ -354,6 +357,32 @@ void TestCli::helpAndVersionAnswer()
     QVERIFY(finish(version));
     QCOMPARE(version.exitCode(), 0);
     QVERIFY(version.readAllStandardOutput().startsWith("shutterhoard-cli "));
+}
+
+void TestCli::transferLineShowsRealSizes_data()
+{
+    QTest::addColumn<qint64>("received");
+    QTest::addColumn<qint64>("expected");
+    QTest::addColumn<qint64>("elapsedMs");
+    QTest::addColumn<QString>("line");
+    constexpr qint64 GiB = qint64(1) << 30;
+    QTest::newRow("small photo") << qint64(300 * 1024) << qint64(600 * 1024) << qint64(1000)
+                                 << u"300.0 kB of 600.0 kB, 300.0 kB/s"_s;
+    QTest::newRow("3 GiB photo, half way")
+        << 3 * GiB / 2 << 3 * GiB << qint64(10000) << u"1.5 GB of 3.0 GB, 153.6 MB/s"_s;
+    QTest::newRow("3 GiB photo, whole") << 3 * GiB << 3 * GiB << qint64(20000)
+                                        << u"3.0 GB of 3.0 GB, 153.6 MB/s"_s;
+    QTest::newRow("unknown total")
+        << 5 * GiB << qint64(-1) << qint64(1000) << u"5.0 GB, 5.0 GB/s"_s;
+}
+
+void TestCli::transferLineShowsRealSizes()
+{
+    QFETCH(qint64, received);
+    QFETCH(qint64, expected);
+    QFETCH(qint64, elapsedMs);
+    QFETCH(QString, line);
+    QCOMPARE(Shutterhoard::transferLine(received, expected, elapsedMs), line);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -12,9 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QStringList lines = linesOf(data, size);
     PhotoList photos;
-    const bool tagMode = size > 0 && data[0] & 1;
+    const GalleryKind kind = size > 0 && data[0] & 1 ? GalleryKind::Tags : GalleryKind::Photostream;
     const bool added =
-        harvestPage(lines, tagMode, QStringLiteral("https://www.flickr.com/photos/x/"), photos)
+        harvestPage(lines, kind, QStringLiteral("https://www.flickr.com/photos/x/"), photos)
             .addedPhotos;
     require(added == !photos.isEmpty(), "new photos are reported");
     QSet<QString> folded;
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         folded.insert(photo.toCaseFolded());
     }
     require(folded.size() == photos.entries().size(), "no two photos equal ignoring case");
-    require(!harvestPage(lines, tagMode, QStringLiteral("https://www.flickr.com/photos/x/"), photos)
+    require(!harvestPage(lines, kind, QStringLiteral("https://www.flickr.com/photos/x/"), photos)
                  .addedPhotos,
             "a page read again adds nothing");
     return 0;

@@ -3,7 +3,7 @@
 #include "FakeWindow.h"
 #include "PhotoFiles.h"
 #include "PhotoHost.h"
-#include "Retrieval.h"
+#include "RequestCheck.h"
 #include "Settings.h"
 #include "TestFiles.h"
 #include "TestHttpServer.h"
@@ -62,7 +62,7 @@ private slots:
 
     void requestChecks_data();
     void requestChecks();
-    void refusedRequestChangesNothingElse();
+    void jobClearsTheLogAndLocksOnce();
     void cleanUpRunsWhenAPhaseThrows();
 
     void resolution_data();
@@ -174,9 +174,7 @@ void TestDownloadJob::serveTwoPhotosFirstSaved(const QByteArray &existing)
 void TestDownloadJob::run(FakeWindow &window, const PhotoFiles &files,
                           std::chrono::milliseconds waitSecond)
 {
-    Retrieval retrieval(m_service, window);
-    DownloadJob job(window, retrieval, files, m_settings, waitSecond);
-    job.run();
+    window.press(m_service, files, m_settings, waitSecond);
 }
 
 void TestDownloadJob::requestChecks_data()
@@ -191,7 +189,7 @@ void TestDownloadJob::requestChecks_data()
     const QString help = u"Please input a Flickr URL."_s; // the first words of the help message
     const QString noFolder = u"Please input a output folder."_s;
     const QString noSuchFolder = u"Output folder does not exist."_s;
-    const QString accepted = u"Cannot open Flickr URL."_s; // checks passed; the page is missing
+    const QString accepted; // no message: the checks pass
     const QString sep = QDir::separator();
     const QString ok = site(u"photos/x"_s);
     const QString upperScheme = u"HTTP"_s + site().mid(4);
@@ -245,31 +243,21 @@ void TestDownloadJob::requestChecks()
             .replace(u"{file}"_s, QDir::toNativeSeparators(file))
             .replace(u"{missing}"_s, QDir::toNativeSeparators(m_folder->filePath(u"missing"_s)));
     };
-    FakeWindow window(url, paths(folderText));
-    run(window);
-    QCOMPARE(window.messages().size(), 1);
-    QVERIFY2(window.messages()[0].text.startsWith(message), qPrintable(window.messages()[0].text));
-    QCOMPARE(window.messages()[0].kind, MessageKind::Information);
-    QCOMPARE(window.urlText(), urlAfter);
-    QCOMPARE(window.folderText(), paths(folderAfter));
+    const RequestCheck check = checkRequest({url, paths(folderText), false, false}, m_settings);
+    QCOMPARE(check.passed(), message.isEmpty());
+    QVERIFY2(check.problem.startsWith(message), qPrintable(check.problem));
+    QCOMPARE(check.request.address, urlAfter);
+    QCOMPARE(check.request.folder, paths(folderAfter));
 }
 
-void TestDownloadJob::refusedRequestChangesNothingElse()
+void TestDownloadJob::jobClearsTheLogAndLocksOnce()
 {
-    FakeWindow refused(site(u"photos/"_s), folder());
-    refused.setLog({u"previous job"_s});
-    run(refused);
-    QCOMPARE(refused.log(), QStringList{u"previous job"_s});
-    QVERIFY(refused.lockCalls().isEmpty());
-    QVERIFY(m_server.requests().isEmpty());
-
     FakeWindow accepted(site(u"photos/x"_s), folder());
     accepted.setLog({u"previous job"_s});
     run(accepted);
     QCOMPARE(accepted.log(), QStringList{Reading});
     QCOMPARE(accepted.lockCalls(), (QList<bool>{false, true}));
     QVERIFY(accepted.controlsEnabled());
-    QVERIFY(!accepted.isStopEnabled());
 }
 
 void TestDownloadJob::cleanUpRunsWhenAPhaseThrows()
@@ -732,9 +720,8 @@ void TestDownloadJob::answersForEveryPhoto()
     window.setOnlyCurrentPage(true);
     window.setOverwrite(false);
     window.setAnswers(answers);
-    Retrieval retrieval(m_service, window);
     const PhotoFiles files;
-    const JobSummary summary = DownloadJob(window, retrieval, files, m_settings, WaitSecond).run();
+    const JobSummary summary = window.press(m_service, files, m_settings, WaitSecond);
 
     QCOMPARE(window.messages().size(), questions);
     QCOMPARE(summary.end, end);
@@ -831,8 +818,8 @@ void TestDownloadJob::photoStallingTwiceInARowIsGivenUp()
     DownloadService quickToGiveUp(std::chrono::milliseconds(300));
     FakeWindow window(site(u"photos/someone/"_s), folder());
     window.setOnlyCurrentPage(true);
-    Retrieval retrieval(quickToGiveUp, window);
-    DownloadJob(window, retrieval, PhotoFiles(), m_settings, WaitSecond).run();
+    const PhotoFiles files;
+    window.press(quickToGiveUp, files, m_settings, WaitSecond);
     QCOMPARE(photoRequests(m_server),
              (QStringList{u"1_aa_o.jpg"_s, u"1_aa_b.jpg"_s, u"2_bb_o.jpg"_s}));
     QCOMPARE(

@@ -127,10 +127,8 @@ void TestGalleryListing::serveGallery(const QString &path, const QString &ogUrl,
 
 void TestGalleryListing::run(FakeWindow &window, std::chrono::milliseconds waitSecond)
 {
-    Retrieval retrieval(m_service, window);
     const PhotoFiles files; // the job keeps a reference: it outlives the job
-    DownloadJob job(window, retrieval, files, m_settings, waitSecond);
-    job.run();
+    window.press(m_service, files, m_settings, waitSecond);
 }
 
 QStringList TestGalleryListing::savedNames(const QList<SitePhoto> &photos) const

@@ -15,7 +15,7 @@ using namespace Shutterhoard;
 using namespace Shutterhoard::Testing;
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(GalleryIdentity::Kind)
+Q_DECLARE_METATYPE(Shutterhoard::GalleryKind)
 Q_DECLARE_METATYPE(ApiAnswer::Stat)
 
 namespace {
@@ -74,7 +74,7 @@ private slots:
 
 void TestListingRules::galleryIdentity_data()
 {
-    using Kind = GalleryIdentity::Kind;
+    using Kind = GalleryKind;
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("tagMode");
     QTest::addColumn<Kind>("kind");
@@ -95,31 +95,31 @@ void TestListingRules::galleryIdentity_data()
     QTest::newRow("favourites") << P + u"photos/someone/favorites/"_s << false << Kind::Favourites
                                 << u"someone"_s << QString() << QString();
     QTest::newRow("a member's tag, decoded")
-        << P + u"photos/someone/tags/red%20sky/"_s << true << Kind::MemberTag << u"someone"_s
+        << P + u"photos/someone/tags/red%20sky/"_s << true << Kind::Tags << u"someone"_s
         << QString() << u"red sky"_s;
-    QTest::newRow("a tag of the whole site") << P + u"photos/tags/sunset/"_s << true << Kind::None
+    QTest::newRow("a tag of the whole site") << P + u"photos/tags/sunset/"_s << true << Kind::Other
                                              << QString() << QString() << QString();
     QTest::newRow("album id that is no number")
-        << P + u"photos/someone/albums/x1/"_s << false << Kind::None << QString() << QString()
+        << P + u"photos/someone/albums/x1/"_s << false << Kind::Other << QString() << QString()
         << QString();
     QTest::newRow("a curated gallery") << P + u"photos/someone/galleries/7/"_s << false
-                                       << Kind::None << QString() << QString() << QString();
+                                       << Kind::Other << QString() << QString() << QString();
     QTest::newRow("another site") << u"https://www.flickr.com.example/photos/someone/"_s << false
-                                  << Kind::None << QString() << QString() << QString();
+                                  << Kind::Other << QString() << QString() << QString();
     QTest::newRow("not a member's page")
-        << P + u"groups/x/pool/"_s << false << Kind::None << QString() << QString() << QString();
+        << P + u"groups/x/pool/"_s << false << Kind::Other << QString() << QString() << QString();
 }
 
 void TestListingRules::galleryIdentity()
 {
     QFETCH(QString, address);
     QFETCH(bool, tagMode);
-    QFETCH(GalleryIdentity::Kind, kind);
+    QFETCH(GalleryKind, kind);
     QFETCH(QString, member);
     QFETCH(QString, albumId);
     QFETCH(QString, tag);
 
-    const GalleryIdentity gallery = identifyGallery(address, P, tagMode);
+    const GalleryIdentity gallery = identifyGallery(address, P, tagMode ? GalleryKind::Tags : GalleryKind::Other);
     QCOMPARE(gallery.kind, kind);
     QCOMPARE(gallery.member, member);
     QCOMPARE(gallery.albumId, albumId);

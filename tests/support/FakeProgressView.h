@@ -6,36 +6,36 @@
 
 namespace Shutterhoard::Testing {
 
-// The progress display of a window, recorded; onNotification runs at every position set.
+// The progress display of a front end, recorded; onNotification runs at every report.
 class FakeProgressView final : public ProgressView
 {
 public:
-    void setProgressMaximum(int maximum) override { m_maximum = maximum; }
-    void setProgressPosition(int position) override
+    void transferStarted() override { ++m_starts; }
+    void showTransferProgress(qint64 received, qint64 expected) override
     {
-        m_position = position;
+        m_received = received;
+        m_expected = expected;
         ++m_notifications;
         if (m_onNotification)
             m_onNotification();
     }
-    bool isStopEnabled() const override { return m_stopEnabled; }
 
-    void setStopEnabled(bool enabled) { m_stopEnabled = enabled; }
     void setOnNotification(std::function<void()> callback)
     {
         m_onNotification = std::move(callback);
     }
 
-    int maximum() const { return m_maximum; }
-    int position() const { return m_position; }
+    qint64 expected() const { return m_expected; }
+    qint64 received() const { return m_received; }
     int notifications() const { return m_notifications; }
+    int starts() const { return m_starts; }
 
 private:
     std::function<void()> m_onNotification;
-    int m_maximum = 100;
-    int m_position = 0;
+    qint64 m_expected = -1;
+    qint64 m_received = 0;
     int m_notifications = 0;
-    bool m_stopEnabled = true;
+    int m_starts = 0;
 };
 
 } // namespace Shutterhoard::Testing

@@ -1,5 +1,10 @@
 #include "FakeWindow.h"
 
+#include "PhotoFiles.h"
+#include "RequestCheck.h"
+#include "Retrieval.h"
+#include "Settings.h"
+
 #include <stdexcept>
 
 namespace Shutterhoard::Testing {
@@ -9,7 +14,40 @@ FakeWindow::FakeWindow(const QString &url, const QString &folder)
     , m_folder(folder)
 {}
 
-void FakeWindow::AddLog(const QString &text)
+JobSummary FakeWindow::press(DownloadService &service, const PhotoFiles &files,
+                             const Settings &settings, std::chrono::milliseconds waitSecond)
+{
+    const RequestCheck check =
+        checkRequest({m_url, m_folder, m_onlyCurrentPage, m_overwrite}, settings);
+    m_url = check.request.address;
+    m_folder = check.request.folder;
+    if (!check.passed()) {
+        showMessage(check.problem, MessageKind::Information);
+        return JobSummary{JobSummary::End::Message};
+    }
+    m_stop.clear();
+    Retrieval retrieval(service, *this, m_stop);
+    return DownloadJob(*this, retrieval, files, settings, m_stop, waitSecond).run(check.request);
+}
+
+void FakeWindow::jobStarted()
+{
+    m_log.clear();
+    setControlsEnabled(false);
+}
+
+void FakeWindow::jobEnded()
+{
+    setControlsEnabled(true);
+}
+
+void FakeWindow::pressStop()
+{
+    m_stop.request();
+    setControlsEnabled(true);
+}
+
+void FakeWindow::addLog(const QString &text)
 {
     m_log.append(text);
     if (!m_stopAtLog.isNull() && text == m_stopAtLog)
@@ -20,11 +58,10 @@ void FakeWindow::AddLog(const QString &text)
         throw std::runtime_error("scripted failure");
 }
 
-void FakeWindow::SetControlsEnabled(bool enabled)
+void FakeWindow::setControlsEnabled(bool enabled)
 {
     m_lockCalls.append(enabled);
     m_controlsEnabled = enabled;
-    m_stopEnabled = !enabled;
 }
 
 MessageAnswer FakeWindow::showMessage(const QString &text, MessageKind kind)

@@ -1,13 +1,22 @@
 #pragma once
 
-#include "JobWindow.h"
+#include "DownloadJob.h"
+#include "JobView.h"
 #include "ProgressView.h"
+#include "StopToken.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
+
+namespace Shutterhoard {
+class DownloadService;
+class PhotoFiles;
+struct Settings;
+} // namespace Shutterhoard
 
 namespace Shutterhoard::Testing {
 
@@ -17,27 +26,29 @@ struct ShownMessage
     MessageKind kind;
 };
 
-// A scripted window for the job: message answers given in advance, Stop pressed on cue.
-class FakeWindow final : public JobWindow, public ProgressView
+// A scripted front end for the job: a form's entries, message answers given in advance, Stop
+// pressed on cue.
+class FakeWindow final : public JobView, public ProgressView
 {
 public:
     FakeWindow(const QString &url, const QString &folder);
+    Q_DISABLE_COPY_MOVE(FakeWindow)
 
-    QString urlText() const override { return m_url; }
-    void setUrlText(const QString &text) override { m_url = text; }
-    QString folderText() const override { return m_folder; }
-    void setFolderText(const QString &text) override { m_folder = text; }
-    bool isOnlyCurrentPageChosen() const override { return m_onlyCurrentPage; }
-    bool isOverwriteTicked() const override { return m_overwrite; }
-    bool isStopEnabled() const override { return m_stopEnabled; }
-    void clearLog() override { m_log.clear(); }
-    void AddLog(const QString &text) override;
-    void SetControlsEnabled(bool enabled) override;
+    // Download pressed, as the window does it: the entries checked and written back, then the
+    // job run, or the check's message shown.
+    JobSummary press(DownloadService &service, const PhotoFiles &files, const Settings &settings,
+                     std::chrono::milliseconds waitSecond = std::chrono::seconds(1));
+
+    void jobStarted() override;
+    void jobEnded() override;
+    void addLog(const QString &text) override;
     MessageAnswer showMessage(const QString &text, MessageKind kind) override;
 
-    void setProgressMaximum(int) override {}
-    void setProgressPosition(int) override {}
+    void transferStarted() override {}
+    void showTransferProgress(qint64, qint64) override {}
 
+    const QString &urlText() const { return m_url; }
+    const QString &folderText() const { return m_folder; }
     void setOnlyCurrentPage(bool chosen) { m_onlyCurrentPage = chosen; }
     void setOverwrite(bool ticked) { m_overwrite = ticked; }
     void setLog(const QStringList &lines) { m_log = lines; }
@@ -45,13 +56,14 @@ public:
     void setAnswers(const QList<MessageAnswer> &answers) { m_answers = answers; }
     // Presses Stop when the log gets this line.
     void pressStopAtLog(const QString &line) { m_stopAtLog = line; }
-    void pressStop() { SetControlsEnabled(true); }
+    // Stop as the window's button does it: requested, and the controls unlocked at once.
+    void pressStop();
     // Runs the action when the log gets this line, as something happening meanwhile would.
     void runAtLog(const QString &line, std::function<void()> action)
     {
         m_actionAtLog = {line, std::move(action)};
     }
-    // Makes AddLog raise when it gets this line, as an unhandled error in a phase would.
+    // Makes addLog raise when it gets this line, as an unhandled error in a phase would.
     void throwAtLog(const QString &line) { m_throwAtLog = line; }
 
     const QStringList &log() const { return m_log; }
@@ -61,12 +73,14 @@ public:
     const QList<bool> &lockCalls() const { return m_lockCalls; }
 
 private:
+    void setControlsEnabled(bool enabled);
+
     QString m_url;
     QString m_folder;
     bool m_onlyCurrentPage = false;
     bool m_overwrite = true;
-    bool m_stopEnabled = false;
     bool m_controlsEnabled = true;
+    StopToken m_stop;
     QStringList m_log;
     QList<ShownMessage> m_messages;
     QList<MessageAnswer> m_answers;

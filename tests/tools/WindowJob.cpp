@@ -2,7 +2,7 @@
 // signals as the program is, so a test can watch its diagnostic log and signal it mid-transfer.
 // It ends when the job has (the program itself waits for its window to be closed).
 #include "Application.h"
-#include "DownloadForms.h"
+#include "DownloadWindow.h"
 #include "DownloadService.h"
 #include "Settings.h"
 #include "TerminationSignals.h"
@@ -35,10 +35,10 @@ int main(int argc, char *argv[])
     Settings settings = Settings::fromBuild();
     settings.sitePrefix = arguments[0];
     settings.apiEndpoint = settings.sitePrefix + QStringLiteral("services/rest");
-    TDownloadForm window(settings, service);
+    DownloadWindow window(settings, service);
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::received, &window,
-                     &TDownloadForm::stopAndClose);
+                     &DownloadWindow::stopAndClose);
     window.show();
     window.findChild<QLineEdit *>(QStringLiteral("URLEdit"))->setText(arguments[1]);
     window.findChild<QLineEdit *>(QStringLiteral("FolderEdit"))->setText(arguments[2]);

@@ -1,6 +1,6 @@
 // Saves a picture of the main window in its start state, for the README.
 #include "Application.h"
-#include "DownloadForms.h"
+#include "DownloadWindow.h"
 #include "DownloadService.h"
 #include "Settings.h"
 
@@ -16,7 +16,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     Shutterhoard::DownloadService service;
-    Shutterhoard::TDownloadForm window(Shutterhoard::Settings::fromBuild(), service);
+    Shutterhoard::DownloadWindow window(Shutterhoard::Settings::fromBuild(), service);
     window.show();
     const QString output = QString::fromLocal8Bit(argv[1]);
     QTimer::singleShot(200, &window, [&] { application.exit(window.grab().save(output) ? 0 : 1); });

@@ -1,4 +1,5 @@
-#include "DownloadForms.h"
+#include "DownloadWindow.h"
+#include "ProgressDisplay.h"
 #include "DownloadService.h"
 #include "ProgramIcon.h"
 #include "Settings.h"
@@ -96,6 +97,8 @@ private slots:
     void focusReasonDecidesTheSelection();
     void editsTakeTextOfAnyLength();
     void barIsAtRestAfterAJob();
+    void barScalesLargeAmountsAlike_data();
+    void barScalesLargeAmountsAlike();
     void closeRefusedWhileRunningGrantedAfterStop();
     void refusedRequestShowsItsMessage();
     void wholeJobThroughTheWindow();
@@ -123,7 +126,7 @@ private:
     TestHttpServer m_server;
     DownloadService m_service;
     Settings m_settings;
-    std::unique_ptr<TDownloadForm> m_form;
+    std::unique_ptr<DownloadWindow> m_form;
     QTemporaryDir m_folder;
 };
 
@@ -139,7 +142,7 @@ void TestDownloadForm::init()
 {
     m_server.clearRoutes();
     m_server.clearRequests();
-    m_form = std::make_unique<TDownloadForm>(m_settings, m_service);
+    m_form = std::make_unique<DownloadWindow>(m_settings, m_service);
     m_form->show();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
 }
@@ -305,7 +308,7 @@ void TestDownloadForm::tabOrder()
     if (onlyCurrentPage)
         control<QRadioButton>("OnlyCurrentPageRadioButton")->setChecked(true);
     if (running) {
-        m_form->SetControlsEnabled(false);
+        m_form->setControlsEnabled(false);
         control<QPlainTextEdit>("LogMemo")->setFocus(Qt::OtherFocusReason);
     }
     QStringList visited;
@@ -337,7 +340,7 @@ void TestDownloadForm::setControlsEnabledLocksAndUnlocks()
         control<QWidget>("FolderEdit"),          control<QWidget>("OverwriteCheckBox"),
         control<QWidget>("AllPagesRadioButton"), control<QWidget>("OnlyCurrentPageRadioButton")};
     for (bool enabled : {false, false, true, true}) {
-        m_form->SetControlsEnabled(enabled);
+        m_form->setControlsEnabled(enabled);
         for (QWidget *input : inputs)
             QCOMPARE(input->isEnabled(), enabled);
         QCOMPARE(control<QWidget>("StopButton")->isEnabled(), !enabled);
@@ -351,15 +354,15 @@ void TestDownloadForm::setControlsEnabledLocksAndUnlocks()
 
 void TestDownloadForm::addLogAppendsLines()
 {
-    m_form->AddLog(QString());
-    m_form->AddLog(u"two"_s);
-    m_form->AddLog(QString());
-    m_form->AddLog(u"four"_s);
+    m_form->addLog(QString());
+    m_form->addLog(u"two"_s);
+    m_form->addLog(QString());
+    m_form->addLog(u"four"_s);
     QCOMPARE(logLines(), (QStringList{QString(), u"two"_s, QString(), u"four"_s}));
     QCOMPARE(control<QPlainTextEdit>("LogMemo")->toPlainText(), u"\ntwo\n\nfour\n"_s);
     // A burst of lines is painted once, then shown to its last line.
     for (int line = 0; line < 200; ++line)
-        m_form->AddLog(u"line %1"_s.arg(line));
+        m_form->addLog(u"line %1"_s.arg(line));
     QCOMPARE(logLines().last(), u"line 199"_s);
     const QScrollBar *scroll = control<QPlainTextEdit>("LogMemo")->verticalScrollBar();
     QTRY_VERIFY(scroll->maximum() > 0 && scroll->value() == scroll->maximum());
@@ -450,9 +453,9 @@ void TestDownloadForm::editsTakeTextOfAnyLength()
 {
     const QString address = site(u"photos/"_s) + QString(100000, u'x');
     control<QLineEdit>("URLEdit")->setText(address);
-    QCOMPARE(m_form->urlText(), address);
-    m_form->setFolderText(QString(40000, u'f'));
-    QCOMPARE(m_form->folderText().size(), 40000);
+    QCOMPARE(control<QLineEdit>("URLEdit")->text(), address);
+    control<QLineEdit>("FolderEdit")->setText(QString(40000, u'f'));
+    QCOMPARE(control<QLineEdit>("FolderEdit")->text().size(), 40000);
 }
 
 void TestDownloadForm::barIsAtRestAfterAJob()
@@ -476,9 +479,32 @@ void TestDownloadForm::barIsAtRestAfterAJob()
     QCOMPARE(bar->value(), 0);
 }
 
+void TestDownloadForm::barScalesLargeAmountsAlike_data()
+{
+    QTest::addColumn<qint64>("received");
+    QTest::addColumn<qint64>("expected");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("maximum");
+    QTest::newRow("fits") << qint64(5) << qint64(10) << 5 << 10;
+    QTest::newRow("zero total") << qint64(7) << qint64(0) << 7 << 0;
+    QTest::newRow("unknown total is busy") << qint64(7) << qint64(-1) << 7 << 0;
+    QTest::newRow("int limit fits") << qint64(INT_MAX) << qint64(INT_MAX) << INT_MAX << INT_MAX;
+    QTest::newRow("6 GB, half done")
+        << qint64(3000000000) << qint64(6000000000) << 1000000000 << 2000000000;
+}
+
+void TestDownloadForm::barScalesLargeAmountsAlike()
+{
+    QFETCH(qint64, received);
+    QFETCH(qint64, expected);
+    QFETCH(int, position);
+    QFETCH(int, maximum);
+    QCOMPARE(barValues(received, expected), std::make_pair(position, maximum));
+}
+
 void TestDownloadForm::closeRefusedWhileRunningGrantedAfterStop()
 {
-    m_form->SetControlsEnabled(false);
+    m_form->setControlsEnabled(false);
     QVERIFY(!m_form->close());
     QVERIFY(m_form->isVisible());
     click("StopButton");
@@ -492,7 +518,7 @@ void TestDownloadForm::closeRefusedWhileRunningGrantedAfterStop()
 
 void TestDownloadForm::refusedRequestShowsItsMessage()
 {
-    m_form->AddLog(u"previous job"_s);
+    m_form->addLog(u"previous job"_s);
     ModalAnswerer answerer;
     click("DownloadButton"); // the initial text counts as no address
     QCOMPARE(answerer.texts().size(), 1);
@@ -582,7 +608,7 @@ void TestDownloadForm::homepageOpensAlsoDuringAJob()
     QDesktopServices::setUrlHandler(u"https"_s, &catcher, "open");
     auto *label = control<QLabel>("HomepageLabel");
     QTest::mouseClick(label, Qt::LeftButton);
-    m_form->SetControlsEnabled(false);
+    m_form->setControlsEnabled(false);
     QTest::mouseClick(label, Qt::LeftButton);
     QDesktopServices::unsetUrlHandler(u"https"_s);
     QCOMPARE(catcher.opened,

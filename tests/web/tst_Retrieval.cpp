@@ -2,6 +2,7 @@
 #include "FakeProgressView.h"
 #include "PageText.h"
 #include "Retrieval.h"
+#include "StopToken.h"
 #include "TestCertificates.h"
 #include "TestFiles.h"
 #include "TestHttpServer.h"
@@ -64,9 +65,7 @@ private slots:
     void stopCancelsStalledTransfer();
     void stopAlreadyPressedCancelsAtFirstNotification();
     void progressReachesTheBar();
-    void unknownTotalGivesMaximumZero();
-    void largeAmountsAreScaledAlike_data();
-    void largeAmountsAreScaledAlike();
+    void unknownTotalIsReportedUnknown();
     void userAgentNamesTheProgram();
     void httpsNeedsAVerifiedCertificate();
 
@@ -83,7 +82,8 @@ private:
     TestHttpServer m_server;
     DownloadService m_service{500ms};
     FakeProgressView m_view;
-    Retrieval m_retrieval{m_service, m_view};
+    StopToken m_stop;
+    Retrieval m_retrieval{m_service, m_view, m_stop};
     QTemporaryDir m_tempRoot;
     std::unique_ptr<QTemporaryDir> m_folder;
 };
@@ -103,6 +103,7 @@ void TestRetrieval::init()
     m_folder = std::make_unique<QTemporaryDir>(m_tempRoot.filePath(u"photos-XXXXXX"_s));
     QVERIFY(m_folder->isValid());
     m_view = FakeProgressView();
+    m_stop.clear();
     m_server.clearRequests();
 }
 
@@ -164,7 +165,7 @@ void TestRetrieval::transferOutcome()
     if (existingTarget)
         writeFile(target, old);
 
-    QCOMPARE(m_retrieval.DownloadFile(m_server.url(QStringLiteral("/photo.jpg")), target),
+    QCOMPARE(m_retrieval.downloadPhoto(m_server.url(QStringLiteral("/photo.jpg")), target),
              expected);
     QFETCH(TransferEnd, end);
     QCOMPARE(m_retrieval.lastResult().end, end);
@@ -204,7 +205,7 @@ void TestRetrieval::photoKeepsTheHostsTime()
     m_server.setRoute("/photo.jpg", route);
     const QString target = m_folder->filePath(u"photo.jpg"_s);
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-2);
-    QVERIFY(m_retrieval.DownloadFile(m_server.url(u"/photo.jpg"_s), target));
+    QVERIFY(m_retrieval.downloadPhoto(m_server.url(u"/photo.jpg"_s), target));
     const QDateTime modified = QFileInfo(target).lastModified().toUTC();
     if (time.isValid())
         QCOMPARE(modified, time);
@@ -271,7 +272,7 @@ void TestRetrieval::onlyAWholeImageIsAPhoto()
     m_server.setRoute("/photo.jpg", route);
     const QString target = m_folder->filePath(u"photo.jpg"_s);
     writeFile(target, "the old photo");
-    const bool saved = m_retrieval.DownloadFile(m_server.url(u"/photo.jpg"_s), target);
+    const bool saved = m_retrieval.downloadPhoto(m_server.url(u"/photo.jpg"_s), target);
     QCOMPARE(m_retrieval.lastResult().end, end);
     QCOMPARE(saved, end == TransferEnd::Completed);
     QCOMPARE(fileBytes(target), saved ? body : QByteArray("the old photo"));
@@ -287,7 +288,7 @@ void TestRetrieval::refusedConnectionFails()
     const QString port = QString::number(closed.serverPort());
     const QString address = QStringLiteral("http://127.0.0.1:%1/x.jpg").arg(port);
     closed.close();
-    QVERIFY(!m_retrieval.DownloadFile(address, m_folder->filePath(QStringLiteral("x.jpg"))));
+    QVERIFY(!m_retrieval.downloadPhoto(address, m_folder->filePath(QStringLiteral("x.jpg"))));
     QVERIFY(folderEntries(m_folder->path()).isEmpty());
     // libcurl's own words for the failure name the address, not only the kind of error.
     QCOMPARE(m_retrieval.lastResult().end, TransferEnd::NetworkError);
@@ -300,15 +301,15 @@ void TestRetrieval::unwritableTargetFails()
     m_server.serve("/a.jpg", jpeg("data"));
     const QString address = m_server.url(QStringLiteral("/a.jpg"));
     QVERIFY(
-        !m_retrieval.DownloadFile(address, m_folder->filePath(QStringLiteral("missing/a.jpg"))));
+        !m_retrieval.downloadPhoto(address, m_folder->filePath(QStringLiteral("missing/a.jpg"))));
     QCOMPARE(m_retrieval.lastResult().end, TransferEnd::WriteFailed);
-    QVERIFY(!m_retrieval.DownloadFile(address, m_folder->filePath(QString(300, u'n'))));
+    QVERIFY(!m_retrieval.downloadPhoto(address, m_folder->filePath(QString(300, u'n'))));
     QCOMPARE(m_retrieval.lastResult().end, TransferEnd::NameRefused);
-    QVERIFY(!m_retrieval.DownloadFile(address, QString()));
+    QVERIFY(!m_retrieval.downloadPhoto(address, QString()));
     QVERIFY(folderEntries(m_folder->path()).isEmpty());
     // A folder standing under the target's name takes no rename.
     QVERIFY(QDir(m_folder->path()).mkdir(u"b.jpg"_s));
-    QVERIFY(!m_retrieval.DownloadFile(address, m_folder->filePath(u"b.jpg"_s)));
+    QVERIFY(!m_retrieval.downloadPhoto(address, m_folder->filePath(u"b.jpg"_s)));
     QCOMPARE(m_retrieval.lastResult().end, TransferEnd::CommitFailed);
     QCOMPARE(folderEntries(m_folder->path()), QStringList{u"b.jpg"_s});
 }
@@ -360,7 +361,7 @@ void TestRetrieval::retryAfterIsRead()
         route.headers.append({"Retry-After", retryAfter});
     m_server.setRoute("/busy.jpg", route);
     QVERIFY(
-        !m_retrieval.DownloadFile(m_server.url(u"/busy.jpg"_s), m_folder->filePath(u"b.jpg"_s)));
+        !m_retrieval.downloadPhoto(m_server.url(u"/busy.jpg"_s), m_folder->filePath(u"b.jpg"_s)));
     const TransferResult &result = m_retrieval.lastResult();
     QCOMPARE(result.end, TransferEnd::Refused);
     QCOMPARE(result.status, status);
@@ -380,7 +381,7 @@ void TestRetrieval::onlyWebAddressesAreTransferred_data()
 void TestRetrieval::onlyWebAddressesAreTransferred()
 {
     QFETCH(QString, address);
-    QVERIFY(!m_retrieval.DownloadFile(address, m_folder->filePath(QStringLiteral("x.jpg"))));
+    QVERIFY(!m_retrieval.downloadPhoto(address, m_folder->filePath(QStringLiteral("x.jpg"))));
     QCOMPARE(m_retrieval.lastResult().end, TransferEnd::SchemeRefused);
     QVERIFY(folderEntries(m_folder->path()).isEmpty());
     QCOMPARE(m_view.notifications(), 0);
@@ -393,17 +394,17 @@ void TestRetrieval::redirectIsReportedAndCancelled()
     for (int status : {301, 302, 303, 307, 308}) {
         m_server.clearRequests();
         m_server.redirect("/photo_o.jpg", m_server.url(QStringLiteral("/large.jpg")), status);
-        QList<TURLDownloadStatus> seen;
+        QList<TransferStage> seen;
         const QString target = m_folder->filePath(QStringLiteral("photo.jpg"));
         const bool result = m_service
                                 .transfer(m_server.url(QStringLiteral("/photo_o.jpg")), target,
                                           [&](const DownloadProgress &progress, bool &cancel) {
-                                              seen.append(progress.statusCode);
-                                              m_retrieval.DownloadFileProgress(progress, cancel);
+                                              seen.append(progress.stage);
+                                              m_retrieval.reportProgress(progress, cancel);
                                           })
                                 .ok();
         QVERIFY2(!result, qPrintable(QString::number(status)));
-        QVERIFY(seen.contains(TURLDownloadStatus::dsRedirecting));
+        QVERIFY(seen.contains(TransferStage::Redirecting));
         QVERIFY(folderEntries(m_folder->path()).isEmpty());
         QCOMPARE(m_server.requestedPaths(), QList<QByteArray>{"/photo_o.jpg"});
     }
@@ -442,19 +443,19 @@ void TestRetrieval::stopCancelsStalledTransfer()
     route.body = photoBytes(100000);
     route.mode = ReplyMode::StallMidBody;
     m_server.setRoute("/stall.jpg", route);
-    QTimer::singleShot(150, [this] { m_view.setStopEnabled(false); });
+    QTimer::singleShot(150, [this] { m_stop.request(); });
     DownloadService patient; // the stall timeout is far away: only Stop ends it
-    Retrieval retrieval(patient, m_view);
+    Retrieval retrieval(patient, m_view, m_stop);
     const QString target = m_folder->filePath(QStringLiteral("stall.jpg"));
-    QVERIFY(!retrieval.DownloadFile(m_server.url(QStringLiteral("/stall.jpg")), target));
+    QVERIFY(!retrieval.downloadPhoto(m_server.url(QStringLiteral("/stall.jpg")), target));
     QVERIFY(folderEntries(m_folder->path()).isEmpty());
 }
 
 void TestRetrieval::stopAlreadyPressedCancelsAtFirstNotification()
 {
     m_server.serve("/a.jpg", photoBytes(1000));
-    m_view.setStopEnabled(false);
-    QVERIFY(!m_retrieval.DownloadFile(m_server.url(QStringLiteral("/a.jpg")),
+    m_stop.request();
+    QVERIFY(!m_retrieval.downloadPhoto(m_server.url(QStringLiteral("/a.jpg")),
                                       m_folder->filePath(QStringLiteral("a.jpg"))));
     QCOMPARE(m_view.notifications(), 1);
     QVERIFY(folderEntries(m_folder->path()).isEmpty());
@@ -464,69 +465,41 @@ void TestRetrieval::progressReachesTheBar()
 {
     const QByteArray body = photoBytes(200000);
     m_server.serve("/a.jpg", body);
-    int maximumBeforePosition = -1;
-    bool busyShown = false;
+    qint64 expectedAtFirstBytes = -2;
+    bool unknownShown = false;
     m_view.setOnNotification([&] {
-        if (m_view.position() > 0 && maximumBeforePosition < 0)
-            maximumBeforePosition = m_view.maximum();
-        busyShown |= m_view.notifications() > 1 && m_view.maximum() == 0;
+        if (m_view.received() > 0 && expectedAtFirstBytes == -2)
+            expectedAtFirstBytes = m_view.expected();
+        unknownShown |= m_view.notifications() > 1 && m_view.expected() < 0;
     });
-    QVERIFY(m_retrieval.DownloadFile(m_server.url(QStringLiteral("/a.jpg")),
+    QVERIFY(m_retrieval.downloadPhoto(m_server.url(QStringLiteral("/a.jpg")),
                                      m_folder->filePath(QStringLiteral("a.jpg"))));
-    QCOMPARE(maximumBeforePosition, int(body.size()));
-    QVERIFY(!busyShown); // the length is known from the answer's head on
-    QCOMPARE(m_view.maximum(), int(body.size()));
-    QCOMPARE(m_view.position(), int(body.size()));
+    QCOMPARE(expectedAtFirstBytes, body.size());
+    QVERIFY(!unknownShown); // the length is known from the answer's head on
+    QCOMPARE(m_view.expected(), body.size());
+    QCOMPARE(m_view.received(), body.size());
+    QCOMPARE(m_view.starts(), 1);
 }
 
-void TestRetrieval::unknownTotalGivesMaximumZero()
+void TestRetrieval::unknownTotalIsReportedUnknown()
 {
     Route route;
     route.body = photoBytes(3000000); // large enough to arrive in several pieces
     route.mode = ReplyMode::Chunked;
     m_server.setRoute("/a.jpg", route);
-    bool busyShown = false;
+    bool unknownShown = false;
     m_view.setOnNotification(
-        [&] { busyShown |= m_view.notifications() > 1 && m_view.maximum() == 0; });
-    QVERIFY(m_retrieval.DownloadFile(m_server.url(QStringLiteral("/a.jpg")),
+        [&] { unknownShown |= m_view.notifications() > 1 && m_view.expected() < 0; });
+    QVERIFY(m_retrieval.downloadPhoto(m_server.url(QStringLiteral("/a.jpg")),
                                      m_folder->filePath(QStringLiteral("a.jpg"))));
-    QVERIFY(busyShown);
-    QCOMPARE(m_view.position(), int(route.body.size()));
-}
-
-void TestRetrieval::largeAmountsAreScaledAlike_data()
-{
-    QTest::addColumn<qint64>("progress");
-    QTest::addColumn<qint64>("total");
-    QTest::addColumn<int>("position");
-    QTest::addColumn<int>("maximum");
-    QTest::newRow("fits") << qint64(5) << qint64(10) << 5 << 10;
-    QTest::newRow("zero total") << qint64(7) << qint64(0) << 7 << 0;
-    QTest::newRow("unknown total") << qint64(7) << qint64(-1) << 7 << 0;
-    QTest::newRow("int limit fits") << qint64(INT_MAX) << qint64(INT_MAX) << INT_MAX << INT_MAX;
-    QTest::newRow("6 GB, half done")
-        << qint64(3000000000) << qint64(6000000000) << 1000000000 << 2000000000;
-}
-
-void TestRetrieval::largeAmountsAreScaledAlike()
-{
-    QFETCH(qint64, progress);
-    QFETCH(qint64, total);
-    QFETCH(int, position);
-    QFETCH(int, maximum);
-    bool cancel = false;
-    m_retrieval.DownloadFileProgress(
-        DownloadProgress{progress, total, TURLDownloadStatus::dsDownloadingData, QString()},
-        cancel);
-    QVERIFY(!cancel);
-    QCOMPARE(m_view.position(), position);
-    QCOMPARE(m_view.maximum(), maximum);
+    QVERIFY(unknownShown);
+    QCOMPARE(m_view.received(), route.body.size());
 }
 
 void TestRetrieval::userAgentNamesTheProgram()
 {
     m_server.serve("/a.jpg", jpeg("x"));
-    QVERIFY(m_retrieval.DownloadFile(m_server.url(QStringLiteral("/a.jpg")),
+    QVERIFY(m_retrieval.downloadPhoto(m_server.url(QStringLiteral("/a.jpg")),
                                      m_folder->filePath(QStringLiteral("a.jpg"))));
     QVERIFY(m_server.requests().value(0).headers.value("user-agent").startsWith("Shutterhoard/"));
 }
@@ -545,15 +518,15 @@ void TestRetrieval::httpsNeedsAVerifiedCertificate()
 
     DownloadService service;
     service.setCertificateAuthorityFile(certificates->authorityFile);
-    Retrieval retrieval(service, m_view);
+    Retrieval retrieval(service, m_view, m_stop);
     const QString good = m_folder->filePath(u"good.jpg"_s);
-    QVERIFY(retrieval.DownloadFile(trusted.url(u"/a.jpg"_s), good));
+    QVERIFY(retrieval.downloadPhoto(trusted.url(u"/a.jpg"_s), good));
     QCOMPARE(fileBytes(good), jpeg("over tls"));
-    QVERIFY(!retrieval.DownloadFile(untrusted.url(u"/a.jpg"_s), m_folder->filePath(u"bad.jpg"_s)));
+    QVERIFY(!retrieval.downloadPhoto(untrusted.url(u"/a.jpg"_s), m_folder->filePath(u"bad.jpg"_s)));
     QCOMPARE(retrieval.lastResult().end, TransferEnd::NetworkError);
     QVERIFY2(!retrieval.lastResult().detail.isEmpty(), "libcurl's words are kept");
     // Without the test authority, the system's authorities do not vouch for the server.
-    QVERIFY(!m_retrieval.DownloadFile(trusted.url(u"/a.jpg"_s), m_folder->filePath(u"bad.jpg"_s)));
+    QVERIFY(!m_retrieval.downloadPhoto(trusted.url(u"/a.jpg"_s), m_folder->filePath(u"bad.jpg"_s)));
     QCOMPARE(folderEntries(m_folder->path()), QStringList{u"good.jpg"_s});
 }
 
@@ -614,10 +587,10 @@ void TestRetrieval::readPageLinesReplacesLines()
 {
     m_server.serve("/page/", "<html>\r\n<body>\r\n");
     QStringList lines{u"old"_s};
-    QVERIFY(m_retrieval.ReadPageLines(m_server.url(QStringLiteral("/page/")), lines));
+    QVERIFY(m_retrieval.readPageLines(m_server.url(QStringLiteral("/page/")), lines));
     QCOMPARE(lines, (QStringList{u"<html>"_s, u"<body>"_s}));
     m_server.serve("/empty/", QByteArray());
-    QVERIFY(m_retrieval.ReadPageLines(m_server.url(QStringLiteral("/empty/")), lines));
+    QVERIFY(m_retrieval.readPageLines(m_server.url(QStringLiteral("/empty/")), lines));
     QVERIFY(lines.isEmpty());
     QVERIFY(folderEntries(QDir::tempPath()).isEmpty());
 }
@@ -626,9 +599,9 @@ void TestRetrieval::failedReadKeepsLinesAndLeavesNoFile()
 {
     m_server.redirect("/moved/", m_server.url(QStringLiteral("/page/")));
     QStringList lines{u"kept"_s};
-    QVERIFY(!m_retrieval.ReadPageLines(m_server.url(QStringLiteral("/missing/")), lines));
-    QVERIFY(!m_retrieval.ReadPageLines(m_server.url(QStringLiteral("/moved/")), lines));
-    QVERIFY(!m_retrieval.ReadPageLines(QStringLiteral("file:///etc/hostname"), lines));
+    QVERIFY(!m_retrieval.readPageLines(m_server.url(QStringLiteral("/missing/")), lines));
+    QVERIFY(!m_retrieval.readPageLines(m_server.url(QStringLiteral("/moved/")), lines));
+    QVERIFY(!m_retrieval.readPageLines(QStringLiteral("file:///etc/hostname"), lines));
     QCOMPARE(lines, QStringList{u"kept"_s});
     QVERIFY(folderEntries(QDir::tempPath()).isEmpty());
     m_server.serve("/hundred", QByteArray(100, 'x'));
@@ -643,11 +616,11 @@ void TestRetrieval::stopWhileAPageIsDecodedEndsTheRead()
     m_server.serve("/long/", page);
     // Stop comes right after the transfer's closing report, so it lands in the decoding.
     m_view.setOnNotification([this, &page] {
-        if (m_view.position() == page.size())
-            QTimer::singleShot(0, [this] { m_view.setStopEnabled(false); });
+        if (m_view.received() == page.size())
+            QTimer::singleShot(0, [this] { m_stop.request(); });
     });
     QStringList lines{u"kept"_s};
-    QVERIFY(!m_retrieval.ReadPageLines(m_server.url(u"/long/"_s), lines));
+    QVERIFY(!m_retrieval.readPageLines(m_server.url(u"/long/"_s), lines));
     QCOMPARE(m_retrieval.lastResult().end, TransferEnd::Cancelled);
     QCOMPARE(m_retrieval.lastResult().detail, u"stopped while the page was read"_s);
     QCOMPARE(lines, QStringList{u"kept"_s});
@@ -661,7 +634,7 @@ void TestRetrieval::oversizedPageFails()
     route.mode = ReplyMode::Chunked; // no length announced: the limit must hold while reading
     m_server.setRoute("/huge/", route);
     QStringList lines{u"kept"_s};
-    QVERIFY(!m_retrieval.ReadPageLines(m_server.url(QStringLiteral("/huge/")), lines));
+    QVERIFY(!m_retrieval.readPageLines(m_server.url(QStringLiteral("/huge/")), lines));
     QCOMPARE(lines, QStringList{u"kept"_s});
     QVERIFY(folderEntries(QDir::tempPath()).isEmpty());
 }
@@ -674,8 +647,8 @@ void TestRetrieval::unreadablePageFileThrows()
 
 void TestRetrieval::tempFileNamesAreUniqueAndCreated()
 {
-    const QString first = MakeTempFileName(QString());
-    const QString second = MakeTempFileName(QString());
+    const QString first = makeTempFileName(QString());
+    const QString second = makeTempFileName(QString());
     QVERIFY(!first.isEmpty());
     QVERIFY(first != second);
     QVERIFY(first.startsWith(QDir::tempPath()));

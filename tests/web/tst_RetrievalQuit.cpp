@@ -1,6 +1,7 @@
 #include "DownloadService.h"
 #include "FakeProgressView.h"
 #include "Retrieval.h"
+#include "StopToken.h"
 #include "TestFiles.h"
 #include "TestHttpServer.h"
 
@@ -32,8 +33,9 @@ void TestRetrievalQuit::quitDuringTransferEndsAsCancel()
     QTimer::singleShot(100, [] { QCoreApplication::exit(0); });
     DownloadService patient; // only the quit can end this transfer early
     FakeProgressView view;
-    Retrieval retrieval(patient, view);
-    QVERIFY(!retrieval.DownloadFile(server.url(u"/stall.jpg"_s), folder.filePath(u"stall.jpg"_s)));
+    StopToken stop;
+    Retrieval retrieval(patient, view, stop);
+    QVERIFY(!retrieval.downloadPhoto(server.url(u"/stall.jpg"_s), folder.filePath(u"stall.jpg"_s)));
     QCOMPARE(retrieval.lastResult().end, TransferEnd::Cancelled);
     QVERIFY(folderEntries(folder.path()).isEmpty());
 }

@@ -1,10 +1,11 @@
-#include "ConsoleWindow.h"
+#include "ConsoleView.h"
+
+#include "StopToken.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLocale>
 #include <QSocketNotifier>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -33,36 +34,35 @@ QString amount(qint64 bytes)
 
 } // namespace
 
-ConsoleWindow::ConsoleWindow(const QString &address, const QString &folder, bool onlyCurrentPage,
-                             Overwrite overwrite)
-    : m_address(address)
-    , m_folder(folder)
-    , m_onlyCurrentPage(onlyCurrentPage)
-    , m_overwrite(overwrite)
+QString transferLine(qint64 received, qint64 expected, qint64 elapsedMs)
+{
+    QString line = amount(received);
+    if (expected > 0)
+        line += QStringLiteral(" of ") + amount(expected);
+    return line + QStringLiteral(", ") + amount(received * 1000 / qMax<qint64>(1, elapsedMs)) +
+           QStringLiteral("/s");
+}
+
+ConsoleView::ConsoleView(Overwrite overwrite, const StopToken &stop)
+    : m_overwrite(overwrite)
+    , m_stop(stop)
     , m_progressShown(::isatty(STDERR_FILENO) == 1)
 {}
 
-void ConsoleWindow::stop()
-{
-    m_stopped = true;
-}
-
-void ConsoleWindow::AddLog(const QString &text)
+void ConsoleView::addLog(const QString &text)
 {
     clearProgress();
     writeLine(stdout, text);
     QCoreApplication::processEvents();
 }
 
-void ConsoleWindow::SetControlsEnabled(bool enabled)
+void ConsoleView::jobEnded()
 {
-    m_running = !enabled;
-    if (enabled)
-        clearProgress(); // the job is over: no transfer line stays on the terminal
+    clearProgress(); // the job is over: no transfer line stays on the terminal
     QCoreApplication::processEvents();
 }
 
-MessageAnswer ConsoleWindow::showMessage(const QString &text, MessageKind kind)
+MessageAnswer ConsoleView::showMessage(const QString &text, MessageKind kind)
 {
     clearProgress();
     if (kind == MessageKind::Confirmation)
@@ -73,7 +73,7 @@ MessageAnswer ConsoleWindow::showMessage(const QString &text, MessageKind kind)
 
 // y, A (all), n, N (none) or c on the terminal; without a terminal, or once the program is
 // asked to end, No.
-MessageAnswer ConsoleWindow::ask(const QString &question)
+MessageAnswer ConsoleView::ask(const QString &question)
 {
     if (m_overwrite == Overwrite::Never || ::isatty(STDIN_FILENO) != 1)
         return MessageAnswer::No;
@@ -89,14 +89,10 @@ MessageAnswer ConsoleWindow::ask(const QString &question)
         QEventLoop loop;
         QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
         QObject::connect(&input, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
-        QTimer ticker;
-        QObject::connect(&ticker, &QTimer::timeout, &loop, [this, &loop] {
-            if (m_stopped)
-                loop.quit();
-        });
-        ticker.start(50);
-        loop.exec();
-        if (m_stopped)
+        QObject::connect(&m_stop, &StopToken::stopRequested, &loop, &QEventLoop::quit);
+        if (!m_stop.isRequested())
+            loop.exec();
+        if (m_stop.isRequested())
             return MessageAnswer::Cancel;
         char line[64] = {};
         if (!std::fgets(line, sizeof line, stdin))
@@ -120,37 +116,23 @@ MessageAnswer ConsoleWindow::ask(const QString &question)
     }
 }
 
-void ConsoleWindow::setProgressMaximum(int maximum)
+void ConsoleView::transferStarted()
 {
-    m_maximum = maximum;
+    m_sinceTransferStart.start();
 }
 
-void ConsoleWindow::setProgressPosition(int position)
+void ConsoleView::showTransferProgress(qint64 received, qint64 expected)
 {
-    if (position < m_position || !m_sinceTransferStart.isValid())
-        m_sinceTransferStart.start(); // a new transfer
-    m_position = position;
-    drawProgress(false);
-}
-
-void ConsoleWindow::drawProgress(bool force)
-{
-    if (!m_progressShown ||
-        (!force && m_sinceDraw.isValid() && !m_sinceDraw.hasExpired(ProgressIntervalMs)))
+    if (!m_progressShown || (m_sinceDraw.isValid() && !m_sinceDraw.hasExpired(ProgressIntervalMs)))
         return;
     m_sinceDraw.start();
-    const qint64 elapsedMs = qMax<qint64>(1, m_sinceTransferStart.elapsed());
-    QString line = amount(m_position);
-    if (m_maximum > 0)
-        line += QStringLiteral(" of ") + amount(m_maximum);
-    line +=
-        QStringLiteral(", ") + amount(qint64(m_position) * 1000 / elapsedMs) + QStringLiteral("/s");
+    const QString line = transferLine(received, expected, m_sinceTransferStart.elapsed());
     std::fprintf(stderr, "\r%s\x1b[K", line.toLocal8Bit().constData());
     std::fflush(stderr);
     m_progressOnScreen = true;
 }
 
-void ConsoleWindow::clearProgress()
+void ConsoleView::clearProgress()
 {
     if (!m_progressOnScreen)
         return;

@@ -1,0 +1,299 @@
+#include "DownloadWindow.h"
+
+#include "ui_DownloadWindow.h"
+
+#include "DownloadJob.h"
+#include "ErrorBox.h"
+#include "MessageBoxes.h"
+#include "ProgressDisplay.h"
+#include "RequestCheck.h"
+#include "WindowLayout.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
+#include <QUrl>
+
+#ifndef QT_NO_SESSIONMANAGER
+#include <QSessionManager>
+#endif
+
+#include <limits>
+
+namespace Shutterhoard {
+
+namespace {
+
+// The log shows its latest lines at most this often: a repaint for every line cost more than
+// the transfers themselves.
+constexpr int LogIntervalMs = 40;
+
+void letMessagesThrough()
+{
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+DownloadWindow::DownloadWindow(const Settings &settings, DownloadService &service, QWidget *parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::DownloadWindow>())
+    , m_settings(settings)
+    , m_retrieval(service, *this, m_stop)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+
+    m_windowColour = palette().color(QPalette::Base);
+    m_buttonFaceColour = palette().color(QPalette::Button);
+    setBaseColour(ui->LogMemo, m_buttonFaceColour);
+
+    ui->URLEdit->setText(m_settings.sitePrefix + QStringLiteral("photos/..."));
+    ui->HomepageLabel->setText(m_settings.homepageCaption);
+    applyWindowFont(*this, *ui);
+    scaleToFont(*this, *ui);
+    updateRadioTabStops();
+
+    m_progress = new ProgressDisplay(*ui->ProgressBar, this);
+    m_logDisplay.setSingleShot(true);
+    m_logDisplay.setInterval(LogIntervalMs);
+    connect(&m_logDisplay, &QTimer::timeout, this, &DownloadWindow::showLog);
+
+    for (QLineEdit *edit : {ui->URLEdit, ui->FolderEdit}) {
+        edit->setMaxLength(std::numeric_limits<int>::max()); // any address, any folder
+        edit->installEventFilter(this);
+    }
+    ui->HomepageLabel->installEventFilter(this);
+    for (QPushButton *button :
+         {ui->BrowseButton, ui->DownloadButton, ui->StopButton, ui->CloseButton})
+        button->installEventFilter(this);
+
+    connect(ui->DownloadButton, &QPushButton::clicked, this, &DownloadWindow::downloadButtonClick);
+    connect(ui->BrowseButton, &QPushButton::clicked, this, &DownloadWindow::browseButtonClick);
+    connect(ui->CloseButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(ui->StopButton, &QPushButton::clicked, this, &DownloadWindow::stopButtonClick);
+    connect(ui->AllPagesRadioButton, &QRadioButton::toggled, this,
+            &DownloadWindow::updateRadioTabStops);
+#ifndef QT_NO_SESSIONMANAGER
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
+        if (!canClose())
+            manager.cancel();
+    });
+#endif
+}
+
+DownloadWindow::~DownloadWindow() = default;
+
+void DownloadWindow::jobStarted()
+{
+    clearLog();
+    setControlsEnabled(false);
+}
+
+void DownloadWindow::jobEnded()
+{
+    setControlsEnabled(true);
+}
+
+void DownloadWindow::showTransferProgress(qint64 received, qint64 expected)
+{
+    m_progress->show(received, expected);
+}
+
+void DownloadWindow::clearLog()
+{
+    ui->LogMemo->clear();
+}
+
+void DownloadWindow::addLog(const QString &text)
+{
+    // The text is in the memo at once; its layout and painting wait for the next frame, so a
+    // burst of lines costs one repaint.
+    if (!m_logDisplay.isActive()) {
+        ui->LogMemo->setUpdatesEnabled(false);
+        m_logDisplay.start();
+    }
+    // Every line ends with a break, so an empty first line shows and the caret stands after it.
+    ui->LogMemo->moveCursor(QTextCursor::End);
+    ui->LogMemo->insertPlainText(text + u'\n');
+    letMessagesThrough();
+}
+
+void DownloadWindow::showLog()
+{
+    ui->LogMemo->setUpdatesEnabled(true);
+    ui->LogMemo->ensureCursorVisible();
+}
+
+void DownloadWindow::setControlsEnabled(bool enabled)
+{
+    for (QWidget *button : {ui->BrowseButton, ui->CloseButton, ui->DownloadButton})
+        button->setEnabled(enabled);
+    ui->StopButton->setEnabled(!enabled);
+    for (QWidget *input :
+         std::initializer_list<QWidget *>{ui->URLEdit, ui->FolderEdit, ui->OverwriteCheckBox,
+                                          ui->AllPagesRadioButton, ui->OnlyCurrentPageRadioButton})
+        input->setEnabled(enabled);
+    const QColor &editColour = enabled ? m_windowColour : m_buttonFaceColour;
+    setBaseColour(ui->URLEdit, editColour);
+    setBaseColour(ui->FolderEdit, editColour);
+    for (QWidget *button : {ui->BrowseButton, ui->CloseButton, ui->DownloadButton, ui->StopButton})
+        button->repaint();
+    letMessagesThrough();
+    letMessagesThrough();
+    ui->URLEdit->repaint();
+    ui->FolderEdit->repaint();
+    repaint();
+    letMessagesThrough();
+}
+
+MessageAnswer DownloadWindow::showMessage(const QString &text, MessageKind kind)
+{
+    return showJobMessage(this, text, kind);
+}
+
+// After a job: the log shown to its last line, and the bar at rest.
+void DownloadWindow::settleDisplay()
+{
+    m_logDisplay.stop();
+    showLog();
+    m_progress->settle();
+}
+
+void DownloadWindow::closeEvent(QCloseEvent *event)
+{
+    if (!canClose()) {
+        event->ignore();
+        return;
+    }
+    m_downloadPending = false;
+    event->accept();
+}
+
+bool DownloadWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->HomepageLabel && event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton &&
+            ui->HomepageLabel->rect().contains(mouse->position().toPoint()))
+            homepageLabelClick();
+    } else if (event->type() == QEvent::FocusIn) {
+        // Focus by Tab or activation selects the whole text, so typing replaces it; focus coming
+        // back from the edit's own context menu keeps the selection that menu acts on.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        auto *edit = qobject_cast<QLineEdit *>(watched);
+        if (edit && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                     reason == Qt::ActiveWindowFocusReason))
+            edit->selectAll();
+    } else if (event->type() == QEvent::KeyPress) {
+        // Enter presses the button that has the focus; there is no default button.
+        const auto key = static_cast<QKeyEvent *>(event)->key();
+        auto *button = qobject_cast<QPushButton *>(watched);
+        if (button && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            button->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DownloadWindow::downloadButtonClick()
+{
+    // A press while a stopped job winds down is served once that job has returned.
+    if (m_jobRunning) {
+        m_downloadPending = true;
+        return;
+    }
+    const QScopedValueRollback running(m_jobRunning, true);
+    do {
+        m_downloadPending = false;
+        runJob();
+    } while (m_downloadPending && isVisible());
+}
+
+void DownloadWindow::runJob()
+{
+    const RequestCheck check =
+        checkRequest({ui->URLEdit->text(), ui->FolderEdit->text(),
+                      ui->OnlyCurrentPageRadioButton->isChecked(),
+                      ui->OverwriteCheckBox->isChecked()},
+                     m_settings);
+    ui->URLEdit->setText(check.request.address);
+    ui->FolderEdit->setText(check.request.folder);
+    if (!check.passed()) {
+        showMessage(check.problem, MessageKind::Information);
+        return;
+    }
+    const auto settle = qScopeGuard([this] { settleDisplay(); });
+    try {
+        m_stop.clear();
+        DownloadJob job(*this, m_retrieval, m_files, m_settings, m_stop);
+        job.run(check.request);
+    } catch (...) {
+        showCaughtError(this);
+    }
+}
+
+void DownloadWindow::browseButtonClick()
+{
+    const QString current = ui->FolderEdit->text();
+    const QString start =
+        QFileInfo(QDir::fromNativeSeparators(current)).isDir() ? current : QString();
+    const QString chosen = QFileDialog::getExistingDirectory(
+        this, QStringLiteral("Select a output folder"), start, QFileDialog::ShowDirsOnly);
+    if (!chosen.isEmpty())
+        ui->FolderEdit->setText(QDir::toNativeSeparators(chosen));
+}
+
+void DownloadWindow::homepageLabelClick()
+{
+    QDesktopServices::openUrl(QUrl(m_settings.homepageUrl));
+}
+
+void DownloadWindow::stopButtonClick()
+{
+    m_stop.request();
+    setControlsEnabled(true);
+}
+
+void DownloadWindow::stopAndClose()
+{
+    // A question on screen is answered Cancel, which ends the job as well.
+    while (QWidget *modal = QApplication::activeModalWidget()) {
+        if (!modal->close())
+            break;
+    }
+    if (ui->StopButton->isEnabled())
+        stopButtonClick();
+    close();
+}
+
+bool DownloadWindow::canClose() const
+{
+    return ui->CloseButton->isEnabled();
+}
+
+void DownloadWindow::updateRadioTabStops()
+{
+    // Only the chosen radio button is a tab stop; the arrow keys move within the pair.
+    for (QRadioButton *radio : {ui->AllPagesRadioButton, ui->OnlyCurrentPageRadioButton})
+        radio->setFocusPolicy(radio->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void DownloadWindow::setBaseColour(QWidget *widget, const QColor &colour)
+{
+    QPalette colours = widget->palette();
+    colours.setColor(QPalette::Base, colour);
+    widget->setPalette(colours);
+}
+
+} // namespace Shutterhoard

@@ -1,0 +1,70 @@
+#include "WindowLayout.h"
+
+#include "ui_DownloadWindow.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+
+namespace Shutterhoard {
+
+namespace {
+
+constexpr qreal DesignLineHeight = 16;
+constexpr QSize DesignClientSize(494, 567);
+
+QRect scaled(const QRect &rect, qreal factor)
+{
+    return QRect(qRound(rect.x() * factor), qRound(rect.y() * factor),
+                 qRound(rect.width() * factor), qRound(rect.height() * factor));
+}
+
+} // namespace
+
+void applyWindowFont(QWidget &window, Ui::DownloadWindow &ui)
+{
+    QFont windowFont = QApplication::font();
+    const QString tahoma = QStringLiteral("Tahoma");
+    if (QFontDatabase::families().contains(tahoma))
+        windowFont.setFamilies({tahoma});
+    window.setFont(windowFont);
+    QFont linkFont = windowFont;
+    linkFont.setUnderline(true);
+    ui.HomepageLabel->setFont(linkFont);
+}
+
+void scaleToFont(QWidget &window, Ui::DownloadWindow &ui)
+{
+    const QList<QWidget *> controls = {
+        ui.URLGroupBox,       ui.FolderGroupBox,      ui.URLEdit,
+        ui.FolderEdit,        ui.BrowseButton,        ui.CloseButton,
+        ui.DownloadButton,    ui.HomepageLabel,       ui.LogGroupBox,
+        ui.LogMemo,           ui.StopButton,          ui.URLLabel,
+        ui.OptionGroupBox,    ui.AllPagesRadioButton, ui.OnlyCurrentPageRadioButton,
+        ui.OverwriteCheckBox, ui.ProgressGroupBox,    ui.ProgressBar};
+    // The design is for a line height of 16 pixels. A font wider than the design's needs a
+    // little more, so every control grows by the same factor and no text is clipped.
+    qreal factor = QFontMetricsF(window.font()).height() / DesignLineHeight;
+    const QList<QWidget *> captioned = {ui.URLEdit,
+                                        ui.BrowseButton,
+                                        ui.DownloadButton,
+                                        ui.StopButton,
+                                        ui.CloseButton,
+                                        ui.AllPagesRadioButton,
+                                        ui.OnlyCurrentPageRadioButton,
+                                        ui.OverwriteCheckBox};
+    for (QWidget *control : captioned) {
+        const QSize needed = control->sizeHint();
+        const QSize design = control->size();
+        factor = qMax(factor, qMax(qreal(needed.width()) / design.width(),
+                                   qreal(needed.height()) / design.height()));
+    }
+    for (QWidget *control : controls)
+        control->setGeometry(scaled(control->geometry(), factor));
+    ui.URLLabel->adjustSize();
+    ui.HomepageLabel->adjustSize();
+    window.setFixedSize(qRound(DesignClientSize.width() * factor),
+                 qRound(DesignClientSize.height() * factor));
+}
+
+} // namespace Shutterhoard

@@ -1,0 +1,18 @@
+#pragma once
+
+class QWidget;
+
+namespace Ui {
+class DownloadWindow;
+}
+
+namespace Shutterhoard {
+
+// Tahoma where installed, the desktop's sans-serif otherwise; the homepage link underlined.
+void applyWindowFont(QWidget &window, Ui::DownloadWindow &ui);
+
+// Grows the design's geometry by one factor for the window's font, so no caption is clipped,
+// and fixes the window's size.
+void scaleToFont(QWidget &window, Ui::DownloadWindow &ui);
+
+} // namespace Shutterhoard
