@@ -1,6 +1,6 @@
 #include "Application.h"
-#include "DownloadWindow.h"
 #include "DownloadService.h"
+#include "DownloadWindow.h"
 #include "Settings.h"
 #include "TerminationSignals.h"
 

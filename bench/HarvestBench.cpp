@@ -156,7 +156,8 @@ int main(int argc, char *argv[])
             gallery.push_back(markerPage(page, photosPerPage));
         const double start = Bench::cpuSeconds();
         for (int page = 1; page <= pages; ++page)
-            harvestPage(gallery[std::size_t(page - 1)], GalleryKind::Photostream, pageAddress(page), photos);
+            harvestPage(gallery[std::size_t(page - 1)], GalleryKind::Photostream, pageAddress(page),
+                        photos);
         seconds = Bench::cpuSeconds() - start;
         std::printf("harvest of %d pages x %d photos: %lld addresses in %.3f CPU s\n", pages,
                     photosPerPage, static_cast<long long>(photos.size()), seconds);

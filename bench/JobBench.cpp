@@ -2,8 +2,8 @@
 // when the job is over; exit code 0 only when the log ends with "Done". With "hidden-log" the
 // log is not on screen, which tells what showing it costs.
 #include "Application.h"
-#include "DownloadWindow.h"
 #include "DownloadService.h"
+#include "DownloadWindow.h"
 #include "Settings.h"
 
 #include <QCheckBox>

@@ -104,7 +104,8 @@ int runCommandLine(QCoreApplication &application, const Settings &settings)
     const PhotoFiles files;
     int status = NotAllSaved;
     QTimer::singleShot(0, [&] {
-        status = exitStatus(DownloadJob(console, retrieval, files, settings, stop).run(check.request));
+        status =
+            exitStatus(DownloadJob(console, retrieval, files, settings, stop).run(check.request));
         QCoreApplication::quit();
     });
     application.exec();

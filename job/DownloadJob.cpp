@@ -89,11 +89,10 @@ bool DownloadJob::walkPages()
         }
         if (page > 1)
             m_view.addLog(JobTexts::readingPage(page));
-        const PageHarvest harvest =
-            harvestPage(m_pageLines, m_kind, address, m_photos, [this] {
-                QCoreApplication::processEvents(); // a long page does not freeze the front end
-                return !stopPressed();
-            });
+        const PageHarvest harvest = harvestPage(m_pageLines, m_kind, address, m_photos, [this] {
+            QCoreApplication::processEvents(); // a long page does not freeze the front end
+            return !stopPressed();
+        });
         if (stopPressed())
             return false;
         qCDebug(jobLog).noquote() << "page" << page << address << ":" << m_pageLines.size()
@@ -131,11 +130,10 @@ ApiListing::End DownloadJob::listRest(const PageHarvest &firstPage)
     const QString siteKey = scanSiteKey(m_pageLines);
     if (siteKey.isEmpty())
         return ApiListing::End::Failed;
-    ApiListing listing(
-        m_retrieval, m_view, m_settings.apiEndpoint, m_settings.sitePrefix, [this] {
-            QStringList lines;
-            return m_retrieval.readPage(m_galleryAddress, lines) ? scanSiteKey(lines) : QString();
-        });
+    ApiListing listing(m_retrieval, m_view, m_settings.apiEndpoint, m_settings.sitePrefix, [this] {
+        QStringList lines;
+        return m_retrieval.readPage(m_galleryAddress, lines) ? scanSiteKey(lines) : QString();
+    });
     const ApiListing::End end =
         listing.list(gallery, {siteKey, firstPage.memberNsids}, m_photos, AllPagesLimit);
     if (listing.total() >= 0)

@@ -44,9 +44,8 @@ GalleryIdentity identifyGallery(const QString &galleryAddress, const QString &si
 {
     if (!galleryAddress.startsWith(sitePrefix))
         return {};
-    const QStringList parts = galleryAddress.mid(sitePrefix.size())
-                                  .section(u'?', 0, 0)
-                                  .split(u'/', Qt::SkipEmptyParts);
+    const QStringList parts =
+        galleryAddress.mid(sitePrefix.size()).section(u'?', 0, 0).split(u'/', Qt::SkipEmptyParts);
     if (parts.size() < 2 || parts[0] != u"photos" || parts[1] == u"tags")
         return {};
     GalleryIdentity gallery;

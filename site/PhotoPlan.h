@@ -6,7 +6,6 @@
 #include <QList>
 #include <QString>
 
-
 namespace Shutterhoard {
 
 // The address fetched at an attempt (1 to PhotoAttempts).

@@ -222,11 +222,10 @@ void DownloadWindow::downloadButtonClick()
 
 void DownloadWindow::runJob()
 {
-    const RequestCheck check =
-        checkRequest({ui->URLEdit->text(), ui->FolderEdit->text(),
-                      ui->OnlyCurrentPageRadioButton->isChecked(),
-                      ui->OverwriteCheckBox->isChecked()},
-                     m_settings);
+    const RequestCheck check = checkRequest({ui->URLEdit->text(), ui->FolderEdit->text(),
+                                             ui->OnlyCurrentPageRadioButton->isChecked(),
+                                             ui->OverwriteCheckBox->isChecked()},
+                                            m_settings);
     ui->URLEdit->setText(check.request.address);
     ui->FolderEdit->setText(check.request.folder);
     if (!check.passed()) {

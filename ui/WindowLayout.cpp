@@ -64,7 +64,7 @@ void scaleToFont(QWidget &window, Ui::DownloadWindow &ui)
     ui.URLLabel->adjustSize();
     ui.HomepageLabel->adjustSize();
     window.setFixedSize(qRound(DesignClientSize.width() * factor),
-                 qRound(DesignClientSize.height() * factor));
+                        qRound(DesignClientSize.height() * factor));
 }
 
 } // namespace Shutterhoard

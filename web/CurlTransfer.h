@@ -1,8 +1,11 @@
 #pragma once
 
-#include "DownloadService.h"
+#include "AnswerHead.h"
+#include "PaceWatchdog.h"
+#include "TransferOptions.h"
 #include "TransferResult.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QUrl>
 
@@ -19,19 +22,17 @@ namespace Shutterhoard {
 class CurlSession;
 class PartFile;
 
-// Whether an address is transferred at all: http or https, with a host.
-bool isTransferableUrl(const QUrl &url);
-
-// The end of a transfer whose part file could not be made.
-TransferResult partFileResult(const PartFile &part);
-
-// One DownloadService::transfer: requests the address, follows its redirects one request per
+// One transfer of the download service: requests the address, follows its redirects one request per
 // address, stores an accepted body in the part file and commits it. The caller's thread keeps
 // dispatching its events meanwhile; every report to the progress handler is made outside
 // libcurl's callbacks, so the handler may run the event loop.
 class CurlTransfer final
 {
 public:
+    // While a transfer waits, the progress handler is still called this often, so a Stop
+    // cancels a stalled transfer at once.
+    static constexpr std::chrono::milliseconds TickInterval{100};
+
     CurlTransfer(CurlSession &session, PartFile &part, const ProgressHandler &onProgress,
                  const TransferOptions &options, std::chrono::milliseconds stallTimeout,
                  const QByteArray &authorityFile);
@@ -47,28 +48,23 @@ private:
         Finished,    // cancelled or failed: m_end says how
     };
 
-    // What the head of the answer under way said.
+    // The answer under way.
     struct Answer
     {
         bool inHead = false;
         bool headEnded = false; // the head is complete and not yet acted on
         bool accepted = false;  // a success status: the body is stored
-        bool encoded = false;   // a content encoding: its length is not the body's
-        std::optional<qint64> length;
-        bool lengthBroken = false; // unreadable, or two lengths that differ
+        AnswerHead head;
         std::optional<qint64> retryAfterSeconds;
     };
 
     void fetch(const QUrl &url);
-    bool configure(const QUrl &url);
     static size_t onHeader(char *data, size_t size, size_t count, void *transfer);
     static size_t onBody(char *data, size_t size, size_t count, void *transfer);
     void onStep();
     void onAnswer();
     void onTick();
-    void checkPhotoAnswer();
     void checkPhotoStart(const char *data, qint64 bytes);
-    std::optional<QString> photoBodyProblem() const;
     void notify(TransferStage stage);
     // The one place a request stops: the first end given is the one kept.
     void finish(State state, TransferEnd end = TransferEnd::Completed,
@@ -79,8 +75,8 @@ private:
     PartFile &m_part;
     const ProgressHandler &m_onProgress;
     const TransferOptions &m_options;
-    const std::chrono::milliseconds m_stallTimeout;
     const QByteArray &m_authorityFile;
+    PaceWatchdog m_watchdog;
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> m_easy{nullptr, &curl_easy_cleanup};
     QEventLoop *m_loop = nullptr;
     State m_state = State::Requesting;
@@ -88,10 +84,6 @@ private:
     QString m_detail;
     Answer m_answer;
     QUrl m_redirectTarget;
-    QElapsedTimer m_sinceLastData;
-    QElapsedTimer m_sinceRequest;
-    QElapsedTimer m_sincePaceMark;
-    qint64 m_paceMark = 0;
     QByteArray m_photoStart; // the first bytes of a photo's body, for its signature
     QElapsedTimer m_sinceLastNotice;
     TransferStage m_lastStage = TransferStage::Receiving;

@@ -1,6 +1,6 @@
 #include "DownloadService.h"
 
-#include "BuildSettings.h"
+#include "CurlEasy.h"
 #include "CurlSession.h"
 #include "CurlTransfer.h"
 #include "WebLog.h"
@@ -20,11 +20,6 @@ DownloadService::~DownloadService() = default;
 void DownloadService::setCertificateAuthorityFile(const QString &pemFile)
 {
     m_authorityFile = QFile::encodeName(pemFile);
-}
-
-QByteArray DownloadService::userAgent()
-{
-    return QByteArrayLiteral("Shutterhoard/" SHUTTERHOARD_VERSION);
 }
 
 TransferResult DownloadService::transfer(const QString &address, const QString &filePath,

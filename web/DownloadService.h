@@ -1,33 +1,15 @@
 #pragma once
 
-#include "TransferProgress.h"
-#include "PartFile.h"
+#include "TransferOptions.h"
 #include "TransferResult.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 
 namespace Shutterhoard {
-
-// Called on the calling thread; setting cancel to true ends the transfer as a failure.
-using ProgressHandler = std::function<void(const DownloadProgress &progress, bool &cancel)>;
-
-struct TransferOptions
-{
-    qint64 maxBytes = -1; // a larger body fails the transfer; -1 is no limit
-    FlushPolicy flush = FlushPolicy::WhenReplacing;
-    // A photo: only a whole, uncompressed image file answered with 200 succeeds, and a body
-    // that crawls fails.
-    bool photo = false;
-    // The query holds a key: the diagnostic log shows the address without it.
-    bool privateQuery = false;
-    // The file takes the time the host gives for it (Last-Modified), when that is a plausible one.
-    bool keepFileTime = false;
-};
 
 class CurlSession;
 
@@ -41,9 +23,6 @@ class DownloadService final
 {
 public:
     static constexpr std::chrono::milliseconds DefaultStallTimeout{30000};
-    static constexpr std::chrono::milliseconds TickInterval{100};
-    // A photo's body must keep this pace over every stretch of twice the stall time.
-    static constexpr qint64 MinPhotoBytesPerSecond = 1024;
 
     explicit DownloadService(std::chrono::milliseconds stallTimeout = DefaultStallTimeout);
     ~DownloadService();
@@ -54,8 +33,6 @@ public:
 
     // Servers are verified against the authorities in this PEM file instead of the system's.
     void setCertificateAuthorityFile(const QString &pemFile);
-
-    static QByteArray userAgent();
 
 private:
     std::unique_ptr<CurlSession> m_session;

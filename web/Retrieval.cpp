@@ -10,7 +10,6 @@
 #include <QScopeGuard>
 #include <QTemporaryFile>
 
-
 namespace Shutterhoard {
 
 Retrieval::Retrieval(DownloadService &service, ProgressView &view, const StopToken &stop)
@@ -22,7 +21,9 @@ Retrieval::Retrieval(DownloadService &service, ProgressView &view, const StopTok
 bool Retrieval::downloadPhoto(const QString &address, const QString &fileName)
 {
     TransferOptions photo;
-    photo.photo = true;
+    photo.acceptCompressed = false; // a decoded body would have no bound
+    photo.imageOnly = true;
+    photo.minBytesPerSecond = MinPhotoBytesPerSecond;
     photo.keepFileTime = true;
     return transfer(address, fileName, photo);
 }

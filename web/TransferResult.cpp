@@ -1,5 +1,7 @@
 #include "TransferResult.h"
 
+#include "PartFile.h"
+
 namespace Shutterhoard {
 
 namespace {
@@ -51,6 +53,30 @@ QString describe(const TransferResult &result)
     if (result.retryAfterSeconds)
         text += QStringLiteral(", retry after %1 s").arg(*result.retryAfterSeconds);
     return text;
+}
+
+namespace {
+
+TransferEnd endOf(PartFile::Problem problem)
+{
+    switch (problem) {
+    case PartFile::Problem::NameRefused:
+        return TransferEnd::NameRefused;
+    case PartFile::Problem::RenameFailed:
+        return TransferEnd::CommitFailed;
+    case PartFile::Problem::None:
+    case PartFile::Problem::WriteFailed:
+        break;
+    }
+    return TransferEnd::WriteFailed;
+}
+
+} // namespace
+
+TransferResult partFileResult(const PartFile &part)
+{
+    return TransferResult{endOf(part.problem()), 0, part.errorString(), std::nullopt,
+                          part.folderRefused()};
 }
 
 } // namespace Shutterhoard

@@ -6,6 +6,8 @@
 
 namespace Shutterhoard {
 
+class PartFile;
+
 // How a transfer ended.
 enum class TransferEnd {
     Completed,        // the whole answer is in the target
@@ -37,5 +39,8 @@ struct TransferResult
 
 // One line for a diagnostic log: "completed", "refused (HTTP 404)", "network error: ...".
 QString describe(const TransferResult &result);
+
+// The end of a transfer whose part file failed, with the file's reason.
+TransferResult partFileResult(const PartFile &part);
 
 } // namespace Shutterhoard

@@ -370,8 +370,8 @@ void TestCli::transferLineShowsRealSizes_data()
                                  << u"300.0 kB of 600.0 kB, 300.0 kB/s"_s;
     QTest::newRow("3 GiB photo, half way")
         << 3 * GiB / 2 << 3 * GiB << qint64(10000) << u"1.5 GB of 3.0 GB, 153.6 MB/s"_s;
-    QTest::newRow("3 GiB photo, whole") << 3 * GiB << 3 * GiB << qint64(20000)
-                                        << u"3.0 GB of 3.0 GB, 153.6 MB/s"_s;
+    QTest::newRow("3 GiB photo, whole")
+        << 3 * GiB << 3 * GiB << qint64(20000) << u"3.0 GB of 3.0 GB, 153.6 MB/s"_s;
     QTest::newRow("unknown total")
         << 5 * GiB << qint64(-1) << qint64(1000) << u"5.0 GB, 5.0 GB/s"_s;
 }

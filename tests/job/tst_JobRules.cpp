@@ -204,7 +204,8 @@ void TestJobRules::lineScan()
     QFETCH(bool, tagMode);
     QFETCH(QStringList, photos);
     PhotoList list;
-    const bool added = harvestLine(line, photoMarker(tagMode ? GalleryKind::Tags : GalleryKind::Other), QUrl(Host), list);
+    const bool added = harvestLine(
+        line, photoMarker(tagMode ? GalleryKind::Tags : GalleryKind::Other), QUrl(Host), list);
     QCOMPARE(list.entries(), photos);
     QCOMPARE(added, !photos.isEmpty());
 }

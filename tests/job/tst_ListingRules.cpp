@@ -119,7 +119,8 @@ void TestListingRules::galleryIdentity()
     QFETCH(QString, albumId);
     QFETCH(QString, tag);
 
-    const GalleryIdentity gallery = identifyGallery(address, P, tagMode ? GalleryKind::Tags : GalleryKind::Other);
+    const GalleryIdentity gallery =
+        identifyGallery(address, P, tagMode ? GalleryKind::Tags : GalleryKind::Other);
     QCOMPARE(gallery.kind, kind);
     QCOMPARE(gallery.member, member);
     QCOMPARE(gallery.albumId, albumId);

@@ -2,8 +2,8 @@
 // signals as the program is, so a test can watch its diagnostic log and signal it mid-transfer.
 // It ends when the job has (the program itself waits for its window to be closed).
 #include "Application.h"
-#include "DownloadWindow.h"
 #include "DownloadService.h"
+#include "DownloadWindow.h"
 #include "Settings.h"
 #include "TerminationSignals.h"
 

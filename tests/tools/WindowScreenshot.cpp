@@ -1,7 +1,7 @@
 // Saves a picture of the main window in its start state, for the README.
 #include "Application.h"
-#include "DownloadWindow.h"
 #include "DownloadService.h"
+#include "DownloadWindow.h"
 #include "Settings.h"
 
 #include <QTimer>

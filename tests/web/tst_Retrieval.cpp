@@ -456,7 +456,7 @@ void TestRetrieval::stopAlreadyPressedCancelsAtFirstNotification()
     m_server.serve("/a.jpg", photoBytes(1000));
     m_stop.request();
     QVERIFY(!m_retrieval.downloadPhoto(m_server.url(QStringLiteral("/a.jpg")),
-                                      m_folder->filePath(QStringLiteral("a.jpg"))));
+                                       m_folder->filePath(QStringLiteral("a.jpg"))));
     QCOMPARE(m_view.notifications(), 1);
     QVERIFY(folderEntries(m_folder->path()).isEmpty());
 }
@@ -473,7 +473,7 @@ void TestRetrieval::progressReachesTheBar()
         unknownShown |= m_view.notifications() > 1 && m_view.expected() < 0;
     });
     QVERIFY(m_retrieval.downloadPhoto(m_server.url(QStringLiteral("/a.jpg")),
-                                     m_folder->filePath(QStringLiteral("a.jpg"))));
+                                      m_folder->filePath(QStringLiteral("a.jpg"))));
     QCOMPARE(expectedAtFirstBytes, body.size());
     QVERIFY(!unknownShown); // the length is known from the answer's head on
     QCOMPARE(m_view.expected(), body.size());
@@ -491,7 +491,7 @@ void TestRetrieval::unknownTotalIsReportedUnknown()
     m_view.setOnNotification(
         [&] { unknownShown |= m_view.notifications() > 1 && m_view.expected() < 0; });
     QVERIFY(m_retrieval.downloadPhoto(m_server.url(QStringLiteral("/a.jpg")),
-                                     m_folder->filePath(QStringLiteral("a.jpg"))));
+                                      m_folder->filePath(QStringLiteral("a.jpg"))));
     QVERIFY(unknownShown);
     QCOMPARE(m_view.received(), route.body.size());
 }
@@ -500,7 +500,7 @@ void TestRetrieval::userAgentNamesTheProgram()
 {
     m_server.serve("/a.jpg", jpeg("x"));
     QVERIFY(m_retrieval.downloadPhoto(m_server.url(QStringLiteral("/a.jpg")),
-                                     m_folder->filePath(QStringLiteral("a.jpg"))));
+                                      m_folder->filePath(QStringLiteral("a.jpg"))));
     QVERIFY(m_server.requests().value(0).headers.value("user-agent").startsWith("Shutterhoard/"));
 }
 

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDateTime>
+
+#include <optional>
+
+namespace Shutterhoard {
+
+// What the head of one answer said, line by line.
+struct AnswerHead
+{
+    bool encoded = false; // a content encoding: its length is not the body's
+    std::optional<qint64> length;
+    bool lengthBroken = false; // unreadable, or two lengths that differ
+    std::optional<qint64> retryAfterSeconds;
+};
+
+// Takes the head line (without its break) into the head; other headers change nothing.
+void readHeadLine(AnswerHead &head, const QByteArray &line,
+                  const QDateTime &now = QDateTime::currentDateTimeUtc());
+
+// The value of a header line "Name: value", or nothing when the line is another header.
+std::optional<QByteArray> headerValue(const QByteArray &line, QByteArrayView name);
+
+// Retry-After as a number of seconds or as an HTTP date (a date passed is 0 seconds).
+std::optional<qint64> retryAfterSeconds(const QByteArray &value, const QDateTime &now);
+
+// Content-Length: digits only.
+std::optional<qint64> contentLength(const QByteArray &value);
+
+bool isSuccessStatus(long status);
+
+// The answers that name another address for the same resource.
+bool isFollowedRedirect(long status);
+
+} // namespace Shutterhoard

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "AnswerHead.h"
+#include "TransferOptions.h"
+
+#include <QDateTime>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <optional>
+
+namespace Shutterhoard {
+
+// What a request's easy handle is set up with besides its address.
+struct EasySetup
+{
+    const TransferOptions &options;
+    const QByteArray &authorityFile; // PEM file of the authorities to trust; empty: the system's
+    char *errorBuffer;               // CURL_ERROR_SIZE bytes for libcurl's words on a failure
+    curl_write_callback onHeader;
+    curl_write_callback onBody;
+    void *receiver; // given to both callbacks
+};
+
+// False when an option every request needs is refused.
+bool configureEasy(CURL *easy, const QUrl &url, const EasySetup &setup);
+
+// The time the host gives for the file, when a photo can have it: not before 1995, nor more
+// than a day ahead; invalid otherwise.
+QDateTime hostFileTime(CURL *easy);
+
+// Retry-After in seconds: libcurl's reading of it where it gives one, else the header's own.
+std::optional<qint64> retryAfter(CURL *easy, const AnswerHead &head);
+
+// Whether an address is transferred at all: http or https, with a host.
+bool isTransferableUrl(const QUrl &url);
+
+} // namespace Shutterhoard

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+namespace Shutterhoard {
+
+// Watches one request's pace: nothing for the stall time, a head that does not end within it,
+// or (when a pace is asked) a body that keeps less than it over twice the stall time.
+class PaceWatchdog final
+{
+public:
+    enum class Verdict { Stalled, TooSlow };
+    struct Failure
+    {
+        Verdict verdict;
+        QString detail;
+    };
+
+    PaceWatchdog(std::chrono::milliseconds stallTimeout, qint64 minBytesPerSecond);
+
+    void requestStarted();
+    void dataArrived() { m_sinceLastData.restart(); }
+    void bodyStarted(qint64 received);
+    // Called on each tick: the failure once one is due.
+    std::optional<Failure> check(bool headEnded, qint64 received);
+    qint64 sinceRequestMs() const { return m_sinceRequest.elapsed(); }
+
+private:
+    const qint64 m_stallMs;
+    const qint64 m_minBytesPerSecond;
+    QElapsedTimer m_sinceLastData;
+    QElapsedTimer m_sinceRequest;
+    QElapsedTimer m_sincePaceMark;
+    qint64 m_paceMark = 0;
+};
+
+} // namespace Shutterhoard

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "PartFile.h"
+#include "TransferProgress.h"
+
+#include <QtGlobal>
+
+#include <functional>
+
+namespace Shutterhoard {
+
+// Called on the calling thread; setting cancel to true ends the transfer as a failure.
+using ProgressHandler = std::function<void(const DownloadProgress &progress, bool &cancel)>;
+
+// What one transfer asks of its answer.
+struct TransferOptions
+{
+    qint64 maxBytes = -1; // a larger body fails the transfer; -1 is no limit
+    FlushPolicy flush = FlushPolicy::WhenReplacing;
+    // The body may come compressed and is stored decoded; otherwise it is asked for as stored,
+    // so its length is the stored file's.
+    bool acceptCompressed = true;
+    // Only a whole image file (JPEG, PNG, GIF, WebP) answered with 200 succeeds.
+    bool imageOnly = false;
+    // A body that keeps less than this pace over a stretch of twice the stall time fails; 0
+    // asks for no pace.
+    qint64 minBytesPerSecond = 0;
+    // The query holds a key: the diagnostic log shows the address without it.
+    bool privateQuery = false;
+    // The file takes the time the host gives for it (Last-Modified), when that is a plausible one.
+    bool keepFileTime = false;
+};
+
+} // namespace Shutterhoard
