@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <variant>
 
 namespace Shutterhoard {
 
@@ -41,13 +42,16 @@ int exitStatus(const JobSummary &summary)
     return NotAllSaved;
 }
 
-} // namespace
-
-int runCommandLine(QCoreApplication &application, const Settings &settings)
+struct Invocation
 {
-    QCoreApplication::setApplicationName(QStringLiteral("shutterhoard-cli"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(SHUTTERHOARD_VERSION));
+    JobRequest request;
+    ConsoleView::Overwrite overwrite = ConsoleView::Overwrite::Ask;
+};
 
+// The checked request of the command line, or the exit status when the program ends here.
+std::variant<Invocation, int> readInvocation(const QCoreApplication &application,
+                                             const Settings &settings)
+{
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Saves the photos of a Flickr gallery into a folder."));
@@ -79,18 +83,30 @@ int runCommandLine(QCoreApplication &application, const Settings &settings)
     }
     if (parser.isSet(verbose))
         enableDiagnostics();
-
     const RequestCheck check = checkRequest(
         {arguments[0], arguments[1], parser.isSet(onePage), parser.isSet(overwrite)}, settings);
     if (!check.passed()) {
         std::fprintf(stderr, "%s\n", check.problem.toLocal8Bit().constData());
         return Refused;
     }
-    const auto overwriting = parser.isSet(overwrite)     ? ConsoleView::Overwrite::Always
-                             : parser.isSet(noOverwrite) ? ConsoleView::Overwrite::Never
-                                                         : ConsoleView::Overwrite::Ask;
+    return Invocation{check.request, parser.isSet(overwrite)     ? ConsoleView::Overwrite::Always
+                                     : parser.isSet(noOverwrite) ? ConsoleView::Overwrite::Never
+                                                                 : ConsoleView::Overwrite::Ask};
+}
+
+} // namespace
+
+int runCommandLine(QCoreApplication &application, const Settings &settings)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("shutterhoard-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SHUTTERHOARD_VERSION));
+    const std::variant<Invocation, int> invocation = readInvocation(application, settings);
+    if (const int *status = std::get_if<int>(&invocation))
+        return *status;
+    const JobRequest &request = std::get<Invocation>(invocation).request;
+
     StopToken stop;
-    ConsoleView console(overwriting, stop);
+    ConsoleView console(std::get<Invocation>(invocation).overwrite, stop);
     // Ctrl-C or SIGTERM acts as Stop: the transfer under way is cancelled, no part file stays.
     int signalled = 0;
     TerminationSignals termination;
@@ -104,8 +120,7 @@ int runCommandLine(QCoreApplication &application, const Settings &settings)
     const PhotoFiles files;
     int status = NotAllSaved;
     QTimer::singleShot(0, [&] {
-        status =
-            exitStatus(DownloadJob(console, retrieval, files, settings, stop).run(check.request));
+        status = exitStatus(DownloadJob(console, retrieval, files, settings, stop).run(request));
         QCoreApplication::quit();
     });
     application.exec();

@@ -55,6 +55,53 @@ char *writeUtf8(char *out, char32_t code)
     return out;
 }
 
+// The character a one-letter escape stands for; 0 for a letter that is no escape.
+char shortEscape(char letter)
+{
+    switch (letter) {
+    case '"':
+    case '\\':
+    case '/':
+        return letter;
+    case 'b':
+        return '\b';
+    case 'f':
+        return '\f';
+    case 'n':
+        return '\n';
+    case 'r':
+        return '\r';
+    case 't':
+        return '\t';
+    default:
+        return 0;
+    }
+}
+
+// Decodes the \\uXXXX escape whose hex digits start at json[at] (and the low surrogate's
+// escape after it), moving at past what it read; false for digits that are no code.
+bool decodeUnicodeEscape(const char *json, qsizetype end, qsizetype &at, char *&out)
+{
+    const char32_t code = hexCode(json + at, end - at);
+    if (code == NoCode)
+        return false;
+    at += 4;
+    char32_t written = code;
+    if (code >= 0xD800 && code <= 0xDBFF && end - at >= 6 && json[at] == '\\' &&
+        json[at + 1] == 'u') {
+        const char32_t low = hexCode(json + at + 2, end - at - 2);
+        if (low >= 0xDC00 && low <= 0xDFFF) {
+            written = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            at += 6;
+        }
+    }
+    // A lone surrogate cannot be written in UTF-8: it becomes U+FFFD, as Qt's reader has it.
+    if (written >= 0xD800 && written <= 0xDFFF)
+        written = 0xFFFD;
+    out = writeUtf8(out, written);
+    return true;
+}
+
 } // namespace
 
 bool decodeJsonEscapes(QByteArrayView content, QByteArray &buffer, QByteArrayView &text)
@@ -77,51 +124,14 @@ bool decodeJsonEscapes(QByteArrayView content, QByteArray &buffer, QByteArrayVie
         }
         if (at + 1 == end)
             return false; // a backslash that escapes the closing quote
-        const char escape = json[at + 1];
+        const char letter = json[at + 1];
         at += 2;
-        switch (escape) {
-        case '"':
-        case '\\':
-        case '/':
-            *out++ = escape;
-            break;
-        case 'b':
-            *out++ = '\b';
-            break;
-        case 'f':
-            *out++ = '\f';
-            break;
-        case 'n':
-            *out++ = '\n';
-            break;
-        case 'r':
-            *out++ = '\r';
-            break;
-        case 't':
-            *out++ = '\t';
-            break;
-        case 'u': {
-            const char32_t code = hexCode(json + at, end - at);
-            if (code == NoCode)
+        if (letter == 'u') {
+            if (!decodeUnicodeEscape(json, end, at, out))
                 return false;
-            at += 4;
-            char32_t written = code;
-            if (code >= 0xD800 && code <= 0xDBFF && end - at >= 6 && json[at] == '\\' &&
-                json[at + 1] == 'u') {
-                const char32_t low = hexCode(json + at + 2, end - at - 2);
-                if (low >= 0xDC00 && low <= 0xDFFF) {
-                    written = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                    at += 6;
-                }
-            }
-            // A lone surrogate cannot be written in UTF-8: it becomes U+FFFD, as Qt's reader has
-            // it.
-            if (written >= 0xD800 && written <= 0xDFFF)
-                written = 0xFFFD;
-            out = writeUtf8(out, written);
-            break;
-        }
-        default:
+        } else if (const char decoded = shortEscape(letter)) {
+            *out++ = decoded;
+        } else {
             return false;
         }
     }
