@@ -186,7 +186,7 @@ DownloadJob::PhotoOutcome DownloadJob::savePhoto(const PhotoPlan &plan)
         const QString &fileName = attempts[attempt].fileName;
         const QString target = QDir::fromNativeSeparators(m_request.folder + fileName);
         // Never a target: a name that is no photo file, or a photo this job saved already.
-        if (!isUsableFileName(fileName) || m_savedTargets.contains(target)) {
+        if (!attempts[attempt].usable || m_savedTargets.contains(target)) {
             qCDebug(jobLog).noquote() << "photo" << plan.name << ": passed over as" << fileName;
             continue;
         }

@@ -60,14 +60,17 @@ PhotoPlan planPhoto(const QString &photo, const ListedPhoto &listing)
     PhotoPlan plan;
     if (!listing.sizes.isEmpty()) {
         plan.name = loggedName(listing.name); // the extension is known only once one is saved
-        for (const QString &size : listing.sizes)
-            plan.attempts.append({size, listedFileName(listing.name, size)});
+        for (const QString &size : listing.sizes) {
+            const QString fileName = listedFileName(listing.name, size);
+            plan.attempts.append({size, fileName, isUsableFileName(fileName)});
+        }
         return plan;
     }
     const QString fileName = photoFileName(photo);
     plan.name = photoName(fileName);
+    const bool usable = isUsableFileName(fileName);
     for (int attempt = 1; attempt <= PhotoAttempts; ++attempt)
-        plan.attempts.append({attemptAddress(photo, attempt), fileName});
+        plan.attempts.append({attemptAddress(photo, attempt), fileName, usable});
     return plan;
 }
 

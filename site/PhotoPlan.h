@@ -21,6 +21,7 @@ struct PhotoAttempt
 {
     QString address;
     QString fileName;
+    bool usable = false; // the name may become a file in the output folder (isUsableFileName)
 };
 
 struct PhotoPlan
