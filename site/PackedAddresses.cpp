@@ -4,7 +4,7 @@ namespace Shutterhoard {
 
 namespace {
 
-void appendCount(QByteArray &out, qsizetype count)
+void appendVarint(QByteArray &out, qsizetype count)
 {
     auto value = quint64(count);
     while (value >= 0x80) {
@@ -14,7 +14,7 @@ void appendCount(QByteArray &out, qsizetype count)
     out.append(char(value));
 }
 
-qsizetype takeCount(const QByteArray &in, qsizetype &at)
+quint64 readVarint(const QByteArray &in, qsizetype &at)
 {
     quint64 value = 0;
     for (int shift = 0; at < in.size() && shift < 64; shift += 7) {
@@ -23,7 +23,7 @@ qsizetype takeCount(const QByteArray &in, qsizetype &at)
         if (byte < 0x80)
             break;
     }
-    return qsizetype(value);
+    return value;
 }
 
 } // namespace
@@ -41,8 +41,8 @@ QByteArray packAddresses(const QStringList &addresses)
         const char *before = previous.constData();
         while (shared < most && now[shared] == before[shared])
             ++shared;
-        appendCount(packed, shared);
-        appendCount(packed, bytes.size() - shared);
+        appendVarint(packed, shared);
+        appendVarint(packed, bytes.size() - shared);
         packed.append(bytes.constData() + shared, bytes.size() - shared);
         previous = bytes;
     }
@@ -55,8 +55,11 @@ QStringList unpackAddresses(const QByteArray &packed)
     QByteArray current;
     qsizetype at = 0;
     while (at < packed.size()) {
-        const qsizetype shared = qMin(takeCount(packed, at), current.size());
-        const qsizetype rest = qMin(takeCount(packed, at), packed.size() - at);
+        // Counts past what is there are cut to it: no count can reach outside the bytes.
+        const quint64 sharedCount = readVarint(packed, at);
+        const quint64 restCount = readVarint(packed, at);
+        const auto shared = qsizetype(qMin(sharedCount, quint64(current.size())));
+        const auto rest = qsizetype(qMin(restCount, quint64(packed.size() - at)));
         current.truncate(shared);
         current.append(packed.constData() + at, rest);
         at += rest;

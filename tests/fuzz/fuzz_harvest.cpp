@@ -1,5 +1,7 @@
-// The line scan with size normalisation into the photo list.
+// The line scan with size normalisation into the photo list, and the packed form its sizes are
+// kept in.
 #include "FuzzSupport.h"
+#include "PackedAddresses.h"
 #include "PhotoHarvest.h"
 #include "PhotoList.h"
 
@@ -26,5 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     require(!harvestPage(lines, kind, QStringLiteral("https://www.flickr.com/photos/x/"), photos)
                  .addedPhotos,
             "a page read again adds nothing");
+    // Packing keeps UTF-8: a lone surrogate of a UTF-16 page is the one thing it changes.
+    QStringList utf8Lines;
+    for (const QString &line : lines)
+        utf8Lines.append(QString::fromUtf8(line.toUtf8()));
+    require(unpackAddresses(packAddresses(lines)) == utf8Lines, "packed lines unpack as they were");
+    // Bytes that were never packed unpack to something, without reading past their end.
+    unpackAddresses(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
     return 0;
 }

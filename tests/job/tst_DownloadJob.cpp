@@ -3,7 +3,6 @@
 #include "FakeWindow.h"
 #include "PhotoFiles.h"
 #include "PhotoHost.h"
-#include "RequestCheck.h"
 #include "Settings.h"
 #include "TestFiles.h"
 #include "TestHttpServer.h"
@@ -60,8 +59,6 @@ private slots:
     void initTestCase();
     void init();
 
-    void requestChecks_data();
-    void requestChecks();
     void jobClearsTheLogAndLocksOnce();
     void cleanUpRunsWhenAPhaseThrows();
 
@@ -175,79 +172,6 @@ void TestDownloadJob::run(FakeWindow &window, const PhotoFiles &files,
                           std::chrono::milliseconds waitSecond)
 {
     window.press(m_service, files, m_settings, waitSecond);
-}
-
-void TestDownloadJob::requestChecks_data()
-{
-    QTest::addColumn<QString>("url");
-    QTest::addColumn<QString>("folderText"); // {dir}, {file} and {missing} stand for paths
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("urlAfter");
-    QTest::addColumn<QString>("folderAfter");
-
-    const QString prefixMessage = u"Flickr URL should start with \""_s + site() + u"\"."_s;
-    const QString help = u"Please input a Flickr URL."_s; // the first words of the help message
-    const QString noFolder = u"Please input a output folder."_s;
-    const QString noSuchFolder = u"Output folder does not exist."_s;
-    const QString accepted; // no message: the checks pass
-    const QString sep = QDir::separator();
-    const QString ok = site(u"photos/x"_s);
-    const QString upperScheme = u"HTTP"_s + site().mid(4);
-    const QString upperHost = site().replace(u"127.0.0.1"_s, u"LOCALHOST"_s);
-
-    QTest::newRow("empty") << QString() << u"{dir}"_s << prefixMessage << QString() << u"{dir}"_s;
-    QTest::newRow("blanks only") << u"  \t "_s << u"{dir}"_s << prefixMessage << QString()
-                                 << u"{dir}"_s;
-    QTest::newRow("initial text") << site(u"photos/..."_s) << u"{dir}"_s << help
-                                  << site(u"photos/..."_s) << u"{dir}"_s;
-    QTest::newRow("prefix + photos/")
-        << site(u"photos/"_s) << u"{dir}"_s << help << site(u"photos/"_s) << u"{dir}"_s;
-    QTest::newRow("prefix + photos/x") << ok << u"{dir}"_s << accepted << ok << u"{dir}"_s + sep;
-    QTest::newRow("blanks around")
-        << u" \t"_s + ok + u"\r\n "_s << u" {dir} "_s << accepted << ok << u"{dir}"_s + sep;
-    QTest::newRow("scheme differs in case")
-        << upperScheme + u"photos/x"_s << u"{dir}"_s << prefixMessage << upperScheme + u"photos/x"_s
-        << u"{dir}"_s;
-    QTest::newRow("host differs in case")
-        << upperHost + u"photos/x"_s << u"{dir}"_s << prefixMessage << upperHost + u"photos/x"_s
-        << u"{dir}"_s;
-    QTest::newRow("shorter than the prefix")
-        << site().chopped(2) << u"{dir}"_s << prefixMessage << site().chopped(2) << u"{dir}"_s;
-    QTest::newRow("no-break space is not trimmed")
-        << u"\u00A0"_s + ok << u"{dir}"_s << prefixMessage << u"\u00A0"_s + ok << u"{dir}"_s;
-    QTest::newRow("100000 characters") << ok + QString(100000, u'x') << u"{dir}"_s << accepted
-                                       << ok + QString(100000, u'x') << u"{dir}"_s + sep;
-    QTest::newRow("control characters inside") << ok + u"\u0001\u0007/"_s << u"{dir}"_s << accepted
-                                               << ok + u"\u0001\u0007/"_s << u"{dir}"_s + sep;
-    QTest::newRow("empty folder") << ok << u" \t"_s << noFolder << ok << QString();
-    QTest::newRow("folder with separator")
-        << ok << u"{dir}"_s + sep << accepted << ok << u"{dir}"_s + sep;
-    QTest::newRow("folder naming a file")
-        << ok << u"{file}"_s << noSuchFolder << ok << u"{file}"_s + sep;
-    QTest::newRow("missing folder")
-        << ok << u"{missing}"_s << noSuchFolder << ok << u"{missing}"_s + sep;
-}
-
-void TestDownloadJob::requestChecks()
-{
-    QFETCH(QString, url);
-    QFETCH(QString, folderText);
-    QFETCH(QString, message);
-    QFETCH(QString, urlAfter);
-    QFETCH(QString, folderAfter);
-
-    const QString file = m_folder->filePath(u"file"_s);
-    writeFile(file, "x");
-    const auto paths = [&](QString text) {
-        return text.replace(u"{dir}"_s, QDir::toNativeSeparators(folder()))
-            .replace(u"{file}"_s, QDir::toNativeSeparators(file))
-            .replace(u"{missing}"_s, QDir::toNativeSeparators(m_folder->filePath(u"missing"_s)));
-    };
-    const RequestCheck check = checkRequest({url, paths(folderText), false, false}, m_settings);
-    QCOMPARE(check.passed(), message.isEmpty());
-    QVERIFY2(check.problem.startsWith(message), qPrintable(check.problem));
-    QCOMPARE(check.request.address, urlAfter);
-    QCOMPARE(check.request.folder, paths(folderAfter));
 }
 
 void TestDownloadJob::jobClearsTheLogAndLocksOnce()

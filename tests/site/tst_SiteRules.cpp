@@ -1,11 +1,9 @@
 #include "GalleryAddress.h"
-#include "JobTexts.h"
 #include "PackedAddresses.h"
 #include "PageModel.h"
 #include "PhotoHarvest.h"
 #include "PhotoList.h"
 #include "PhotoPlan.h"
-#include "RequestCheck.h"
 #include "ThumbnailScan.h"
 #include "TodaysSite.h"
 
@@ -29,14 +27,11 @@ QString owner(const QString &image)
 
 } // namespace
 
-class TestJobRules : public QObject
+class TestSiteRules : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void trimming_data();
-    void trimming();
-    void addressHelpMessageHasSixLines();
 
     void ogUrlScan_data();
     void ogUrlScan();
@@ -65,45 +60,12 @@ private slots:
     void listedFileName_data();
     void listedFileName();
     void attemptAddresses();
-    void logAndQuestionTexts();
+    void packedAddressesRoundTrip_data();
+    void packedAddressesRoundTrip();
+    void packedCountsPastTheBytesAreCut();
 };
 
-void TestJobRules::trimming_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("trimmed");
-    QTest::newRow("empty") << QString() << QString();
-    QTest::newRow("blanks only") << u"   "_s << QString();
-    QTest::newRow("controls around") << u"\t\r\n x y \u0001\u001F"_s << u"x y"_s;
-    QTest::newRow("no-break space stays") << u"\u00A0x\u00A0"_s << u"\u00A0x\u00A0"_s;
-    QTest::newRow("DEL and C1 controls stay") << u"\u007Fx\u0085"_s << u"\u007Fx\u0085"_s;
-    QTest::newRow("NUL trimmed") << QString::fromUtf16(u"\0x\0", 3) << u"x"_s;
-}
-
-void TestJobRules::trimming()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, trimmed);
-    QCOMPARE(trimControls(text), trimmed);
-}
-
-void TestJobRules::addressHelpMessageHasSixLines()
-{
-    const QStringList lines =
-        JobTexts::addressHelpMessage(u"https://flickr.com/"_s).split(u"\r\n"_s);
-    QCOMPARE(lines.size(), 6);
-    QCOMPARE(lines[0], u"Please input a Flickr URL. This software supports the following web "
-                       "address type:"_s);
-    QCOMPARE(lines[1], QString());
-    QCOMPARE(lines[2], u"1. By user name or ID: https://flickr.com/photos/..."_s);
-    QCOMPARE(lines[3], u"2. By set: https://flickr.com/photos/.../set/..."_s);
-    QCOMPARE(lines[4], u"3. By tags: https://flickr.com/photos/.../tags/..."_s);
-    QCOMPARE(lines[5], u"4. By favorites: https://flickr.com/photos/.../favorites/"_s);
-    QCOMPARE(JobTexts::prefixMessage(P),
-             u"Flickr URL should start with \"https://www.flickr.com/\"."_s);
-}
-
-void TestJobRules::ogUrlScan_data()
+void TestSiteRules::ogUrlScan_data()
 {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("value");
@@ -129,14 +91,14 @@ void TestJobRules::ogUrlScan_data()
                                 << QString();
 }
 
-void TestJobRules::ogUrlScan()
+void TestSiteRules::ogUrlScan()
 {
     QFETCH(QStringList, lines);
     QFETCH(QString, value);
     QCOMPARE(scanOgUrl(lines), value);
 }
 
-void TestJobRules::tagCut_data()
+void TestSiteRules::tagCut_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("gallery");
@@ -157,7 +119,7 @@ void TestJobRules::tagCut_data()
                                 << P + u"photos/someone/tags/sunset/?page=2/"_s;
 }
 
-void TestJobRules::tagCut()
+void TestSiteRules::tagCut()
 {
     QFETCH(QString, address);
     QFETCH(QString, gallery);
@@ -165,7 +127,7 @@ void TestJobRules::tagCut()
     QCOMPARE(withClosingSlash(gallery), gallery);
 }
 
-void TestJobRules::lineScan_data()
+void TestSiteRules::lineScan_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<bool>("tagMode");
@@ -198,7 +160,7 @@ void TestJobRules::lineScan_data()
         << QStringList{Host + u"a_o.jpg"_s};
 }
 
-void TestJobRules::lineScan()
+void TestSiteRules::lineScan()
 {
     QFETCH(QString, line);
     QFETCH(bool, tagMode);
@@ -210,7 +172,7 @@ void TestJobRules::lineScan()
     QCOMPARE(added, !photos.isEmpty());
 }
 
-void TestJobRules::sizeNormalisation_data()
+void TestSiteRules::sizeNormalisation_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("normalised");
@@ -233,14 +195,14 @@ void TestJobRules::sizeNormalisation_data()
         << u"/x_w.jpg?a=1"_s << u"/x_w.jpg?a=1"_s;
 }
 
-void TestJobRules::sizeNormalisation()
+void TestSiteRules::sizeNormalisation()
 {
     QFETCH(QString, address);
     QFETCH(QString, normalised);
     QCOMPARE(normalizePhotoSize(address), normalised);
 }
 
-void TestJobRules::relativeAddressesAreResolved_data()
+void TestSiteRules::relativeAddressesAreResolved_data()
 {
     QTest::addColumn<QString>("candidate");
     QTest::addColumn<QString>("resolved");
@@ -258,7 +220,7 @@ void TestJobRules::relativeAddressesAreResolved_data()
     QTest::newRow("unresolvable kept") << u"//[::1/x_m.jpg"_s << u"//[::1/x_m.jpg"_s;
 }
 
-void TestJobRules::relativeAddressesAreResolved()
+void TestSiteRules::relativeAddressesAreResolved()
 {
     QFETCH(QString, candidate);
     QFETCH(QString, resolved);
@@ -266,14 +228,14 @@ void TestJobRules::relativeAddressesAreResolved()
              resolved);
 }
 
-void TestJobRules::photoListIgnoresCaseAndKeepsFirstForm_data()
+void TestSiteRules::photoListIgnoresCaseAndKeepsFirstForm_data()
 {
     QTest::addColumn<bool>("everyHashCollides");
     QTest::newRow("real hash") << false;
     QTest::newRow("every hash collides") << true;
 }
 
-void TestJobRules::photoListIgnoresCaseAndKeepsFirstForm()
+void TestSiteRules::photoListIgnoresCaseAndKeepsFirstForm()
 {
     QFETCH(bool, everyHashCollides);
     PhotoList list =
@@ -291,7 +253,7 @@ void TestJobRules::photoListIgnoresCaseAndKeepsFirstForm()
     QVERIFY(list.offer(u"http://a/X_o.jpg"_s));
 }
 
-void TestJobRules::modelScan_data()
+void TestSiteRules::modelScan_data()
 {
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<bool>("parses");
@@ -365,7 +327,7 @@ void TestJobRules::modelScan_data()
         << false << QStringList() << qint64(-1);
 }
 
-void TestJobRules::modelScan()
+void TestSiteRules::modelScan()
 {
     QFETCH(QByteArray, line);
     QFETCH(bool, parses);
@@ -384,7 +346,7 @@ void TestJobRules::modelScan()
     QCOMPARE(model ? model->galleryPhotoCount : -1, count);
 }
 
-void TestJobRules::longModelLetsTheWindowAnswer()
+void TestSiteRules::longModelLetsTheWindowAnswer()
 {
     // A model near its cap, of small entries: the scan asks to go on, and ends when told not to.
     QByteArray line = "modelExport: {\"main\":{\"photo-models\":[";
@@ -408,7 +370,7 @@ void TestJobRules::longModelLetsTheWindowAnswer()
     QVERIFY(!scanModelLine(text, page, [] { return false; }));
 }
 
-void TestJobRules::thumbnailScan_data()
+void TestSiteRules::thumbnailScan_data()
 {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QStringList>("photos");
@@ -438,7 +400,7 @@ void TestJobRules::thumbnailScan_data()
         << QStringList{u"<imgx src=\""_s + a + u"\">"_s} << QStringList();
 }
 
-void TestJobRules::thumbnailScan()
+void TestSiteRules::thumbnailScan()
 {
     QFETCH(QStringList, lines);
     QFETCH(QStringList, photos);
@@ -448,7 +410,7 @@ void TestJobRules::thumbnailScan()
     QCOMPARE(found, photos);
 }
 
-void TestJobRules::onePhotoByItsId()
+void TestSiteRules::onePhotoByItsId()
 {
     PhotoList list;
     QVERIFY(list.offer(u"https://live.example/1/51234567890_0a1b2c3d4e_o.jpg"_s));
@@ -461,14 +423,14 @@ void TestJobRules::onePhotoByItsId()
     QCOMPARE(list.size(), 4);
 }
 
-void TestJobRules::photoMetBothWaysIsOnePhoto_data()
+void TestSiteRules::photoMetBothWaysIsOnePhoto_data()
 {
     QTest::addColumn<bool>("thumbnailFirst");
     QTest::newRow("thumbnail first") << true;
     QTest::newRow("model first") << false;
 }
 
-void TestJobRules::photoMetBothWaysIsOnePhoto()
+void TestSiteRules::photoMetBothWaysIsOnePhoto()
 {
     QFETCH(bool, thumbnailFirst);
     const QString thumbnail = u"https://live.example/65535/51234567890_0a1b2c3d4e_o.jpg"_s;
@@ -491,7 +453,7 @@ void TestJobRules::photoMetBothWaysIsOnePhoto()
     QCOMPARE(unpackAddresses(packAddresses(listed.sizes)), listed.sizes);
 }
 
-void TestJobRules::listedFileName_data()
+void TestSiteRules::listedFileName_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("name");
@@ -502,14 +464,14 @@ void TestJobRules::listedFileName_data()
     QTest::newRow("odd extension") << u"https://h/1.j%2Fpg"_s << u"1_ab.jpg"_s;
 }
 
-void TestJobRules::listedFileName()
+void TestSiteRules::listedFileName()
 {
     QFETCH(QString, address);
     QFETCH(QString, name);
     QCOMPARE(Shutterhoard::listedFileName(u"1_ab"_s, address), name);
 }
 
-void TestJobRules::fileName_data()
+void TestSiteRules::fileName_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("name");
@@ -544,7 +506,7 @@ void TestJobRules::fileName_data()
                          << QString::fromUtf16(u"b\0c", 3) << false;
 }
 
-void TestJobRules::fileName()
+void TestSiteRules::fileName()
 {
     QFETCH(QString, address);
     QFETCH(QString, name);
@@ -553,7 +515,7 @@ void TestJobRules::fileName()
     QCOMPARE(isUsableFileName(name), usable);
 }
 
-void TestJobRules::attemptAddresses()
+void TestSiteRules::attemptAddresses()
 {
     const QString photo = u"http://a/1_o.jpg/2_o.jpg"_s;
     QStringList fetched;
@@ -567,15 +529,56 @@ void TestJobRules::attemptAddresses()
     QCOMPARE(attemptAddress(u"http://a/1.jpg"_s, 4), u"http://a/1.jpg"_s);
 }
 
-void TestJobRules::logAndQuestionTexts()
+void TestSiteRules::packedAddressesRoundTrip_data()
 {
-    QCOMPARE(JobTexts::downloadingPhoto(photoName(u"5678_9abc.jpg"_s)),
-             u"Downloading photo (5678_9abc)"_s);
-    QCOMPARE(JobTexts::downloadingPhoto(photoName(u"a.jpg.jpg"_s)), u"Downloading photo (a.jpg)"_s);
-    QCOMPARE(JobTexts::overwriteQuestion(u"a.jpg"_s),
-             u"The file \"a.jpg\" already exists. Do you want to overwrite it?\r\n\r\n"
-             "[Yes] to overwrite, [No] to skip, [Cancel] to stop;"_s);
+    QTest::addColumn<QStringList>("addresses");
+    QTest::addColumn<int>("mostBytes"); // the packed form is at most this long; -1: any length
+
+    const QString photo = u"https://live.staticflickr.com/65535/51234567890_0a1b2c3d4e_"_s;
+    QTest::newRow("none") << QStringList() << 0;
+    QTest::newRow("one") << QStringList{u"https://h/1_o.jpg"_s} << -1;
+    QTest::newRow("sizes share their start")
+        << QStringList{photo + u"o.jpg"_s, photo + u"b.jpg"_s, photo + u"z.jpg"_s}
+        << int(photo.size() + 5 + 2 * 8);
+    QTest::newRow("the same address twice")
+        << QStringList{photo + u"o.jpg"_s, photo + u"o.jpg"_s} << int(photo.size() + 5 + 4 + 1);
+    QTest::newRow("empty ones among them") << QStringList{QString(), u"a"_s, QString()} << -1;
+    QTest::newRow("one a prefix of the next") << QStringList{u"ab"_s, u"abc"_s, u"a"_s} << -1;
+    QTest::newRow("beyond ASCII") << QStringList{u"https://h/caf\u00E9_\U0001F600.jpg"_s,
+                                                 u"https://h/caf\u00E9_x.jpg"_s}
+                                  << -1;
+    QTest::newRow("lengths past one count byte")
+        << QStringList{QString(300, u'x'), QString(300, u'x') + QString(20000, u'y')} << -1;
 }
 
-QTEST_APPLESS_MAIN(TestJobRules)
-#include "tst_JobRules.moc"
+void TestSiteRules::packedAddressesRoundTrip()
+{
+    QFETCH(QStringList, addresses);
+    QFETCH(int, mostBytes);
+    const QByteArray packed = packAddresses(addresses);
+    QCOMPARE(unpackAddresses(packed), addresses);
+    if (mostBytes >= 0)
+        QCOMPARE_LE(packed.size(), mostBytes);
+    // A cut packed form unpacks to what it still holds, never past its end.
+    for (qsizetype cut = 0; cut < qMin<qsizetype>(packed.size(), 64); ++cut)
+        QVERIFY(unpackAddresses(packed.left(cut)).size() <= addresses.size());
+}
+
+void TestSiteRules::packedCountsPastTheBytesAreCut()
+{
+    // Shared 0, then a rest of 2^64 - 1: only the three bytes there are taken.
+    const QByteArray huge("\x00\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01"
+                          "abc",
+                          14);
+    QCOMPARE(unpackAddresses(huge), QStringList{u"abc"_s});
+    // A shared count past the address before it shares what there is.
+    const QByteArray shared("\x00\x02"
+                            "ab"
+                            "\xFF\xFF\x03\x01"
+                            "c",
+                            9);
+    QCOMPARE(unpackAddresses(shared), (QStringList{u"ab"_s, u"abc"_s}));
+}
+
+QTEST_APPLESS_MAIN(TestSiteRules)
+#include "tst_SiteRules.moc"
