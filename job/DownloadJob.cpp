@@ -5,7 +5,6 @@
 #include "JobLog.h"
 #include "JobTexts.h"
 #include "JobView.h"
-#include "PartFile.h"
 #include "PhotoFiles.h"
 #include "Settings.h"
 
@@ -37,6 +36,7 @@ JobSummary DownloadJob::run(const JobRequest &request)
     m_consent.reset(request.overwrite);
     m_pageLines.clear();
     m_photos.clear();
+    m_retrieval.startJob();
     m_view.jobStarted();
     const auto cleanUp = qScopeGuard([this] {
         m_view.jobEnded();
@@ -143,8 +143,6 @@ ApiListing::End DownloadJob::listRest(const PageHarvest &firstPage)
 
 void DownloadJob::savePhotos()
 {
-    // Read once: a folder of many photos is not listed again for each of them.
-    m_partFiles = PartFile::partFilesIn(QDir::fromNativeSeparators(m_request.folder));
     m_summary.photos = m_photos.size();
     qsizetype &saved = m_summary.saved;
     for (qsizetype index = 0; index < m_photos.size(); ++index) {
@@ -193,7 +191,6 @@ DownloadJob::PhotoOutcome DownloadJob::savePhoto(const PhotoPlan &plan)
         const bool replacing = m_files.fileExists(target);
         if (const auto refused = clearTarget(fileName, target, replaceConsented))
             return *refused;
-        removeAbandonedPartFiles(fileName);
         // The old file stays until a complete new copy replaces it in one step.
         const QString &address = attempts[attempt].address;
         const bool saved = m_retrieval.downloadPhoto(address, target);
@@ -265,15 +262,6 @@ std::optional<DownloadJob::PhotoOutcome> DownloadJob::afterFailure(const PhotoPl
         return PhotoOutcome::Failed; // the next size would not rename either
     }
     return std::nullopt;
-}
-
-// A killed run's part files of this photo would otherwise stay in the folder for ever.
-void DownloadJob::removeAbandonedPartFiles(const QString &fileName)
-{
-    const QString key = PartFile::partKey(fileName);
-    for (const QString &part : m_partFiles.values(key))
-        PartFile::removeIfAbandoned(part);
-    m_partFiles.remove(key);
 }
 
 void DownloadJob::inform(const QString &message)

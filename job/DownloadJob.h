@@ -8,7 +8,6 @@
 #include "PoliteRetrieval.h"
 #include "RequestCheck.h"
 
-#include <QMultiHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -54,8 +53,8 @@ public:
                 std::chrono::milliseconds waitSecond = std::chrono::seconds(1));
     Q_DISABLE_COPY_MOVE(DownloadJob)
 
-    // Returns when the job is over. The controls are unlocked again on every way out; an error
-    // no phase handles (a page file that cannot be read) passes on after that.
+    // Returns when the job is over. The controls are unlocked again on every way out, also
+    // when an error no phase handles passes on.
     JobSummary run(const JobRequest &request);
 
 private:
@@ -78,7 +77,6 @@ private:
     // After a failed attempt: an outcome when no later attempt can do better.
     std::optional<PhotoOutcome> afterFailure(const PhotoPlan &plan, const QString &fileName,
                                              bool replacing, int &stallsInARow);
-    void removeAbandonedPartFiles(const QString &fileName);
 
     void inform(const QString &message);
     bool endWith(const QString &message);
@@ -98,8 +96,7 @@ private:
     qint64 m_galleryPhotoCount = -1;
     QStringList m_pageLines;
     PhotoList m_photos;
-    QSet<QString> m_savedTargets;             // no photo of a job replaces another of the same job
-    QMultiHash<QString, QString> m_partFiles; // part files found in the folder, by photo name
+    QSet<QString> m_savedTargets; // no photo of a job replaces another of the same job
 };
 
 } // namespace Shutterhoard

@@ -31,6 +31,11 @@ PoliteRetrieval::PoliteRetrieval(Retrieval &retrieval, JobView &view, const Stop
     , m_waitSecond(waitSecond)
 {}
 
+void PoliteRetrieval::startJob()
+{
+    m_retrieval.startJob();
+}
+
 bool PoliteRetrieval::readPage(const QString &address, QStringList &lines)
 {
     return askPolitely(address, [&] { return m_retrieval.readPageLines(address, lines); });

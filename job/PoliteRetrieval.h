@@ -29,6 +29,7 @@ public:
                     std::chrono::milliseconds waitSecond);
     Q_DISABLE_COPY_MOVE(PoliteRetrieval)
 
+    void startJob();
     bool readPage(const QString &address, QStringList &lines);
     bool downloadPhoto(const QString &address, const QString &target);
     // An API's answer; its address holds a key, so the log names it as shownAs instead.

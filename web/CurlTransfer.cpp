@@ -23,11 +23,11 @@ constexpr int MaxRedirects = 20;
 
 } // namespace
 
-CurlTransfer::CurlTransfer(CurlSession &session, PartFile &part, const ProgressHandler &onProgress,
-                           const TransferOptions &options, std::chrono::milliseconds stallTimeout,
-                           const QByteArray &authorityFile)
+CurlTransfer::CurlTransfer(CurlSession &session, BodyTarget target,
+                           const ProgressHandler &onProgress, const TransferOptions &options,
+                           std::chrono::milliseconds stallTimeout, const QByteArray &authorityFile)
     : m_session(session)
-    , m_part(part)
+    , m_target(target)
     , m_onProgress(onProgress)
     , m_options(options)
     , m_authorityFile(authorityFile)
@@ -60,13 +60,22 @@ TransferResult CurlTransfer::run(const QUrl &url)
         if (const auto problem = photoBodyProblem(m_received, m_photoStart, m_answer.head))
             return result(TransferEnd::NotAPhoto, *problem);
     }
+    deliverPending();
     notify(TransferStage::Receiving); // the closing report
     if (m_state == State::Finished)
         return result(m_end, m_detail);
+    return complete();
+}
+
+TransferResult CurlTransfer::complete()
+{
+    PartFile *file = m_target.file;
+    if (!file)
+        return result(TransferEnd::Completed);
     if (m_options.keepFileTime)
-        m_part.setModificationTime(hostFileTime(m_easy.get()));
-    if (!m_part.commit(m_options.flush))
-        return result(partFileResult(m_part).end, m_part.errorString());
+        file->setModificationTime(hostFileTime(m_easy.get()));
+    if (!file->commit(m_options.flush))
+        return result(partFileResult(*file).end, file->errorString());
     return result(TransferEnd::Completed);
 }
 
@@ -76,7 +85,7 @@ TransferResult CurlTransfer::result(TransferEnd end, const QString &detail) cons
     if (end == TransferEnd::Refused)
         result.retryAfterSeconds = m_answer.retryAfterSeconds;
     if (end == TransferEnd::WriteFailed)
-        result.folderRefused = m_part.folderRefused();
+        result.folderRefused = m_target.file && m_target.file->folderRefused();
     return result;
 }
 
@@ -169,11 +178,29 @@ size_t CurlTransfer::onBody(char *data, size_t size, size_t count, void *transfe
         self->checkPhotoStart(data, bytes);
     if (self->m_state == State::Finished)
         return 0;
-    if (!self->m_part.write(data, bytes)) {
-        self->finish(State::Finished, TransferEnd::WriteFailed, self->m_part.errorString());
-        return 0;
+    return self->store(data, bytes) ? size_t(bytes) : 0;
+}
+
+// The body handler is called from onStep, outside libcurl, so it may take its time.
+bool CurlTransfer::store(const char *data, qint64 bytes)
+{
+    if (!m_target.file) {
+        m_pending.append(data, bytes);
+        return true;
     }
-    return size_t(bytes);
+    if (m_target.file->write(data, bytes))
+        return true;
+    finish(State::Finished, TransferEnd::WriteFailed, m_target.file->errorString());
+    return false;
+}
+
+void CurlTransfer::deliverPending()
+{
+    if (m_pending.isEmpty() || m_state == State::Finished)
+        return;
+    const QByteArray piece = std::exchange(m_pending, QByteArray());
+    if (m_target.onBody && !(*m_target.onBody)(piece))
+        finish(State::Finished, TransferEnd::Cancelled, QStringLiteral("its reader stopped"));
 }
 
 void CurlTransfer::onStep()
@@ -182,6 +209,7 @@ void CurlTransfer::onStep()
         m_answer.headEnded = false;
         onAnswer();
     }
+    deliverPending();
     if (m_answer.accepted && m_received != m_reported &&
         m_sinceLastNotice.hasExpired(DataNoticeIntervalMs))
         notify(TransferStage::Receiving);

@@ -22,8 +22,16 @@ namespace Shutterhoard {
 class CurlSession;
 class PartFile;
 
-// One transfer of the download service: requests the address, follows its redirects one request per
-// address, stores an accepted body in the part file and commits it. The caller's thread keeps
+// Where an accepted body goes: into a part file, committed once the body is whole, or piece by
+// piece to a handler.
+struct BodyTarget
+{
+    PartFile *file = nullptr;
+    const BodyHandler *onBody = nullptr;
+};
+
+// One transfer of the download service: requests the address, follows its redirects one request
+// per address and hands an accepted body to its target. The caller's thread keeps
 // dispatching its events meanwhile; every report to the progress handler is made outside
 // libcurl's callbacks, so the handler may run the event loop.
 class CurlTransfer final
@@ -33,7 +41,7 @@ public:
     // cancels a stalled transfer at once.
     static constexpr std::chrono::milliseconds TickInterval{100};
 
-    CurlTransfer(CurlSession &session, PartFile &part, const ProgressHandler &onProgress,
+    CurlTransfer(CurlSession &session, BodyTarget target, const ProgressHandler &onProgress,
                  const TransferOptions &options, std::chrono::milliseconds stallTimeout,
                  const QByteArray &authorityFile);
     ~CurlTransfer();
@@ -65,6 +73,9 @@ private:
     void onAnswer();
     void onTick();
     void checkPhotoStart(const char *data, qint64 bytes);
+    bool store(const char *data, qint64 bytes);
+    void deliverPending();
+    TransferResult complete();
     void notify(TransferStage stage);
     // The one place a request stops: the first end given is the one kept.
     void finish(State state, TransferEnd end = TransferEnd::Completed,
@@ -72,7 +83,7 @@ private:
     TransferResult result(TransferEnd end, const QString &detail = QString()) const;
 
     CurlSession &m_session;
-    PartFile &m_part;
+    const BodyTarget m_target;
     const ProgressHandler &m_onProgress;
     const TransferOptions &m_options;
     const QByteArray &m_authorityFile;
@@ -85,6 +96,7 @@ private:
     Answer m_answer;
     QUrl m_redirectTarget;
     QByteArray m_photoStart; // the first bytes of a photo's body, for its signature
+    QByteArray m_pending;    // bytes for the body handler, taken from libcurl's callback
     QElapsedTimer m_sinceLastNotice;
     TransferStage m_lastStage = TransferStage::Receiving;
     CURLcode m_curlResult = CURLE_OK;

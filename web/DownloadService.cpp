@@ -26,21 +26,34 @@ TransferResult DownloadService::transfer(const QString &address, const QString &
                                          const ProgressHandler &onProgress,
                                          const TransferOptions &options)
 {
+    return run(address, options, [&](const QUrl &url) {
+        PartFile part(filePath);
+        if (!part.open())
+            return partFileResult(part);
+        return CurlTransfer(*m_session, {&part, nullptr}, onProgress, options, m_stallTimeout,
+                            m_authorityFile)
+            .run(url);
+    });
+}
+
+TransferResult DownloadService::read(const QString &address, const BodyHandler &onBody,
+                                     const ProgressHandler &onProgress,
+                                     const TransferOptions &options)
+{
+    return run(address, options, [&](const QUrl &url) {
+        return CurlTransfer(*m_session, {nullptr, &onBody}, onProgress, options, m_stallTimeout,
+                            m_authorityFile)
+            .run(url);
+    });
+}
+
+TransferResult DownloadService::run(const QString &address, const TransferOptions &options,
+                                    const std::function<TransferResult(const QUrl &)> &transfer)
+{
     const QUrl url(address);
-    if (!isTransferableUrl(url)) {
-        qCDebug(webLog).noquote() << "not transferred, no web address:"
-                                  << loggedAddress(url, options.privateQuery);
-        return TransferResult{TransferEnd::SchemeRefused, 0, url.scheme(), std::nullopt, false};
-    }
-    PartFile part(filePath);
-    if (!part.open()) {
-        const TransferResult result = partFileResult(part);
-        qCDebug(webLog).noquote() << "not transferred" << loggedAddress(url, options.privateQuery)
-                                  << "->" << describe(result);
-        return result;
-    }
-    CurlTransfer transfer(*m_session, part, onProgress, options, m_stallTimeout, m_authorityFile);
-    const TransferResult result = transfer.run(url);
+    TransferResult result{TransferEnd::SchemeRefused, 0, url.scheme(), std::nullopt, false};
+    if (isTransferableUrl(url))
+        result = transfer(url);
     qCDebug(webLog).noquote() << "transfer" << loggedAddress(url, options.privateQuery) << "->"
                               << describe(result);
     return result;

@@ -5,8 +5,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QUrl>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace Shutterhoard {
@@ -30,11 +32,17 @@ public:
 
     TransferResult transfer(const QString &address, const QString &filePath,
                             const ProgressHandler &onProgress, const TransferOptions &options = {});
+    // The same, with the body handed to onBody piece by piece instead of written to a file.
+    TransferResult read(const QString &address, const BodyHandler &onBody,
+                        const ProgressHandler &onProgress, const TransferOptions &options = {});
 
     // Servers are verified against the authorities in this PEM file instead of the system's.
     void setCertificateAuthorityFile(const QString &pemFile);
 
 private:
+    TransferResult run(const QString &address, const TransferOptions &options,
+                       const std::function<TransferResult(const QUrl &)> &transfer);
+
     std::unique_ptr<CurlSession> m_session;
     std::chrono::milliseconds m_stallTimeout;
     QByteArray m_authorityFile;

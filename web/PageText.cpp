@@ -1,6 +1,5 @@
 #include "PageText.h"
 
-#include <QFile>
 #include <QStringDecoder>
 
 #include <array>
@@ -221,30 +220,6 @@ QStringList decodePageLines(const QByteArray &bytes)
 {
     PageLineDecoder decoder;
     decoder.feed(bytes);
-    return decoder.finish();
-}
-
-std::optional<QStringList> loadPageFile(const QString &path, const std::function<bool()> &goOn)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw PageLoadError("Cannot open file \"" + path.toStdString() + "\". " +
-                            file.errorString().toStdString());
-    // Read in pieces: the page is never in memory as bytes and as text at once.
-    PageLineDecoder decoder;
-    decoder.expect(file.size());
-    QByteArray piece;
-    while (!file.atEnd()) {
-        if (goOn && !goOn())
-            return std::nullopt;
-        piece = file.read(ReadPiece);
-        if (piece.isEmpty())
-            break;
-        decoder.feed(piece);
-    }
-    if (file.error() != QFileDevice::NoError)
-        throw PageLoadError("Cannot read file \"" + path.toStdString() + "\". " +
-                            file.errorString().toStdString());
     return decoder.finish();
 }
 

@@ -5,18 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-#include <optional>
-#include <stdexcept>
-
 namespace Shutterhoard {
-
-// Raised when a downloaded page file cannot be opened or read.
-class PageLoadError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // Decodes page bytes: a UTF-16 LE, UTF-16 BE or UTF-8 byte-order mark picks that encoding and
 // is skipped; without one the bytes are Windows-1252. A NUL character ends the text.
@@ -54,10 +43,5 @@ private:
 };
 
 QStringList decodePageLines(const QByteArray &bytes);
-
-// Reads a page file into lines; throws PageLoadError when the file cannot be read. Between its
-// pieces it asks goOn, which may let the window's messages through; nothing when goOn says no.
-std::optional<QStringList> loadPageFile(const QString &path,
-                                        const std::function<bool()> &goOn = {});
 
 } // namespace Shutterhoard

@@ -4,12 +4,6 @@
 #include "ProgressView.h"
 #include "StopToken.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QScopeGuard>
-#include <QTemporaryFile>
-
 namespace Shutterhoard {
 
 Retrieval::Retrieval(DownloadService &service, ProgressView &view, const StopToken &stop)
@@ -18,6 +12,11 @@ Retrieval::Retrieval(DownloadService &service, ProgressView &view, const StopTok
     , m_stop(stop)
 {}
 
+void Retrieval::startJob()
+{
+    m_abandonedParts.forget();
+}
+
 bool Retrieval::downloadPhoto(const QString &address, const QString &fileName)
 {
     TransferOptions photo;
@@ -25,19 +24,21 @@ bool Retrieval::downloadPhoto(const QString &address, const QString &fileName)
     photo.imageOnly = true;
     photo.minBytesPerSecond = MinPhotoBytesPerSecond;
     photo.keepFileTime = true;
-    return transfer(address, fileName, photo);
-}
-
-bool Retrieval::transfer(const QString &address, const QString &fileName,
-                         const TransferOptions &options)
-{
-    try {
-        m_lastResult = m_service.transfer(
+    m_abandonedParts.removeFor(fileName);
+    return keepResult([&] {
+        return m_service.transfer(
             address, fileName,
             [this](const DownloadProgress &progress, bool &cancel) {
                 reportProgress(progress, cancel);
             },
-            options);
+            photo);
+    });
+}
+
+bool Retrieval::keepResult(const std::function<TransferResult()> &transfer)
+{
+    try {
+        m_lastResult = transfer();
     } catch (const std::exception &error) {
         // The job's answer stays a plain false; the reason is kept, not swallowed.
         m_lastResult = TransferResult{TransferEnd::NetworkError, 0, QString::fromUtf8(error.what()),
@@ -51,65 +52,53 @@ void Retrieval::reportProgress(const DownloadProgress &progress, bool &cancel)
     if (progress.stage == TransferStage::Starting)
         m_view.transferStarted();
     m_view.showTransferProgress(progress.received, progress.expected);
+    m_expected = progress.expected;
     if (progress.stage == TransferStage::Redirecting || m_stop.isRequested())
         cancel = true;
 }
 
 bool Retrieval::readPageLines(const QString &address, QStringList &lines)
 {
-    return transferToScratch(address, false, [&](const QString &pageFile) {
-        // A page at the size limit takes a while to decode: the window answers meanwhile, and
-        // Stop ends the read as it ends a transfer.
-        std::optional<QStringList> read = loadPageFile(pageFile, [this] {
-            QCoreApplication::processEvents();
+    // Each piece is decoded as it arrives, between the event loop's turns: the window answers
+    // while a page at the size limit is read, and Stop ends the read as it ends a transfer.
+    PageLineDecoder decoder;
+    bool first = true;
+    if (!readBody(address, false, [&](QByteArrayView piece) {
+            if (std::exchange(first, false))
+                decoder.expect(m_expected); // the answer's length, known from its head on
+            decoder.feed(piece);
             return !m_stop.isRequested();
-        });
-        if (!read) {
-            m_lastResult = TransferResult{TransferEnd::Cancelled, m_lastResult.status,
-                                          QStringLiteral("stopped while the page was read"),
-                                          std::nullopt, false};
-            return false;
-        }
-        lines = std::move(*read);
-        return true;
-    });
+        }))
+        return false;
+    lines = decoder.finish();
+    return true;
 }
 
 bool Retrieval::readAnswer(const QString &address, QByteArray &bytes)
 {
-    return transferToScratch(address, true, [&](const QString &answerFile) {
-        QFile file(answerFile);
-        if (!file.open(QIODevice::ReadOnly)) {
-            m_lastResult = TransferResult{TransferEnd::WriteFailed, m_lastResult.status,
-                                          file.errorString(), std::nullopt, false};
-            return false;
-        }
-        bytes = file.readAll();
-        return true;
-    });
+    QByteArray answer;
+    if (!readBody(address, true, [&answer](QByteArrayView piece) {
+            answer.append(piece);
+            return true;
+        }))
+        return false;
+    bytes = std::move(answer);
+    return true;
 }
 
-// The scratch file is no photo: no flush, a hostile page cannot fill the disk, and it is gone
-// again once read, whatever the read answers.
-bool Retrieval::transferToScratch(const QString &address, bool privateQuery,
-                                  const std::function<bool(const QString &)> &read)
+// No page or answer is stored: a hostile one cannot fill the disk, and nothing is left behind.
+bool Retrieval::readBody(const QString &address, bool privateQuery, const BodyHandler &onBody)
 {
-    const QString scratch = makeTempFileName(QString());
-    const auto removeScratch = qScopeGuard([&scratch] {
-        if (!scratch.isEmpty())
-            QFile::remove(scratch);
-    });
     TransferOptions options{MaxPageBytes, FlushPolicy::Never};
     options.privateQuery = privateQuery;
-    return transfer(address, scratch, options) && read(scratch);
-}
-
-QString makeTempFileName(const QString &prefix)
-{
-    QTemporaryFile file(QDir::tempPath() + QLatin1Char('/') + prefix +
-                        QStringLiteral("shutterhoard-XXXXXX.tmp"));
-    file.setAutoRemove(false);
-    return file.open() ? file.fileName() : QString();
+    return keepResult([&] {
+        return m_service.read(
+            address, onBody,
+            [this](const DownloadProgress &progress, bool &cancel) {
+                reportProgress(progress, cancel);
+            },
+            options);
+    });
 }
 
 } // namespace Shutterhoard

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AbandonedParts.h"
 #include "DownloadService.h"
 
 #include <QByteArray>
@@ -25,11 +26,15 @@ public:
     Retrieval(DownloadService &service, ProgressView &view, const StopToken &stop);
     Q_DISABLE_COPY_MOVE(Retrieval)
 
-    // Saves a photo: true only for a whole image file in place; never throws.
+    // A new job: what was learnt of the output folders is forgotten.
+    void startJob();
+
+    // Saves a photo: true only for a whole image file in place; never throws. Part files a
+    // killed run left for the same name are removed first.
     bool downloadPhoto(const QString &address, const QString &fileName);
 
-    // Replaces lines with the page's lines and answers true; on false lines stay untouched.
-    // Throws PageLoadError when the downloaded page file cannot be read.
+    // Replaces lines with the page's lines, decoded as they arrive, and answers true; on false
+    // lines stay untouched.
     bool readPageLines(const QString &address, QStringList &lines);
 
     // Replaces bytes with the whole answer at a web API's address (at most MaxPageBytes) and
@@ -44,18 +49,16 @@ public:
 
 private:
     bool transfer(const QString &address, const QString &fileName, const TransferOptions &options);
-    bool transferToScratch(const QString &address, bool privateQuery,
-                           const std::function<bool(const QString &)> &read);
+    bool readBody(const QString &address, bool privateQuery, const BodyHandler &onBody);
+    // Keeps an exception from a transfer as a failed result.
+    bool keepResult(const std::function<TransferResult()> &transfer);
 
     DownloadService &m_service;
     ProgressView &m_view;
     const StopToken &m_stop;
     TransferResult m_lastResult;
+    qint64 m_expected = -1; // the transfer's length as last reported
+    AbandonedParts m_abandonedParts;
 };
-
-// Creates a new empty file under a unique name in the temporary folder and returns its path,
-// or an empty text when no file could be made. The prefix is the entry point's contract; the
-// page read passes none.
-QString makeTempFileName(const QString &prefix);
 
 } // namespace Shutterhoard

@@ -3,6 +3,7 @@
 #include "PartFile.h"
 #include "TransferProgress.h"
 
+#include <QByteArrayView>
 #include <QtGlobal>
 
 #include <functional>
@@ -11,6 +12,10 @@ namespace Shutterhoard {
 
 // Called on the calling thread; setting cancel to true ends the transfer as a failure.
 using ProgressHandler = std::function<void(const DownloadProgress &progress, bool &cancel)>;
+
+// Takes the next bytes of an accepted body, on the calling thread outside libcurl; false
+// cancels the transfer.
+using BodyHandler = std::function<bool(QByteArrayView bytes)>;
 
 // What one transfer asks of its answer.
 struct TransferOptions
