@@ -448,7 +448,7 @@ void TestSiteRules::photoMetBothWaysIsOnePhoto()
     QVERIFY(list.listing(0).sizes.isEmpty());
     QCOMPARE(list.listing(1).name, listed.name);
     QCOMPARE(list.listing(1).sizes, listed.sizes); // the model's sizes are what is tried
-    // The same photo id under another secret is another photo to the Part's rule.
+    // The same photo id under another secret is still that one photo: ids tell photos apart.
     QVERIFY(!list.offer(u"https://live.example/65535/51234567890_ffff_o.jpg"_s));
     QCOMPARE(unpackAddresses(packAddresses(listed.sizes)), listed.sizes);
 }

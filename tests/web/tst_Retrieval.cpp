@@ -15,7 +15,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <cerrno>
 
 using namespace Shutterhoard;
 using namespace Shutterhoard::Testing;
@@ -314,25 +313,29 @@ void TestRetrieval::unwritableTargetFails()
 
 void TestRetrieval::folderErrorsAreTold_data()
 {
-    QTest::addColumn<int>("error");
-    QTest::addColumn<bool>("folder");
-    QTest::newRow("no permission") << EACCES << true;
-    QTest::newRow("not permitted") << EPERM << true;
-    QTest::newRow("read-only file system") << EROFS << true;
-    QTest::newRow("folder gone") << ENOENT << true;
-    QTest::newRow("not a folder any more") << ENOTDIR << true;
-    QTest::newRow("disk full") << ENOSPC << true;
-    QTest::newRow("quota") << EDQUOT << true;
-    QTest::newRow("a name the file system refuses") << EINVAL << false;
-    QTest::newRow("a name too long") << ENAMETOOLONG << false;
-    QTest::newRow("a name taken") << EEXIST << false;
+    QTest::addColumn<QString>("target"); // inside the test folder, which holds a file "file"
+    QTest::addColumn<int>("end");
+    QTest::addColumn<bool>("folderRefused");
+    QTest::newRow("folder gone") << u"gone/a.jpg"_s << int(TransferEnd::WriteFailed) << true;
+    QTest::newRow("a file where the folder was")
+        << u"file/a.jpg"_s << int(TransferEnd::WriteFailed) << true;
+    QTest::newRow("a name too long for the file system")
+        << QString(300, u'n') << int(TransferEnd::NameRefused) << false;
 }
 
+// A folder that refuses every file is told apart from one name it refuses: the job ends on the
+// first, and goes on to the next photo on the second.
 void TestRetrieval::folderErrorsAreTold()
 {
-    QFETCH(int, error);
-    QFETCH(bool, folder);
-    QCOMPARE(isFolderError(error), folder);
+    QFETCH(QString, target);
+    QFETCH(int, end);
+    QFETCH(bool, folderRefused);
+    writeFile(m_folder->filePath(u"file"_s), "x");
+    m_server.serve("/a.jpg", jpeg("a"));
+    QVERIFY(!m_retrieval.downloadPhoto(m_server.url(u"/a.jpg"_s), m_folder->filePath(target)));
+    QCOMPARE(int(m_retrieval.lastResult().end), end);
+    QCOMPARE(m_retrieval.lastResult().folderRefused, folderRefused);
+    QCOMPARE(folderEntries(m_folder->path()), QStringList{u"file"_s});
 }
 
 void TestRetrieval::retryAfterIsRead_data()
