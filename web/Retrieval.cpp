@@ -10,6 +10,9 @@ Retrieval::Retrieval(DownloadService &service, ProgressView &view, const StopTok
     : m_service(service)
     , m_view(view)
     , m_stop(stop)
+    , m_onProgress([this](const DownloadProgress &progress, bool &cancel) {
+        reportProgress(progress, cancel);
+    })
 {}
 
 void Retrieval::startJob()
@@ -25,14 +28,7 @@ bool Retrieval::downloadPhoto(const QString &address, const QString &fileName)
     photo.minBytesPerSecond = MinPhotoBytesPerSecond;
     photo.keepFileTime = true;
     m_abandonedParts.removeFor(fileName);
-    return keepResult([&] {
-        return m_service.transfer(
-            address, fileName,
-            [this](const DownloadProgress &progress, bool &cancel) {
-                reportProgress(progress, cancel);
-            },
-            photo);
-    });
+    return keepResult([&] { return m_service.transfer(address, fileName, m_onProgress, photo); });
 }
 
 bool Retrieval::keepResult(const std::function<TransferResult()> &transfer)
@@ -91,14 +87,7 @@ bool Retrieval::readBody(const QString &address, bool privateQuery, const BodyHa
 {
     TransferOptions options{MaxPageBytes, FlushPolicy::Never};
     options.privateQuery = privateQuery;
-    return keepResult([&] {
-        return m_service.read(
-            address, onBody,
-            [this](const DownloadProgress &progress, bool &cancel) {
-                reportProgress(progress, cancel);
-            },
-            options);
-    });
+    return keepResult([&] { return m_service.read(address, onBody, m_onProgress, options); });
 }
 
 } // namespace Shutterhoard

@@ -56,6 +56,7 @@ private:
     DownloadService &m_service;
     ProgressView &m_view;
     const StopToken &m_stop;
+    const ProgressHandler m_onProgress;
     TransferResult m_lastResult;
     qint64 m_expected = -1; // the transfer's length as last reported
     AbandonedParts m_abandonedParts;

@@ -26,6 +26,14 @@ namespace {
 
 const QDateTime Now(QDate(2026, 12, 17), QTime(12, 0), Qt::UTC);
 
+AnswerHead headOf(const QByteArrayList &lines)
+{
+    AnswerHead head;
+    for (const QByteArray &line : lines)
+        readHeadLine(head, line, Now);
+    return head;
+}
+
 } // namespace
 
 void TestAnswerRules::headLines_data()
@@ -62,9 +70,7 @@ void TestAnswerRules::headLines()
     QFETCH(bool, encoded);
     QFETCH(qint64, length);
     QFETCH(bool, lengthBroken);
-    AnswerHead head;
-    for (const QByteArray &line : lines)
-        readHeadLine(head, line, Now);
+    const AnswerHead head = headOf(lines);
     QCOMPARE(head.encoded, encoded);
     QCOMPARE(head.length.value_or(-1), length);
     QCOMPARE(head.lengthBroken, lengthBroken);
@@ -144,9 +150,7 @@ void TestAnswerRules::photoAnswers()
     QFETCH(QByteArrayList, head);
     QFETCH(qint64, received);
     QFETCH(QString, problem);
-    AnswerHead answer;
-    for (const QByteArray &line : head)
-        readHeadLine(answer, line, Now);
+    const AnswerHead answer = headOf(head);
     std::optional<QString> found = photoHeadProblem(status, answer);
     if (!found)
         found = photoBodyProblem(received, "\xFF\xD8\xFF\xE0", answer);
