@@ -959,23 +959,21 @@ void TestDownloadJob::stop()
     QFETCH(QStringList, log);
 
     const QString gallery = site(u"photos/someone/"_s);
-    Route stalled;
-    stalled.mode = ReplyMode::NoAnswer;
     m_server.serve("/photos/someone/",
                    ogLine(gallery) + page({photo(u"1_aa_m.jpg"_s), photo(u"2_bb_m.jpg"_s)}));
     m_server.serve("/photos/someone/page2/", page({photo(u"3_cc_m.jpg"_s)}));
     m_server.serve("/live/1234/2_bb_o.jpg", jpeg("second"));
     if (when == u"page1" || when == u"first")
-        m_server.setRoute("/photos/someone/", stalled);
+        m_server.stall("/photos/someone/");
     if (when == u"page2")
-        m_server.setRoute("/photos/someone/page2/", stalled);
+        m_server.stall("/photos/someone/page2/");
     if (when == u"photo")
-        m_server.setRoute("/live/1234/1_aa_o.jpg", stalled);
+        m_server.stall("/live/1234/1_aa_o.jpg");
     if (when == u"only size") {
         // Its one attempt is its last: Stop cutting it is still no failure.
         const SitePhoto only{u"51234567890"_s, u"0a1b2c3d4e"_s, u"sq"_s};
         m_server.serve("/photos/someone/", albumPage(host(), gallery, {only}, 1));
-        m_server.setRoute(sizePath(only, u"sq"_s).toUtf8(), stalled);
+        m_server.stall(sizePath(only, u"sq"_s).toUtf8());
     }
 
     FakeWindow window(gallery, folder());

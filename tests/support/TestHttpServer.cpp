@@ -104,6 +104,13 @@ void TestHttpServer::serve(const QByteArray &path, const QByteArray &body, int s
     setRoute(path, route);
 }
 
+void TestHttpServer::stall(const QByteArray &path)
+{
+    Route route;
+    route.mode = ReplyMode::NoAnswer;
+    setRoute(path, route);
+}
+
 void TestHttpServer::redirect(const QByteArray &path, const QString &location, int status)
 {
     Route route;

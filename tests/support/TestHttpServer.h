@@ -70,6 +70,8 @@ public:
     Route route(const QByteArray &path) const { return m_routes.value(path, m_fallback); }
     void serve(const QByteArray &path, const QByteArray &body, int status = 200);
     void redirect(const QByteArray &path, const QString &location, int status = 302);
+    // Takes requests for the path and never answers them.
+    void stall(const QByteArray &path);
     // Answers every request for the path, whatever its query, with what the handler makes of it.
     using Handler = std::function<Route(const RecordedRequest &request)>;
     void setHandler(const QByteArray &path, Handler handler);

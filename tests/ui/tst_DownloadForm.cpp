@@ -461,9 +461,7 @@ void TestDownloadForm::editsTakeTextOfAnyLength()
 void TestDownloadForm::barIsAtRestAfterAJob()
 {
     // The first transfer fails before any length is known: the bar showed busy meanwhile.
-    Route stalled;
-    stalled.mode = ReplyMode::NoAnswer;
-    m_server.setRoute("/photos/someone/", stalled);
+    m_server.stall("/photos/someone/");
     control<QLineEdit>("URLEdit")->setText(site(u"photos/someone/"_s));
     control<QLineEdit>("FolderEdit")->setText(m_folder.path());
     auto *bar = control<QProgressBar>("ProgressBar");
@@ -555,9 +553,7 @@ void TestDownloadForm::wholeJobThroughTheWindow()
 
 void TestDownloadForm::stopDuringStalledTransferUnlocksAtOnce()
 {
-    Route stalled;
-    stalled.mode = ReplyMode::NoAnswer;
-    m_server.setRoute("/photos/someone/", stalled);
+    m_server.stall("/photos/someone/");
     control<QLineEdit>("URLEdit")->setText(site(u"photos/someone/"_s));
     control<QLineEdit>("FolderEdit")->setText(m_folder.path());
     bool unlockedAtOnce = false;
@@ -579,9 +575,7 @@ void TestDownloadForm::downloadPressedAfterStopRunsAfterTheStoppedJob()
     const QByteArray page = "<div data-photo-owner=\"x\"><img src=\"" +
                             site(u"live/2_bb_m.jpg"_s).toUtf8() + "\"></div>\n";
     m_server.serve("/photos/someone/", page);
-    Route stalled;
-    stalled.mode = ReplyMode::NoAnswer;
-    m_server.setRoute("/live/2_bb_o.jpg", stalled);
+    m_server.stall("/live/2_bb_o.jpg");
     control<QLineEdit>("URLEdit")->setText(site(u"photos/someone/"_s));
     control<QLineEdit>("FolderEdit")->setText(m_folder.path());
     control<QRadioButton>("OnlyCurrentPageRadioButton")->setChecked(true);
