@@ -6,8 +6,7 @@
 #include "PhotoAcceptance.h"
 #include "WebLog.h"
 
-#include <QEventLoop>
-#include <QTimer>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <utility>
@@ -23,48 +22,100 @@ constexpr int MaxRedirects = 20;
 
 } // namespace
 
-CurlTransfer::CurlTransfer(CurlSession &session, BodyTarget target,
-                           const ProgressHandler &onProgress, const TransferOptions &options,
-                           std::chrono::milliseconds stallTimeout, const QByteArray &authorityFile)
+CurlTransfer::CurlTransfer(CurlSession &session, BodyTarget target, ProgressHandler onProgress,
+                           TransferOptions options, std::chrono::milliseconds stallTimeout,
+                           const QByteArray &authorityFile)
     : m_session(session)
-    , m_target(target)
-    , m_onProgress(onProgress)
+    , m_target(std::move(target))
+    , m_onProgress(std::move(onProgress))
     , m_options(options)
     , m_authorityFile(authorityFile)
     , m_watchdog(stallTimeout, options.minBytesPerSecond)
-{}
-
-CurlTransfer::~CurlTransfer() = default;
-
-TransferResult CurlTransfer::run(const QUrl &url)
 {
+    m_ticker.setInterval(TickInterval);
+    connect(&m_ticker, &QTimer::timeout, this, &CurlTransfer::onTick);
+}
+
+CurlTransfer::~CurlTransfer()
+{
+    if (m_added)
+        m_session.remove(m_easy.get());
+}
+
+void CurlTransfer::start(const QUrl &url)
+{
+    connect(&m_session, &CurlSession::stepped, this, &CurlTransfer::onStep);
+    m_ticker.start();
     notify(TransferStage::Starting);
-    QUrl address = url;
-    for (int redirects = 0; m_state != State::Finished; ++redirects) {
-        fetch(address);
-        if (m_state != State::AnswerEnded || m_redirectTarget.isEmpty())
-            break;
-        if (redirects == MaxRedirects)
-            return result(TransferEnd::TooManyRedirects);
-        address = std::exchange(m_redirectTarget, QUrl());
+    if (!m_finishing)
+        fetch(url);
+}
+
+void CurlTransfer::cancel(const QString &why)
+{
+    finish(TransferEnd::Cancelled, why);
+}
+
+// Starts one request; onStep sees it to the end of its answer.
+void CurlTransfer::fetch(const QUrl &url)
+{
+    m_requested = url;
+    m_easy.reset(curl_easy_init());
+    m_errorText[0] = 0;
+    // Which step of the set-up failed is the reason a report needs.
+    QString problem;
+    if (!m_easy)
+        problem = QStringLiteral("cannot make a transfer");
+    else if (!configureEasy(m_easy.get(), url,
+                            {m_options, m_authorityFile, m_errorText, &CurlTransfer::onHeader,
+                             &CurlTransfer::onBody, this}))
+        problem = QStringLiteral("cannot set the request's options");
+    else if (const QString refused = m_session.add(m_easy.get()); !refused.isEmpty())
+        problem = QStringLiteral("cannot start the transfer: ") + refused;
+    if (!problem.isEmpty()) {
+        finish(TransferEnd::NetworkError, problem);
+        return;
     }
-    if (m_state == State::Finished)
-        return result(m_end, m_detail);
-    if (m_curlResult != CURLE_OK)
-        return result(
-            TransferEnd::NetworkError,
-            QString::fromUtf8(m_errorText[0] ? m_errorText : curl_easy_strerror(m_curlResult)));
-    if (!isSuccessStatus(m_status))
-        return result(TransferEnd::Refused);
+    m_added = true;
+    m_status = 0;
+    m_answer = Answer{};
+    m_discarded = 0;
+    m_watchdog.requestStarted();
+}
+
+void CurlTransfer::answerEnded()
+{
+    endRequest();
+    if (m_redirectTarget.isEmpty()) {
+        conclude();
+    } else if (++m_redirects > MaxRedirects) {
+        finish(TransferEnd::TooManyRedirects);
+    } else {
+        fetch(std::exchange(m_redirectTarget, QUrl()));
+    }
+}
+
+void CurlTransfer::conclude()
+{
+    if (m_curlResult != CURLE_OK) {
+        finish(TransferEnd::NetworkError,
+               QString::fromUtf8(m_errorText[0] ? m_errorText : curl_easy_strerror(m_curlResult)));
+        return;
+    }
+    if (!isSuccessStatus(m_status)) {
+        finish(TransferEnd::Refused);
+        return;
+    }
     if (m_options.imageOnly) {
-        if (const auto problem = photoBodyProblem(m_received, m_photoStart, m_answer.head))
-            return result(TransferEnd::NotAPhoto, *problem);
+        if (const auto problem = photoBodyProblem(m_received, m_photoStart, m_answer.head)) {
+            finish(TransferEnd::NotAPhoto, *problem);
+            return;
+        }
     }
     deliverPending();
     notify(TransferStage::Receiving); // the closing report
-    if (m_state == State::Finished)
-        return result(m_end, m_detail);
-    return complete();
+    if (!m_finishing)
+        end(complete());
 }
 
 TransferResult CurlTransfer::complete()
@@ -89,55 +140,13 @@ TransferResult CurlTransfer::result(TransferEnd end, const QString &detail) cons
     return result;
 }
 
-// Runs one request until its answer has ended, or it was cancelled or failed.
-void CurlTransfer::fetch(const QUrl &url)
-{
-    m_state = State::Requesting;
-    m_easy.reset(curl_easy_init());
-    m_errorText[0] = 0;
-    // Which step of the set-up failed is the reason a report needs.
-    QString problem;
-    if (!m_easy)
-        problem = QStringLiteral("cannot make a transfer");
-    else if (!configureEasy(m_easy.get(), url,
-                            {m_options, m_authorityFile, m_errorText, &CurlTransfer::onHeader,
-                             &CurlTransfer::onBody, this}))
-        problem = QStringLiteral("cannot set the request's options");
-    else if (const QString refused = m_session.add(m_easy.get()); !refused.isEmpty())
-        problem = QStringLiteral("cannot start the transfer: ") + refused;
-    if (!problem.isEmpty()) {
-        finish(State::Finished, TransferEnd::NetworkError, problem);
-        return;
-    }
-    m_status = 0;
-    m_answer = Answer{};
-    m_discarded = 0;
-    m_watchdog.requestStarted();
-
-    QEventLoop loop;
-    m_loop = &loop;
-    QTimer ticker;
-    ticker.setInterval(TickInterval);
-    QObject::connect(&ticker, &QTimer::timeout, &loop, [this] { onTick(); });
-    QObject::connect(&m_session, &CurlSession::stepped, &loop, [this] { onStep(); });
-    ticker.start();
-    loop.exec();
-    m_loop = nullptr;
-    if (m_state == State::Requesting) // the loop was left without an end: the program quits
-        finish(State::Finished, TransferEnd::Cancelled, QStringLiteral("the program quits"));
-    m_session.remove(m_easy.get());
-    qCDebug(webLog).noquote() << "request" << loggedAddress(url, m_options.privateQuery) << ": HTTP"
-                              << m_status << "," << m_received << "bytes,"
-                              << m_watchdog.sinceRequestMs() << "ms"
-                              << (m_state == State::Finished ? describe(result(m_end, m_detail))
-                                                             : QString());
-}
-
 // libcurl's callbacks only record and store; every report is made from onStep, outside
 // libcurl, so a handler may run the event loop.
 size_t CurlTransfer::onHeader(char *data, size_t size, size_t count, void *transfer)
 {
     auto *self = static_cast<CurlTransfer *>(transfer);
+    if (self->m_finishing)
+        return 0;
     Answer &answer = self->m_answer;
     const QByteArray line = QByteArray(data, qsizetype(size * count)).trimmed();
     self->m_watchdog.dataArrived();
@@ -162,6 +171,9 @@ size_t CurlTransfer::onHeader(char *data, size_t size, size_t count, void *trans
 size_t CurlTransfer::onBody(char *data, size_t size, size_t count, void *transfer)
 {
     auto *self = static_cast<CurlTransfer *>(transfer);
+    if (self->m_finishing)
+        return 0;
+    const QScopedValueRollback inCallback(self->m_inCallback, true);
     const auto bytes = qint64(size * count);
     self->m_watchdog.dataArrived();
     if (!self->m_answer.accepted) {
@@ -171,12 +183,12 @@ size_t CurlTransfer::onBody(char *data, size_t size, size_t count, void *transfe
     }
     self->m_received += bytes;
     if (self->m_options.maxBytes >= 0 && self->m_received > self->m_options.maxBytes) {
-        self->finish(State::Finished, TransferEnd::TooLarge);
+        self->finish(TransferEnd::TooLarge);
         return 0;
     }
     if (self->m_options.imageOnly)
         self->checkPhotoStart(data, bytes);
-    if (self->m_state == State::Finished)
+    if (self->m_finishing)
         return 0;
     return self->store(data, bytes) ? size_t(bytes) : 0;
 }
@@ -190,21 +202,25 @@ bool CurlTransfer::store(const char *data, qint64 bytes)
     }
     if (m_target.file->write(data, bytes))
         return true;
-    finish(State::Finished, TransferEnd::WriteFailed, m_target.file->errorString());
+    finish(TransferEnd::WriteFailed, m_target.file->errorString());
     return false;
 }
 
 void CurlTransfer::deliverPending()
 {
-    if (m_pending.isEmpty() || m_state == State::Finished)
+    if (m_pending.isEmpty() || m_finishing)
         return;
     const QByteArray piece = std::exchange(m_pending, QByteArray());
-    if (m_target.onBody && !(*m_target.onBody)(piece))
-        finish(State::Finished, TransferEnd::Cancelled, QStringLiteral("its reader stopped"));
+    if (m_target.onBody && !m_target.onBody(piece))
+        finish(TransferEnd::Cancelled, QStringLiteral("its reader stopped"));
 }
 
 void CurlTransfer::onStep()
 {
+    if (m_finishing) {
+        end(result(m_end, m_detail)); // chosen inside a callback
+        return;
+    }
     if (m_answer.headEnded) {
         m_answer.headEnded = false;
         onAnswer();
@@ -215,11 +231,13 @@ void CurlTransfer::onStep()
         notify(TransferStage::Receiving);
     // An answer that has already ended leaves its connection open for the next request,
     // even when it is refused now (a cancelled redirect).
+    if (m_finishing || !m_added)
+        return;
     if (const std::optional<CURLcode> curlResult = m_session.takeResult(m_easy.get())) {
         m_curlResult = *curlResult;
-        finish(State::AnswerEnded);
+        answerEnded();
     } else if (!m_session.failure().isEmpty()) {
-        finish(State::Finished, TransferEnd::NetworkError, m_session.failure());
+        finish(TransferEnd::NetworkError, m_session.failure());
     }
 }
 
@@ -232,7 +250,7 @@ void CurlTransfer::onAnswer()
         m_watchdog.bodyStarted(m_received);
         if (m_options.imageOnly) {
             if (const auto problem = photoHeadProblem(m_status, m_answer.head))
-                finish(State::Finished, TransferEnd::NotAPhoto, *problem);
+                finish(TransferEnd::NotAPhoto, *problem);
         }
         notify(TransferStage::Receiving);
         return;
@@ -247,19 +265,22 @@ void CurlTransfer::onAnswer()
     qCDebug(webLog).noquote() << "redirect" << m_status << "to"
                               << loggedAddress(target, m_options.privateQuery);
     notify(TransferStage::Redirecting);
-    if (m_state == State::Finished)
+    if (m_finishing)
         return;
     if (!isTransferableUrl(target))
-        finish(State::Finished, TransferEnd::SchemeRefused, target.scheme());
+        finish(TransferEnd::SchemeRefused, target.scheme());
     else
         m_redirectTarget = target; // its own body is read first, to keep the connection
 }
 
 void CurlTransfer::onTick()
 {
+    if (m_finishing) {
+        end(result(m_end, m_detail));
+        return;
+    }
     if (const auto failure = m_watchdog.check(m_status != 0, m_received)) {
-        finish(State::Finished,
-               failure->verdict == PaceWatchdog::Verdict::Stalled ? TransferEnd::Stalled
+        finish(failure->verdict == PaceWatchdog::Verdict::Stalled ? TransferEnd::Stalled
                                                                   : TransferEnd::TooSlow,
                failure->detail);
         return;
@@ -273,14 +294,14 @@ void CurlTransfer::checkPhotoStart(const char *data, qint64 bytes)
         return;
     m_photoStart.append(data, qMin(bytes, ImageSignatureBytes - m_photoStart.size()));
     if (m_photoStart.size() == ImageSignatureBytes && !isImageStart(m_photoStart))
-        finish(State::Finished, TransferEnd::NotAPhoto, QStringLiteral("no image file"));
+        finish(TransferEnd::NotAPhoto, QStringLiteral("no image file"));
 }
 
 // Also called once the last answer has ended, for the closing report; a cancel then still
 // turns the transfer into a failure.
 void CurlTransfer::notify(TransferStage stage)
 {
-    if (m_state == State::Finished)
+    if (m_finishing)
         return;
     m_lastStage = stage == TransferStage::Starting ? TransferStage::Receiving : stage;
     m_reported = m_received;
@@ -289,19 +310,46 @@ void CurlTransfer::notify(TransferStage stage)
     if (m_onProgress)
         m_onProgress(DownloadProgress{m_received, m_total, stage}, cancel);
     if (cancel)
-        finish(State::Finished, stage == TransferStage::Redirecting ? TransferEnd::Redirected
-                                                                    : TransferEnd::Cancelled);
+        finish(stage == TransferStage::Redirecting ? TransferEnd::Redirected
+                                                   : TransferEnd::Cancelled);
 }
 
-void CurlTransfer::finish(State state, TransferEnd end, const QString &detail)
+void CurlTransfer::finish(TransferEnd end, const QString &detail)
 {
-    if (m_state == State::Finished)
+    if (m_finishing)
         return;
-    m_state = state;
+    m_finishing = true;
     m_end = end;
     m_detail = detail;
-    if (m_loop)
-        m_loop->quit();
+    if (!m_inCallback)
+        this->end(result(end, detail));
+}
+
+void CurlTransfer::end(const TransferResult &result)
+{
+    if (m_ended)
+        return;
+    m_finishing = true;
+    m_ended = true;
+    m_ticker.stop();
+    disconnect(&m_session, &CurlSession::stepped, this, &CurlTransfer::onStep);
+    m_result = result;
+    endRequest();
+    Q_EMIT finished(); // receivers may not delete it there: callers go on after an end
+}
+
+// The request leaves the session; an answer that has ended whole leaves its connection open for
+// the next request, even when it is refused now (a cancelled redirect).
+void CurlTransfer::endRequest()
+{
+    if (!m_added)
+        return;
+    m_added = false;
+    m_session.remove(m_easy.get());
+    qCDebug(webLog).noquote() << "request" << loggedAddress(m_requested, m_options.privateQuery)
+                              << ": HTTP" << m_status << "," << m_received << "bytes,"
+                              << m_watchdog.sinceRequestMs() << "ms"
+                              << (m_finishing ? describe(result(m_end, m_detail)) : QString());
 }
 
 } // namespace Shutterhoard

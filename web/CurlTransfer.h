@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -14,8 +16,6 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-
-class QEventLoop;
 
 namespace Shutterhoard {
 
@@ -27,35 +27,39 @@ class PartFile;
 struct BodyTarget
 {
     PartFile *file = nullptr;
-    const BodyHandler *onBody = nullptr;
+    BodyHandler onBody;
 };
 
 // One transfer of the download service: requests the address, follows its redirects one request
-// per address and hands an accepted body to its target. The caller's thread keeps
-// dispatching its events meanwhile; every report to the progress handler is made outside
-// libcurl's callbacks, so the handler may run the event loop.
-class CurlTransfer final
+// per address and hands an accepted body to its target. It runs in the caller's event loop,
+// beside any other transfer of the session; every report to the progress handler is made
+// outside libcurl's callbacks, so the handler may run the event loop.
+class CurlTransfer final : public QObject
 {
+    Q_OBJECT
+
 public:
     // While a transfer waits, the progress handler is still called this often, so a Stop
     // cancels a stalled transfer at once.
     static constexpr std::chrono::milliseconds TickInterval{100};
 
-    CurlTransfer(CurlSession &session, BodyTarget target, const ProgressHandler &onProgress,
-                 const TransferOptions &options, std::chrono::milliseconds stallTimeout,
+    CurlTransfer(CurlSession &session, BodyTarget target, ProgressHandler onProgress,
+                 TransferOptions options, std::chrono::milliseconds stallTimeout,
                  const QByteArray &authorityFile);
-    ~CurlTransfer();
+    ~CurlTransfer() override;
     Q_DISABLE_COPY_MOVE(CurlTransfer)
 
-    TransferResult run(const QUrl &url);
+    // Begins the transfer; finished may come before this returns.
+    void start(const QUrl &url);
+    // Ends the transfer under way as cancelled.
+    void cancel(const QString &why);
+    bool isFinished() const { return m_ended; }
+    const TransferResult &result() const { return m_result; }
+
+Q_SIGNALS:
+    void finished();
 
 private:
-    enum class State {
-        Requesting,  // a request is under way
-        AnswerEnded, // its answer has been read to its end
-        Finished,    // cancelled or failed: m_end says how
-    };
-
     // The answer under way.
     struct Answer
     {
@@ -72,27 +76,37 @@ private:
     void onStep();
     void onAnswer();
     void onTick();
+    void answerEnded();
+    void conclude();
     void checkPhotoStart(const char *data, qint64 bytes);
     bool store(const char *data, qint64 bytes);
     void deliverPending();
     TransferResult complete();
     void notify(TransferStage stage);
-    // The one place a request stops: the first end given is the one kept.
-    void finish(State state, TransferEnd end = TransferEnd::Completed,
-                const QString &detail = QString());
+    // The one place a transfer stops: the first end given is the one kept. Inside libcurl's
+    // callbacks it is only noted, and the transfer ends at the next step.
+    void finish(TransferEnd end, const QString &detail = QString());
+    void end(const TransferResult &result);
+    void endRequest();
     TransferResult result(TransferEnd end, const QString &detail = QString()) const;
 
     CurlSession &m_session;
     const BodyTarget m_target;
-    const ProgressHandler &m_onProgress;
-    const TransferOptions &m_options;
-    const QByteArray &m_authorityFile;
+    const ProgressHandler m_onProgress;
+    const TransferOptions m_options;
+    const QByteArray m_authorityFile;
     PaceWatchdog m_watchdog;
+    QTimer m_ticker;
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> m_easy{nullptr, &curl_easy_cleanup};
-    QEventLoop *m_loop = nullptr;
-    State m_state = State::Requesting;
+    QUrl m_requested;           // the address of the request under way
+    bool m_added = false;       // the request is in the session
+    bool m_inCallback = false;  // libcurl is calling back
+    bool m_finishing = false;   // an end is chosen
+    bool m_ended = false;       // the end is reported
     TransferEnd m_end = TransferEnd::Completed;
     QString m_detail;
+    TransferResult m_result;
+    int m_redirects = 0;
     Answer m_answer;
     QUrl m_redirectTarget;
     QByteArray m_photoStart; // the first bytes of a photo's body, for its signature

@@ -3,6 +3,7 @@
 #include "CurlEasy.h"
 #include "CurlSession.h"
 #include "CurlTransfer.h"
+#include "PartFile.h"
 #include "WebLog.h"
 
 #include <QFile>
@@ -22,41 +23,51 @@ void DownloadService::setCertificateAuthorityFile(const QString &pemFile)
     m_authorityFile = QFile::encodeName(pemFile);
 }
 
+std::unique_ptr<PendingTransfer> DownloadService::begin(const QString &address,
+                                                       const QString &filePath,
+                                                       const ProgressHandler &onProgress,
+                                                       const TransferOptions &options)
+{
+    auto file = std::make_unique<PartFile>(filePath);
+    return start(address, options, std::move(file), {}, onProgress);
+}
+
 TransferResult DownloadService::transfer(const QString &address, const QString &filePath,
                                          const ProgressHandler &onProgress,
                                          const TransferOptions &options)
 {
-    return run(address, options, [&](const QUrl &url) {
-        PartFile part(filePath);
-        if (!part.open())
-            return partFileResult(part);
-        return CurlTransfer(*m_session, {&part, nullptr}, onProgress, options, m_stallTimeout,
-                            m_authorityFile)
-            .run(url);
-    });
+    return begin(address, filePath, onProgress, options)->wait();
 }
 
 TransferResult DownloadService::read(const QString &address, const BodyHandler &onBody,
                                      const ProgressHandler &onProgress,
                                      const TransferOptions &options)
 {
-    return run(address, options, [&](const QUrl &url) {
-        return CurlTransfer(*m_session, {nullptr, &onBody}, onProgress, options, m_stallTimeout,
-                            m_authorityFile)
-            .run(url);
-    });
+    return start(address, options, nullptr, onBody, onProgress)->wait();
 }
 
-TransferResult DownloadService::run(const QString &address, const TransferOptions &options,
-                                    const std::function<TransferResult(const QUrl &)> &transfer)
+std::unique_ptr<PendingTransfer> DownloadService::start(const QString &address,
+                                                       const TransferOptions &options,
+                                                       std::unique_ptr<PartFile> file,
+                                                       BodyHandler onBody,
+                                                       const ProgressHandler &onProgress)
 {
     const QUrl url(address);
-    TransferResult result{TransferEnd::SchemeRefused, 0, url.scheme(), std::nullopt, false};
-    if (isTransferableUrl(url))
-        result = transfer(url);
-    qCDebug(webLog).noquote() << "transfer" << loggedAddress(url, options.privateQuery) << "->"
-                              << describe(result);
-    return result;
+    const QString shownAs = loggedAddress(url, options.privateQuery);
+    if (!isTransferableUrl(url))
+        return std::make_unique<PendingTransfer>(
+            TransferResult{TransferEnd::SchemeRefused, 0, url.scheme(), std::nullopt, false},
+            shownAs);
+    if (file && !file->open())
+        return std::make_unique<PendingTransfer>(partFileResult(*file), shownAs);
+    PartFile *target = file.get();
+    auto transfer = std::make_unique<CurlTransfer>(*m_session, BodyTarget{target, std::move(onBody)},
+                                                   onProgress, options, m_stallTimeout,
+                                                   m_authorityFile);
+    CurlTransfer *started = transfer.get();
+    auto pending = std::make_unique<PendingTransfer>(std::move(file), std::move(transfer), shownAs);
+    started->start(url);
+    return pending;
 }
 
 } // namespace Shutterhoard

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PendingTransfer.h"
 #include "TransferOptions.h"
 #include "TransferResult.h"
 
@@ -8,15 +9,14 @@
 #include <QUrl>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 
 namespace Shutterhoard {
 
 class CurlSession;
 
-// Transfers one http or https address into one file, synchronously: the caller's thread keeps
-// dispatching its events in a nested loop until the transfer has ended. An answer's head must
+// Transfers http and https addresses into files or to a reader, in the caller's event loop:
+// begun and left to run beside others, or waited for in a nested loop. An answer's head must
 // arrive whole within the stall time, and any stretch of the stall time without data fails it. The
 // target is written only by a completed transfer, in one step; every other outcome leaves no file
 // behind. Connections stay open between transfers; proxies come from the usual environment
@@ -30,6 +30,11 @@ public:
     ~DownloadService();
     Q_DISABLE_COPY_MOVE(DownloadService)
 
+    // Begins a transfer into the file; the result may be there at once (a refused address, a
+    // part file that cannot be made).
+    std::unique_ptr<PendingTransfer> begin(const QString &address, const QString &filePath,
+                                           const ProgressHandler &onProgress,
+                                           const TransferOptions &options = {});
     TransferResult transfer(const QString &address, const QString &filePath,
                             const ProgressHandler &onProgress, const TransferOptions &options = {});
     // The same, with the body handed to onBody piece by piece instead of written to a file.
@@ -40,8 +45,9 @@ public:
     void setCertificateAuthorityFile(const QString &pemFile);
 
 private:
-    TransferResult run(const QString &address, const TransferOptions &options,
-                       const std::function<TransferResult(const QUrl &)> &transfer);
+    std::unique_ptr<PendingTransfer> start(const QString &address, const TransferOptions &options,
+                                           std::unique_ptr<PartFile> file, BodyHandler onBody,
+                                           const ProgressHandler &onProgress);
 
     std::unique_ptr<CurlSession> m_session;
     std::chrono::milliseconds m_stallTimeout;
