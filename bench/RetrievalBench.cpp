@@ -26,7 +26,7 @@ class BenchProgress final : public ProgressView
 {
 public:
     void transferStarted() override {}
-    void showTransferProgress(qint64, qint64) override {}
+    void showTransferProgress(qint64, qint64, int) override {}
 };
 
 int transfer(Retrieval &retrieval, const QString &address, const QString &target)

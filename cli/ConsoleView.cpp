@@ -34,13 +34,14 @@ QString amount(qint64 bytes)
 
 } // namespace
 
-QString transferLine(qint64 received, qint64 expected, qint64 elapsedMs)
+QString transferLine(qint64 received, qint64 expected, int transfers, qint64 bytesPerSecond)
 {
-    QString line = amount(received);
+    QString line =
+        transfers > 1 ? QString::number(transfers) + QStringLiteral(" photos, ") : QString();
+    line += amount(received);
     if (expected > 0)
         line += QStringLiteral(" of ") + amount(expected);
-    return line + QStringLiteral(", ") + amount(received * 1000 / qMax<qint64>(1, elapsedMs)) +
-           QStringLiteral("/s");
+    return line + QStringLiteral(", ") + amount(bytesPerSecond) + QStringLiteral("/s");
 }
 
 ConsoleView::ConsoleView(Overwrite overwrite, const StopToken &stop)
@@ -119,14 +120,20 @@ MessageAnswer ConsoleView::ask(const QString &question)
 void ConsoleView::transferStarted()
 {
     m_sinceTransferStart.start();
+    m_lastReceived = 0;
+    m_counted = 0;
 }
 
-void ConsoleView::showTransferProgress(qint64 received, qint64 expected)
+void ConsoleView::showTransferProgress(qint64 received, qint64 expected, int transfers)
 {
+    // The sum drops when a transfer ends; what it gains after is new bytes.
+    m_counted += qMax<qint64>(0, received - m_lastReceived);
+    m_lastReceived = received;
     if (!m_progressShown || (m_sinceDraw.isValid() && !m_sinceDraw.hasExpired(ProgressIntervalMs)))
         return;
     m_sinceDraw.start();
-    const QString line = transferLine(received, expected, m_sinceTransferStart.elapsed());
+    const qint64 speed = m_counted * 1000 / qMax<qint64>(1, m_sinceTransferStart.elapsed());
+    const QString line = transferLine(received, expected, transfers, speed);
     std::fprintf(stderr, "\r%s\x1b[K", line.toLocal8Bit().constData());
     std::fflush(stderr);
     m_progressOnScreen = true;

@@ -10,8 +10,9 @@ namespace Shutterhoard {
 
 class StopToken;
 
-// The transfer line: bytes received (of expected, when known) and the speed so far.
-QString transferLine(qint64 received, qint64 expected, qint64 elapsedMs);
+// The transfer line: the photos in flight when more than one, bytes received (of expected,
+// when known) and the speed.
+QString transferLine(qint64 received, qint64 expected, int transfers, qint64 bytesPerSecond);
 
 // The job on a terminal: the log on standard output, messages and a transfer line on standard
 // error, the overwrite question asked on the terminal.
@@ -34,7 +35,7 @@ public:
     MessageAnswer showMessage(const QString &text, MessageKind kind) override;
 
     void transferStarted() override;
-    void showTransferProgress(qint64 received, qint64 expected) override;
+    void showTransferProgress(qint64 received, qint64 expected, int transfers) override;
 
 private:
     MessageAnswer ask(const QString &question);
@@ -46,6 +47,8 @@ private:
     bool m_progressOnScreen = false;
     QElapsedTimer m_sinceDraw;
     QElapsedTimer m_sinceTransferStart;
+    qint64 m_lastReceived = 0;
+    qint64 m_counted = 0; // bytes received since transfers began to run
 };
 
 } // namespace Shutterhoard

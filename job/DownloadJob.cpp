@@ -6,6 +6,7 @@
 #include "JobTexts.h"
 #include "JobView.h"
 #include "PhotoFiles.h"
+#include "PhotoSaver.h"
 #include "Settings.h"
 
 #include <QCoreApplication>
@@ -32,7 +33,6 @@ JobSummary DownloadJob::run(const JobRequest &request)
     m_pageLimit = request.onePage ? 1 : AllPagesLimit;
     m_galleryAddress.clear();
     m_galleryPhotoCount = -1;
-    m_savedTargets.clear();
     m_consent.reset(request.overwrite);
     m_pageLines.clear();
     m_photos.clear();
@@ -143,125 +143,16 @@ ApiListing::End DownloadJob::listRest(const PageHarvest &firstPage)
 
 void DownloadJob::savePhotos()
 {
-    m_summary.photos = m_photos.size();
-    qsizetype &saved = m_summary.saved;
-    for (qsizetype index = 0; index < m_photos.size(); ++index) {
-        const PhotoPlan plan = planPhoto(m_photos.entries()[index], m_photos.listing(index));
-        switch (savePhoto(plan)) {
-        case PhotoOutcome::Saved:
-            ++saved;
-            break;
-        case PhotoOutcome::Kept:
-            ++m_summary.kept;
-            break;
-        case PhotoOutcome::Failed:
-            ++m_summary.failed;
-            m_view.addLog(JobTexts::cannotDownloadPhoto(plan.name));
-            break;
-        case PhotoOutcome::EndJob:
-            return;
-        }
-    }
+    PhotoSaver saver(m_view, m_retrieval, m_files, m_consent);
+    if (!saver.saveAll(m_photos, m_request.folder, m_request.transfers, m_summary))
+        return;
     // The site may list fewer photos on its pages than the gallery holds.
     if (!m_request.onePage && m_galleryPhotoCount > m_photos.size())
         m_view.addLog(JobTexts::found(m_photos.size(), m_galleryPhotoCount));
-    if (saved < m_photos.size())
-        m_view.addLog(JobTexts::saved(saved, m_photos.size(), m_summary.kept));
+    if (m_summary.saved < m_photos.size())
+        m_view.addLog(JobTexts::saved(m_summary.saved, m_photos.size(), m_summary.kept));
     m_view.addLog(JobTexts::done());
     m_summary.end = JobSummary::End::Done;
-}
-
-DownloadJob::PhotoOutcome DownloadJob::savePhoto(const PhotoPlan &plan)
-{
-    const QList<PhotoAttempt> &attempts = plan.attempts;
-    bool replaceConsented = false;
-    int stallsInARow = 0;
-    for (qsizetype attempt = 0; attempt < attempts.size(); ++attempt) {
-        if (stopPressed())
-            return PhotoOutcome::EndJob;
-        if (attempt == 0)
-            m_view.addLog(JobTexts::downloadingPhoto(plan.name));
-        const QString &fileName = attempts[attempt].fileName;
-        const QString target = QDir::fromNativeSeparators(m_request.folder + fileName);
-        // Never a target: a name that is no photo file, or a photo this job saved already.
-        if (!attempts[attempt].usable || m_savedTargets.contains(target)) {
-            qCDebug(jobLog).noquote() << "photo" << plan.name << ": passed over as" << fileName;
-            continue;
-        }
-        const bool replacing = m_files.fileExists(target);
-        if (const auto refused = clearTarget(fileName, target, replaceConsented))
-            return *refused;
-        // The old file stays until a complete new copy replaces it in one step.
-        const QString &address = attempts[attempt].address;
-        const bool saved = m_retrieval.downloadPhoto(address, target);
-        qCDebug(jobLog).noquote() << "photo" << plan.name << ": attempt" << attempt + 1 << "of"
-                                  << attempts.size() << address << "->"
-                                  << describe(m_retrieval.lastResult());
-        if (saved) {
-            m_savedTargets.insert(target);
-            return PhotoOutcome::Saved;
-        }
-        if (const auto ended = afterFailure(plan, fileName, replacing, stallsInARow))
-            return *ended;
-    }
-    return PhotoOutcome::Failed;
-}
-
-std::optional<DownloadJob::PhotoOutcome>
-DownloadJob::clearTarget(const QString &fileName, const QString &target, bool &replaceConsented)
-{
-    if (m_files.isTakenByNonFile(target)) {
-        qCDebug(jobLog).noquote() << "photo" << fileName << ": not a file at" << target;
-        return PhotoOutcome::Failed; // a folder of that name would take no size either
-    }
-    if (!m_files.fileExists(target))
-        return std::nullopt;
-    if (!replaceConsented) {
-        switch (m_consent.decide(fileName)) {
-        case OverwriteConsent::Decision::Replace:
-            replaceConsented = true;
-            break;
-        case OverwriteConsent::Decision::Keep:
-            return PhotoOutcome::Kept;
-        case OverwriteConsent::Decision::EndJob:
-            return PhotoOutcome::EndJob;
-        }
-    }
-    if (!m_files.canReplace(target)) {
-        // Nothing changes between attempts: once told, the photo is passed over.
-        inform(JobTexts::cannotOverwrite(fileName));
-        return PhotoOutcome::Failed;
-    }
-    return std::nullopt;
-}
-
-std::optional<DownloadJob::PhotoOutcome> DownloadJob::afterFailure(const PhotoPlan &plan,
-                                                                   const QString &fileName,
-                                                                   bool replacing,
-                                                                   int &stallsInARow)
-{
-    const TransferResult &result = m_retrieval.lastResult();
-    if (stopPressed())
-        return PhotoOutcome::EndJob; // whichever attempt Stop cut, it is no failure
-    // A host that goes silent on one size mostly does on the next: a photo costs a minute.
-    const bool stalled = result.end == TransferEnd::Stalled || result.end == TransferEnd::TooSlow;
-    stallsInARow = stalled ? stallsInARow + 1 : 0;
-    if (stallsInARow == MaxStallsInARow) {
-        qCDebug(jobLog).noquote() << "photo" << plan.name << ": stalled" << stallsInARow
-                                  << "times in a row, passed over";
-        return PhotoOutcome::Failed;
-    }
-    if (result.folderRefused) {
-        // Every other photo would fail alike: said once, and the job ends.
-        endWith(JobTexts::cannotSavePhotosIn(m_request.folder));
-        return PhotoOutcome::EndJob;
-    }
-    if (result.end == TransferEnd::CommitFailed) {
-        if (replacing)
-            inform(JobTexts::cannotOverwrite(fileName));
-        return PhotoOutcome::Failed; // the next size would not rename either
-    }
-    return std::nullopt;
 }
 
 void DownloadJob::inform(const QString &message)

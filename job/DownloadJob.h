@@ -4,7 +4,6 @@
 #include "OverwriteConsent.h"
 #include "PhotoHarvest.h"
 #include "PhotoList.h"
-#include "PhotoPlan.h"
 #include "PoliteRetrieval.h"
 #include "RequestCheck.h"
 
@@ -45,7 +44,6 @@ class DownloadJob final
 {
 public:
     static constexpr int AllPagesLimit = 1000;
-    static constexpr int MaxStallsInARow = 2; // then the photo is given up
 
     // waitSecond: how long a second of a wait for a site that asks to slow down lasts.
     DownloadJob(JobView &view, Retrieval &retrieval, const PhotoFiles &files,
@@ -58,26 +56,11 @@ public:
     JobSummary run(const JobRequest &request);
 
 private:
-    enum class PhotoOutcome {
-        Saved,
-        Kept, // No to the overwrite question
-        Failed,
-        EndJob,
-    };
-
     bool resolveGalleryAddress();
     bool walkPages();
     // After the first page: the photos it leaves out, through the site's API when it can.
     ApiListing::End listRest(const PageHarvest &firstPage);
     void savePhotos();
-    PhotoOutcome savePhoto(const PhotoPlan &plan);
-    // Whether the attempt may write the target; an outcome when the photo ends here.
-    std::optional<PhotoOutcome> clearTarget(const QString &fileName, const QString &target,
-                                            bool &replaceConsented);
-    // After a failed attempt: an outcome when no later attempt can do better.
-    std::optional<PhotoOutcome> afterFailure(const PhotoPlan &plan, const QString &fileName,
-                                             bool replacing, int &stallsInARow);
-
     void inform(const QString &message);
     bool endWith(const QString &message);
     bool stopPressed() const;
@@ -96,7 +79,6 @@ private:
     qint64 m_galleryPhotoCount = -1;
     QStringList m_pageLines;
     PhotoList m_photos;
-    QSet<QString> m_savedTargets; // no photo of a job replaces another of the same job
 };
 
 } // namespace Shutterhoard

@@ -3,6 +3,7 @@
 #include "JobLog.h"
 #include "JobTexts.h"
 #include "JobView.h"
+#include "PendingTransfer.h"
 #include "Retrieval.h"
 #include "StopToken.h"
 
@@ -15,11 +16,6 @@ namespace {
 
 constexpr qint64 MaxRetryAfterSeconds = 300;
 constexpr qint64 FirstWaitSeconds = 10;
-
-bool asksToSlowDown(const TransferResult &result)
-{
-    return result.end == TransferEnd::Refused && (result.status == 429 || result.status == 503);
-}
 
 } // namespace
 
@@ -41,9 +37,15 @@ bool PoliteRetrieval::readPage(const QString &address, QStringList &lines)
     return askPolitely(address, [&] { return m_retrieval.readPageLines(address, lines); });
 }
 
-bool PoliteRetrieval::downloadPhoto(const QString &address, const QString &target)
+std::unique_ptr<PendingTransfer> PoliteRetrieval::beginPhoto(const QString &address,
+                                                             const QString &target)
 {
-    return askPolitely(address, [&] { return m_retrieval.downloadPhoto(address, target); });
+    return m_retrieval.beginPhoto(address, target);
+}
+
+bool PoliteRetrieval::asksToSlowDown(const TransferResult &result)
+{
+    return result.end == TransferEnd::Refused && (result.status == 429 || result.status == 503);
 }
 
 bool PoliteRetrieval::readAnswer(const QString &address, QByteArray &bytes, const QString &shownAs)
@@ -84,9 +86,14 @@ bool PoliteRetrieval::askPolitely(const QString &shownAs, const std::function<bo
 
 bool PoliteRetrieval::waitOut(qint64 seconds, const QString &why)
 {
+    announceWait(seconds, why);
+    return waitUnlessStopped(seconds * m_waitSecond);
+}
+
+void PoliteRetrieval::announceWait(qint64 seconds, const QString &why)
+{
     qCDebug(jobLog).noquote() << "wait" << seconds << "s before asking again for" << why;
     m_view.addLog(JobTexts::waiting(seconds));
-    return waitUnlessStopped(seconds * m_waitSecond);
 }
 
 bool PoliteRetrieval::waitUnlessStopped(std::chrono::milliseconds duration)

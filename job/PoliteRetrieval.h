@@ -8,10 +8,12 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 namespace Shutterhoard {
 
 class JobView;
+class PendingTransfer;
 class Retrieval;
 class StopToken;
 
@@ -31,20 +33,25 @@ public:
 
     void startJob();
     bool readPage(const QString &address, QStringList &lines);
-    bool downloadPhoto(const QString &address, const QString &target);
+    std::unique_ptr<PendingTransfer> beginPhoto(const QString &address, const QString &target);
     // An API's answer; its address holds a key, so the log names it as shownAs instead.
     bool readAnswer(const QString &address, QByteArray &bytes, const QString &shownAs);
     const TransferResult &lastResult() const;
     bool stopRequested() const;
+    const StopToken &stopToken() const { return m_stop; }
 
     // Waits the seconds (as this retrieval counts them), telling the user why; the front
     // end stays responsive. False when Stop ended the wait or the program quits.
     bool waitOut(qint64 seconds, const QString &why);
+    // Tells the user of a wait the caller makes itself.
+    void announceWait(qint64 seconds, const QString &why);
     // Waits without a word; false as for waitOut.
     bool waitUnlessStopped(std::chrono::milliseconds duration);
     std::chrono::milliseconds second() const { return m_waitSecond; }
 
     static qint64 waitSeconds(const TransferResult &result, int waitsMade);
+    // A "too many requests" (429) or "unavailable" (503) answer.
+    static bool asksToSlowDown(const TransferResult &result);
 
 private:
     bool askPolitely(const QString &shownAs, const std::function<bool()> &transfer);

@@ -13,6 +13,7 @@ struct JobRequest
     QString folder; // as the folder box shows it; with its closing separator once checked
     bool onePage = false;
     bool overwrite = false; // photos already in the folder are replaced without a question
+    int transfers = 4;      // photos saved at once, 1 to 8
 };
 
 struct RequestCheck

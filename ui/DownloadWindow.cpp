@@ -104,7 +104,7 @@ void DownloadWindow::jobEnded()
     setControlsEnabled(true);
 }
 
-void DownloadWindow::showTransferProgress(qint64 received, qint64 expected)
+void DownloadWindow::showTransferProgress(qint64 received, qint64 expected, int)
 {
     m_progress->show(received, expected);
 }

@@ -38,7 +38,7 @@ public:
     MessageAnswer showMessage(const QString &text, MessageKind kind) override;
 
     void transferStarted() override {}
-    void showTransferProgress(qint64 received, qint64 expected) override;
+    void showTransferProgress(qint64 received, qint64 expected, int transfers) override;
 
     void setControlsEnabled(bool enabled);
     void clearLog();

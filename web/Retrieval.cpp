@@ -4,15 +4,14 @@
 #include "ProgressView.h"
 #include "StopToken.h"
 
+#include <QScopeGuard>
+
 namespace Shutterhoard {
 
 Retrieval::Retrieval(DownloadService &service, ProgressView &view, const StopToken &stop)
     : m_service(service)
     , m_view(view)
     , m_stop(stop)
-    , m_onProgress([this](const DownloadProgress &progress, bool &cancel) {
-        reportProgress(progress, cancel);
-    })
 {}
 
 void Retrieval::startJob()
@@ -20,7 +19,8 @@ void Retrieval::startJob()
     m_abandonedParts.forget();
 }
 
-bool Retrieval::downloadPhoto(const QString &address, const QString &fileName)
+std::unique_ptr<PendingTransfer> Retrieval::beginPhoto(const QString &address,
+                                                       const QString &fileName)
 {
     TransferOptions photo;
     photo.acceptCompressed = false; // a decoded body would have no bound
@@ -28,7 +28,16 @@ bool Retrieval::downloadPhoto(const QString &address, const QString &fileName)
     photo.minBytesPerSecond = MinPhotoBytesPerSecond;
     photo.keepFileTime = true;
     m_abandonedParts.removeFor(fileName);
-    return keepResult([&] { return m_service.transfer(address, fileName, m_onProgress, photo); });
+    const quint64 id = ++m_lastId;
+    std::unique_ptr<PendingTransfer> pending =
+        m_service.begin(address, fileName, tracker(id), photo);
+    landWhenOver(id, *pending);
+    return pending;
+}
+
+bool Retrieval::downloadPhoto(const QString &address, const QString &fileName)
+{
+    return keepResult([&] { return beginPhoto(address, fileName)->wait(); });
 }
 
 bool Retrieval::keepResult(const std::function<TransferResult()> &transfer)
@@ -43,14 +52,54 @@ bool Retrieval::keepResult(const std::function<TransferResult()> &transfer)
     return m_lastResult.ok();
 }
 
+ProgressHandler Retrieval::tracker(quint64 id)
+{
+    return [this, id](const DownloadProgress &progress, bool &cancel) {
+        const bool first = m_flights.empty();
+        m_flights[id] = Flight{progress.received, progress.expected};
+        if (first && progress.stage == TransferStage::Starting)
+            m_view.transferStarted();
+        report(progress, cancel);
+    };
+}
+
+void Retrieval::landWhenOver(quint64 id, const PendingTransfer &pending)
+{
+    if (pending.isFinished()) {
+        m_flights.erase(id);
+        return;
+    }
+    const auto land = [this, id] { m_flights.erase(id); };
+    QObject::connect(&pending, &PendingTransfer::finished, &pending, land);
+    QObject::connect(&pending, &QObject::destroyed, land);
+}
+
+void Retrieval::report(const DownloadProgress &progress, bool &cancel)
+{
+    qint64 received = 0;
+    qint64 expected = 0;
+    for (const auto &[id, flight] : m_flights) {
+        received += flight.received;
+        expected = expected < 0 || flight.expected < 0 ? -1 : expected + flight.expected;
+    }
+    m_view.showTransferProgress(received, expected, int(m_flights.size()));
+    applyRules(progress, cancel);
+}
+
+// A redirect is never followed silently, and Stop ends every transfer at its next notice.
+void Retrieval::applyRules(const DownloadProgress &progress, bool &cancel)
+{
+    m_expected = progress.expected;
+    if (progress.stage == TransferStage::Redirecting || m_stop.isRequested())
+        cancel = true;
+}
+
 void Retrieval::reportProgress(const DownloadProgress &progress, bool &cancel)
 {
     if (progress.stage == TransferStage::Starting)
         m_view.transferStarted();
-    m_view.showTransferProgress(progress.received, progress.expected);
-    m_expected = progress.expected;
-    if (progress.stage == TransferStage::Redirecting || m_stop.isRequested())
-        cancel = true;
+    m_view.showTransferProgress(progress.received, progress.expected, 1);
+    applyRules(progress, cancel);
 }
 
 bool Retrieval::readPageLines(const QString &address, QStringList &lines)
@@ -87,7 +136,9 @@ bool Retrieval::readBody(const QString &address, bool privateQuery, const BodyHa
 {
     TransferOptions options{MaxPageBytes, FlushPolicy::Never};
     options.privateQuery = privateQuery;
-    return keepResult([&] { return m_service.read(address, onBody, m_onProgress, options); });
+    const quint64 id = ++m_lastId;
+    const auto land = qScopeGuard([this, id] { m_flights.erase(id); });
+    return keepResult([&] { return m_service.read(address, onBody, tracker(id), options); });
 }
 
 } // namespace Shutterhoard

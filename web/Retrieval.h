@@ -8,6 +8,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
+#include <memory>
 
 namespace Shutterhoard {
 
@@ -15,7 +17,8 @@ class ProgressView;
 class StopToken;
 
 // Page and photo retrieval for the download job: transfers show their progress on the front
-// end and end as soon as a request is redirected or Stop is requested.
+// end, summed over all under way, and end as soon as a request is redirected or Stop is
+// requested.
 class Retrieval final
 {
 public:
@@ -29,8 +32,11 @@ public:
     // A new job: what was learnt of the output folders is forgotten.
     void startJob();
 
-    // Saves a photo: true only for a whole image file in place; never throws. Part files a
-    // killed run left for the same name are removed first.
+    // Begins saving a photo beside any others under way: its result is a success only for a
+    // whole image file in place. Part files a killed run left for the same name are removed
+    // first.
+    std::unique_ptr<PendingTransfer> beginPhoto(const QString &address, const QString &fileName);
+    // The same, waited for; never throws.
     bool downloadPhoto(const QString &address, const QString &fileName);
 
     // Replaces lines with the page's lines, decoded as they arrive, and answers true; on false
@@ -42,13 +48,13 @@ public:
     // the diagnostic log never shows.
     bool readAnswer(const QString &address, QByteArray &bytes);
 
+    // Shows a transfer's progress that the retrieval did not begin, alone.
     void reportProgress(const DownloadProgress &progress, bool &cancel);
 
     // How the last transfer ended, for the caller that needs the reason.
     const TransferResult &lastResult() const { return m_lastResult; }
 
 private:
-    bool transfer(const QString &address, const QString &fileName, const TransferOptions &options);
     bool readBody(const QString &address, bool privateQuery, const BodyHandler &onBody);
     // Keeps an exception from a transfer as a failed result.
     bool keepResult(const std::function<TransferResult()> &transfer);
@@ -56,9 +62,22 @@ private:
     DownloadService &m_service;
     ProgressView &m_view;
     const StopToken &m_stop;
-    const ProgressHandler m_onProgress;
+    struct Flight
+    {
+        qint64 received = 0;
+        qint64 expected = -1;
+    };
+
+    // Each transfer's own handler: its numbers join the sum until it has ended (landed).
+    ProgressHandler tracker(quint64 id);
+    void landWhenOver(quint64 id, const PendingTransfer &pending);
+    void report(const DownloadProgress &progress, bool &cancel);
+    void applyRules(const DownloadProgress &progress, bool &cancel);
+
     TransferResult m_lastResult;
-    qint64 m_expected = -1; // the transfer's length as last reported
+    std::map<quint64, Flight> m_flights;
+    quint64 m_lastId = 0;
+    qint64 m_expected = -1; // the length the last notification gave: pages are read alone
     AbandonedParts m_abandonedParts;
 };
 

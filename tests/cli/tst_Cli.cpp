@@ -363,26 +363,31 @@ void TestCli::transferLineShowsRealSizes_data()
 {
     QTest::addColumn<qint64>("received");
     QTest::addColumn<qint64>("expected");
-    QTest::addColumn<qint64>("elapsedMs");
+    QTest::addColumn<int>("transfers");
+    QTest::addColumn<qint64>("speed");
     QTest::addColumn<QString>("line");
     constexpr qint64 GiB = qint64(1) << 30;
-    QTest::newRow("small photo") << qint64(300 * 1024) << qint64(600 * 1024) << qint64(1000)
-                                 << u"300.0 kB of 600.0 kB, 300.0 kB/s"_s;
+    QTest::newRow("small photo") << qint64(300 * 1024) << qint64(600 * 1024) << 1
+                                 << qint64(300 * 1024) << u"300.0 kB of 600.0 kB, 300.0 kB/s"_s;
     QTest::newRow("3 GiB photo, half way")
-        << 3 * GiB / 2 << 3 * GiB << qint64(10000) << u"1.5 GB of 3.0 GB, 153.6 MB/s"_s;
+        << 3 * GiB / 2 << 3 * GiB << 1 << GiB * 3 / 20 << u"1.5 GB of 3.0 GB, 153.6 MB/s"_s;
     QTest::newRow("3 GiB photo, whole")
-        << 3 * GiB << 3 * GiB << qint64(20000) << u"3.0 GB of 3.0 GB, 153.6 MB/s"_s;
+        << 3 * GiB << 3 * GiB << 1 << GiB * 3 / 20 << u"3.0 GB of 3.0 GB, 153.6 MB/s"_s;
     QTest::newRow("unknown total")
-        << 5 * GiB << qint64(-1) << qint64(1000) << u"5.0 GB, 5.0 GB/s"_s;
+        << 5 * GiB << qint64(-1) << 1 << 5 * GiB << u"5.0 GB, 5.0 GB/s"_s;
+    QTest::newRow("four photos in flight")
+        << qint64(1200 * 1024) << qint64(2400 * 1024) << 4 << qint64(2400 * 1024)
+        << u"4 photos, 1.2 MB of 2.3 MB, 2.3 MB/s"_s;
 }
 
 void TestCli::transferLineShowsRealSizes()
 {
     QFETCH(qint64, received);
     QFETCH(qint64, expected);
-    QFETCH(qint64, elapsedMs);
+    QFETCH(int, transfers);
+    QFETCH(qint64, speed);
     QFETCH(QString, line);
-    QCOMPARE(Shutterhoard::transferLine(received, expected, elapsedMs), line);
+    QCOMPARE(Shutterhoard::transferLine(received, expected, transfers, speed), line);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -11,10 +11,11 @@ class FakeProgressView final : public ProgressView
 {
 public:
     void transferStarted() override { ++m_starts; }
-    void showTransferProgress(qint64 received, qint64 expected) override
+    void showTransferProgress(qint64 received, qint64 expected, int transfers) override
     {
         m_received = received;
         m_expected = expected;
+        m_mostTransfers = qMax(m_mostTransfers, transfers);
         ++m_notifications;
         if (m_onNotification)
             m_onNotification();
@@ -29,6 +30,7 @@ public:
     qint64 received() const { return m_received; }
     int notifications() const { return m_notifications; }
     int starts() const { return m_starts; }
+    int mostTransfers() const { return m_mostTransfers; }
 
 private:
     std::function<void()> m_onNotification;
@@ -36,6 +38,7 @@ private:
     qint64 m_received = 0;
     int m_notifications = 0;
     int m_starts = 0;
+    int m_mostTransfers = 0;
 };
 
 } // namespace Shutterhoard::Testing

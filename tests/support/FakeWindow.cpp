@@ -18,7 +18,7 @@ JobSummary FakeWindow::press(DownloadService &service, const PhotoFiles &files,
                              const Settings &settings, std::chrono::milliseconds waitSecond)
 {
     const RequestCheck check =
-        checkRequest({m_url, m_folder, m_onlyCurrentPage, m_overwrite}, settings);
+        checkRequest({m_url, m_folder, m_onlyCurrentPage, m_overwrite, m_transfers}, settings);
     m_url = check.request.address;
     m_folder = check.request.folder;
     if (!check.passed()) {

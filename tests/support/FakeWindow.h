@@ -45,12 +45,14 @@ public:
     MessageAnswer showMessage(const QString &text, MessageKind kind) override;
 
     void transferStarted() override {}
-    void showTransferProgress(qint64, qint64) override {}
+    void showTransferProgress(qint64, qint64, int) override {}
 
     const QString &urlText() const { return m_url; }
     const QString &folderText() const { return m_folder; }
     void setOnlyCurrentPage(bool chosen) { m_onlyCurrentPage = chosen; }
     void setOverwrite(bool ticked) { m_overwrite = ticked; }
+    // Photos saved at once; one unless a test asks for more.
+    void setTransfers(int transfers) { m_transfers = transfers; }
     void setLog(const QStringList &lines) { m_log = lines; }
     // Answers for the confirmation boxes, in order; information boxes answer OK.
     void setAnswers(const QList<MessageAnswer> &answers) { m_answers = answers; }
@@ -79,6 +81,7 @@ private:
     QString m_folder;
     bool m_onlyCurrentPage = false;
     bool m_overwrite = true;
+    int m_transfers = 1;
     bool m_controlsEnabled = true;
     StopToken m_stop;
     QStringList m_log;
