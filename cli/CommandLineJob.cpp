@@ -5,6 +5,7 @@
 #include "DownloadService.h"
 #include "JobLog.h"
 #include "PhotoFiles.h"
+#include "PhotoSaver.h"
 #include "RequestCheck.h"
 #include "Retrieval.h"
 #include "Settings.h"
@@ -63,8 +64,13 @@ std::variant<Invocation, int> readInvocation(const QCoreApplication &application
                                        QStringLiteral("Replace photos already in the folder."));
     const QCommandLineOption noOverwrite(QStringLiteral("no-overwrite"),
                                          QStringLiteral("Keep photos already in the folder."));
+    const QCommandLineOption transfers(
+        QStringLiteral("transfers"),
+        QStringLiteral("Save up to N photos at once, 1 to %1 (default 4).")
+            .arg(PhotoSaver::MaxTransfers),
+        QStringLiteral("N"), QStringLiteral("4"));
     const QCommandLineOption verbose = verboseOption();
-    parser.addOptions({onePage, overwrite, noOverwrite, verbose});
+    parser.addOptions({onePage, overwrite, noOverwrite, transfers, verbose});
     parser.addPositionalArgument(QStringLiteral("ADDRESS"),
                                  QStringLiteral("The gallery's address."));
     parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("The output folder."));
@@ -77,6 +83,14 @@ std::variant<Invocation, int> readInvocation(const QCoreApplication &application
     if (parser.isSet(QStringLiteral("version")))
         parser.showVersion();
     const QStringList arguments = parser.positionalArguments();
+    bool number = false;
+    const int inFlight = parser.value(transfers).toInt(&number);
+    if (!number || inFlight < 1 || inFlight > PhotoSaver::MaxTransfers) {
+        std::fprintf(stderr, "%s\n",
+                     qPrintable(QStringLiteral("--transfers takes a number from 1 to %1.")
+                                    .arg(PhotoSaver::MaxTransfers)));
+        return Refused;
+    }
     if (arguments.size() != 2 || (parser.isSet(overwrite) && parser.isSet(noOverwrite))) {
         std::fprintf(stderr, "%s\n", qPrintable(parser.helpText()));
         return Refused;
@@ -84,7 +98,8 @@ std::variant<Invocation, int> readInvocation(const QCoreApplication &application
     if (parser.isSet(verbose))
         enableDiagnostics();
     const RequestCheck check = checkRequest(
-        {arguments[0], arguments[1], parser.isSet(onePage), parser.isSet(overwrite)}, settings);
+        {arguments[0], arguments[1], parser.isSet(onePage), parser.isSet(overwrite), inFlight},
+        settings);
     if (!check.passed()) {
         std::fprintf(stderr, "%s\n", check.problem.toLocal8Bit().constData());
         return Refused;

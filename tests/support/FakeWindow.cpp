@@ -5,6 +5,9 @@
 #include "Retrieval.h"
 #include "Settings.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include <stdexcept>
 
 namespace Shutterhoard::Testing {
@@ -69,6 +72,11 @@ MessageAnswer FakeWindow::showMessage(const QString &text, MessageKind kind)
     m_messages.append(ShownMessage{text, kind});
     if (kind == MessageKind::Information)
         return MessageAnswer::Ok;
+    if (m_thinkingTime.count() > 0) {
+        QEventLoop thinking;
+        QTimer::singleShot(m_thinkingTime, &thinking, &QEventLoop::quit);
+        thinking.exec();
+    }
     return m_answers.isEmpty() ? MessageAnswer::Cancel : m_answers.takeFirst();
 }
 

@@ -56,6 +56,8 @@ public:
     void setLog(const QStringList &lines) { m_log = lines; }
     // Answers for the confirmation boxes, in order; information boxes answer OK.
     void setAnswers(const QList<MessageAnswer> &answers) { m_answers = answers; }
+    // A question stays open this long, with the event loop running, as a user takes time.
+    void setThinkingTime(std::chrono::milliseconds time) { m_thinkingTime = time; }
     // Presses Stop when the log gets this line.
     void pressStopAtLog(const QString &line) { m_stopAtLog = line; }
     // Stop as the window's button does it: requested, and the controls unlocked at once.
@@ -87,6 +89,7 @@ private:
     QStringList m_log;
     QList<ShownMessage> m_messages;
     QList<MessageAnswer> m_answers;
+    std::chrono::milliseconds m_thinkingTime{0};
     QList<bool> m_lockCalls;
     QString m_stopAtLog;
     QString m_throwAtLog;

@@ -169,25 +169,39 @@ void TestHttpServer::readRequests(QTcpSocket *socket)
                                        lines[i].mid(colon + 1).trimmed());
         }
         m_requests.append(request);
+        const qsizetype index = m_requests.size() - 1;
         const auto route = m_routes.find(request.path);
         const auto handler = m_handlers.constFind(request.path.left(request.path.indexOf('?')));
         if (handler != m_handlers.cend()) {
-            answer(socket, (*handler)(request));
+            answer(socket, (*handler)(request), index);
         } else if (route != m_routes.end() && route->busyAnswers > 0) {
             --route->busyAnswers;
             Route busy{route->busyStatus, "slow down", {}, ReplyMode::Normal, 0, 429, {}};
             if (!route->retryAfter.isEmpty())
                 busy.headers.append({"Retry-After", route->retryAfter});
-            answer(socket, busy);
+            answer(socket, busy, index);
         } else {
-            answer(socket, route != m_routes.end() ? *route : m_fallback);
+            answer(socket, route != m_routes.end() ? *route : m_fallback, index);
         }
         if (socket->state() != QAbstractSocket::ConnectedState)
             return;
     }
 }
 
-void TestHttpServer::answer(QTcpSocket *socket, const Route &route)
+void TestHttpServer::answer(QTcpSocket *socket, const Route &route, qsizetype request)
+{
+    const auto written = [this, socket, route, request] {
+        write(socket, route);
+        if (request < m_requests.size())
+            m_requests[request].answeredMs = m_clock.elapsed();
+    };
+    if (route.delayMs > 0)
+        QTimer::singleShot(route.delayMs, socket, written);
+    else
+        written();
+}
+
+void TestHttpServer::write(QTcpSocket *socket, const Route &route)
 {
     const QByteArray &body = route.body;
     const QByteArray half = body.left(body.size() / 2);

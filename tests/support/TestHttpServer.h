@@ -41,6 +41,7 @@ struct Route
     int busyAnswers = 0;
     int busyStatus = 429;
     QByteArray retryAfter; // the busy answers' Retry-After, when not empty
+    int delayMs = 0;       // the answer comes this long after the request
 };
 
 struct RecordedRequest
@@ -49,6 +50,7 @@ struct RecordedRequest
     QByteArray path;
     QHash<QByteArray, QByteArray> headers; // names in lower case
     qint64 atMs = 0;                       // since the server started listening
+    qint64 answeredMs = -1;                // when its answer was written; -1 while none was
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 with canned answers per path and a record of every
@@ -87,7 +89,8 @@ public:
 private:
     void accept();
     void readRequests(QTcpSocket *socket);
-    void answer(QTcpSocket *socket, const Route &route);
+    void answer(QTcpSocket *socket, const Route &route, qsizetype request);
+    void write(QTcpSocket *socket, const Route &route);
 
     std::unique_ptr<QTcpServer> m_server;
     QHash<QByteArray, Route> m_routes;

@@ -1,0 +1,310 @@
+#include "DownloadService.h"
+#include "FakeWindow.h"
+#include "PhotoFiles.h"
+#include "PhotoHost.h"
+#include "Settings.h"
+#include "TestFiles.h"
+#include "TestHttpServer.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+
+using namespace Shutterhoard;
+using namespace Shutterhoard::Testing;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(Shutterhoard::MessageAnswer)
+
+namespace {
+
+const QString Done = u"Done"_s;
+constexpr int Transfers = 4;
+
+// The most photo requests the server had open at one moment.
+int mostAtOnce(const QList<RecordedRequest> &requests)
+{
+    int most = 0;
+    for (const RecordedRequest &request : requests) {
+        if (!request.path.startsWith("/live/"))
+            continue;
+        const auto open = std::count_if(requests.begin(), requests.end(), [&](const auto &other) {
+            return other.path.startsWith("/live/") && other.atMs <= request.atMs &&
+                   (other.answeredMs < 0 || other.answeredMs > request.atMs);
+        });
+        most = qMax(most, int(open));
+    }
+    return most;
+}
+
+const RecordedRequest *requestFor(const QList<RecordedRequest> &requests, QByteArrayView path)
+{
+    const auto found = std::find_if(requests.begin(), requests.end(),
+                                    [&](const RecordedRequest &r) { return r.path == path; });
+    return found == requests.end() ? nullptr : &*found;
+}
+
+} // namespace
+
+// Several photos saved at once: the job as it looks from outside stays that of one photo at a
+// time, only sooner.
+class TestPhotosInFlight : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void photosOverlapAtMostNAtOnce();
+    void linesKeepTheListOrderWithASlowFirstPhoto();
+    void existingPhotoAskedWhileOthersRun_data();
+    void existingPhotoAskedWhileOthersRun();
+    void stopCancelsEveryTransfer();
+    void slowDownPausesTheHostOnce();
+    void twoPhotosOfOneName();
+    void troubledHostEndsEveryPhotoOnce();
+
+private:
+    QString site(const QString &path = QString()) const { return m_server.url(u"/"_s + path); }
+    QString photo(int number) const { return site(u"live/%1_aa_m.jpg"_s.arg(number)); }
+    static QByteArray original(int number)
+    {
+        return "/live/" + QByteArray::number(number) + "_aa_o.jpg";
+    }
+    // A gallery page of the photos 1 to count, each served after the delay.
+    void serveGallery(int count, int delayMs = 0);
+    FakeWindow &window();
+    JobSummary press(std::chrono::milliseconds waitSecond = std::chrono::milliseconds(2));
+    QString folder() const { return m_folder->path(); }
+
+    TestHttpServer m_server;
+    DownloadService m_service;
+    Settings m_settings;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<FakeWindow> m_window;
+};
+
+void TestPhotosInFlight::initTestCase()
+{
+    QVERIFY(m_server.listen());
+    m_settings =
+        Settings{site(), u"https://flickr.com/"_s, QString(), QString(), site(u"services/rest"_s)};
+}
+
+void TestPhotosInFlight::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_folder->isValid());
+    m_server.clearRoutes();
+    m_server.clearRequests();
+    m_window = std::make_unique<FakeWindow>(site(u"photos/someone/"_s), folder());
+    m_window->setOnlyCurrentPage(true);
+    m_window->setTransfers(Transfers);
+}
+
+void TestPhotosInFlight::serveGallery(int count, int delayMs)
+{
+    QByteArray page = "<html>\n";
+    for (int number = 1; number <= count; ++number) {
+        page += "<div data-photo-owner=\"someone\"><img src=\"" + photo(number).toUtf8() +
+                "\"></div>\n";
+        Route route{
+            200,    jpeg("photo " + QByteArray::number(number)), {}, ReplyMode::Normal, 0, 429, {},
+            delayMs};
+        m_server.setRoute(original(number), route);
+    }
+    m_server.serve("/photos/someone/", page + "</html>\n");
+}
+
+FakeWindow &TestPhotosInFlight::window()
+{
+    return *m_window;
+}
+
+JobSummary TestPhotosInFlight::press(std::chrono::milliseconds waitSecond)
+{
+    const PhotoFiles files;
+    return m_window->press(m_service, files, m_settings, waitSecond);
+}
+
+void TestPhotosInFlight::photosOverlapAtMostNAtOnce()
+{
+    serveGallery(7, 200);
+    const JobSummary summary = press();
+    QCOMPARE(summary.end, JobSummary::End::Done);
+    QCOMPARE(summary.saved, 7);
+    QCOMPARE(mostAtOnce(m_server.requests()), Transfers);
+    // The fourth began before the first was answered.
+    QCOMPARE_LT(requestFor(m_server.requests(), original(4))->atMs,
+                requestFor(m_server.requests(), original(1))->answeredMs);
+    for (int number = 1; number <= 7; ++number)
+        QCOMPARE(fileBytes(m_folder->filePath(u"%1_aa.jpg"_s.arg(number))),
+                 jpeg("photo " + QByteArray::number(number)));
+    QCOMPARE(photoRequests(m_server).size(), 7); // one request a photo
+}
+
+void TestPhotosInFlight::linesKeepTheListOrderWithASlowFirstPhoto()
+{
+    serveGallery(6);
+    Route slow = m_server.route(original(1));
+    slow.delayMs = 400;
+    m_server.setRoute(original(1), slow);
+    press();
+    QStringList expected{u"Reading Flickr URL"_s};
+    for (int number = 1; number <= 6; ++number)
+        expected.append(u"Downloading photo (%1_aa)"_s.arg(number));
+    expected.append(Done);
+    QCOMPARE(window().log(), expected);
+    // The photos after the slow one did not wait for it.
+    QCOMPARE_LT(requestFor(m_server.requests(), original(6))->atMs,
+                requestFor(m_server.requests(), original(1))->answeredMs);
+}
+
+void TestPhotosInFlight::existingPhotoAskedWhileOthersRun_data()
+{
+    QTest::addColumn<MessageAnswer>("answer");
+    QTest::addColumn<QByteArray>("secondAfter");
+    QTest::addColumn<QStringList>("logEnd");
+    QTest::addColumn<bool>("thirdSaved");
+    QTest::newRow("Yes") << MessageAnswer::Yes << jpeg("photo 2")
+                         << QStringList{u"Downloading photo (3_aa)"_s, Done} << true;
+    QTest::newRow("No") << MessageAnswer::No << QByteArray("mine")
+                        << QStringList{u"Downloading photo (3_aa)"_s,
+                                       u"Saved 2 of 3 photos, kept 1 already in the folder."_s,
+                                       Done}
+                        << true;
+    QTest::newRow("Cancel") << MessageAnswer::Cancel << QByteArray("mine") << QStringList{}
+                            << false;
+}
+
+void TestPhotosInFlight::existingPhotoAskedWhileOthersRun()
+{
+    QFETCH(MessageAnswer, answer);
+    QFETCH(QByteArray, secondAfter);
+    QFETCH(QStringList, logEnd);
+    QFETCH(bool, thirdSaved);
+    serveGallery(3);
+    Route slow = m_server.route(original(1));
+    slow.delayMs = 300;
+    m_server.setRoute(original(1), slow);
+    writeFile(m_folder->filePath(u"2_aa.jpg"_s), "mine");
+    window().setOverwrite(false);
+    window().setAnswers({answer});
+    window().setThinkingTime(std::chrono::milliseconds(100));
+    press();
+    QCOMPARE(window().messages().size(), 1);
+    // Asked while the first photo was on its way: its request came in, its answer after.
+    const RecordedRequest *first = requestFor(m_server.requests(), original(1));
+    QVERIFY(first);
+    const qint64 pageAt = m_server.requests().constFirst().atMs;
+    QCOMPARE_LT(first->atMs - pageAt, 100);
+    QCOMPARE(fileBytes(m_folder->filePath(u"2_aa.jpg"_s)), secondAfter);
+    QCOMPARE(QFileInfo::exists(m_folder->filePath(u"3_aa.jpg"_s)), thirdSaved);
+    QCOMPARE(window().log().mid(3), logEnd);
+    if (answer == MessageAnswer::Cancel) {
+        // The first photo's transfer was cancelled: neither it nor a part file is left.
+        QCOMPARE(folderEntries(folder()), QStringList{u"2_aa.jpg"_s});
+        QVERIFY(!requestFor(m_server.requests(), original(3)));
+    }
+}
+
+void TestPhotosInFlight::stopCancelsEveryTransfer()
+{
+    serveGallery(6);
+    for (int number = 1; number <= 6; ++number)
+        m_server.stall(original(number));
+    QObject pressLater;
+    QTimer::singleShot(300, &pressLater, [this] { window().pressStop(); });
+    const JobSummary summary = press();
+    QCOMPARE(summary.end, JobSummary::End::Stopped);
+    QCOMPARE(photoRequests(m_server).size(), Transfers);
+    QVERIFY(!window().log().contains(Done));
+    QVERIFY(window().messages().isEmpty());
+    QVERIFY(folderEntries(folder()).isEmpty());
+}
+
+void TestPhotosInFlight::slowDownPausesTheHostOnce()
+{
+    serveGallery(6, 50);
+    for (int number : {2, 3}) {
+        Route busy = m_server.route(original(number));
+        busy.busyAnswers = 1;
+        busy.retryAfter = "3";
+        m_server.setRoute(original(number), busy);
+    }
+    // A second of the pause lasts 100 ms here.
+    const JobSummary summary = press(std::chrono::milliseconds(100));
+    QCOMPARE(summary.saved, 6);
+    QCOMPARE(window().log().count(u"Waiting 3 seconds: the site asks to slow down."_s), 1);
+    const QList<RecordedRequest> &requests = m_server.requests();
+    const auto refused = std::min_element(requests.begin(), requests.end(), [&](auto &a, auto &b) {
+        return (a.path == original(2) ? a.answeredMs : LLONG_MAX) <
+               (b.path == original(2) ? b.answeredMs : LLONG_MAX);
+    });
+    // Nothing new asked of the host until the pause is over.
+    for (const RecordedRequest &request : requests) {
+        if (request.path.startsWith("/live/") && request.atMs > refused->answeredMs)
+            QCOMPARE_GE(request.atMs, refused->answeredMs + 300 - 20);
+    }
+    QCOMPARE(photoRequests(m_server).size(), 8); // the two refused ones asked again
+}
+
+void TestPhotosInFlight::twoPhotosOfOneName()
+{
+    // Two addresses that name no photo file of the host's form are two photos, of one name.
+    m_server.serve("/photos/someone/", "<div data-photo-owner=\"x\"><img src=\"" +
+                                           site(u"live/a/sunset_m.jpg"_s).toUtf8() +
+                                           "\"></div>\n<div data-photo-owner=\"x\"><img src=\"" +
+                                           site(u"live/b/sunset_m.jpg"_s).toUtf8() + "\"></div>\n");
+    m_server.setRoute("/live/a/sunset_o.jpg",
+                      Route{200, jpeg("first"), {}, ReplyMode::Normal, 0, 429, {}, 200});
+    m_server.serve("/live/b/sunset_o.jpg", jpeg("second"));
+    press();
+    QCOMPARE(fileBytes(m_folder->filePath(u"sunset.jpg"_s)), jpeg("first"));
+    QCOMPARE(m_server.requestedPaths().mid(1), QByteArrayList{"/live/a/sunset_o.jpg"});
+    QCOMPARE(
+        window().log().mid(1),
+        (QStringList{u"Downloading photo (sunset)"_s, u"Downloading photo (sunset)"_s,
+                     u"Cannot download photo \"sunset\"."_s, u"Saved 1 of 2 photos."_s, Done}));
+}
+
+// One answer resets its connection, one stalls, one is refused for a while, one is slow; every
+// photo still ends once, and nothing is fetched again once saved.
+void TestPhotosInFlight::troubledHostEndsEveryPhotoOnce()
+{
+    serveGallery(5);
+    Route reset = m_server.route(original(1));
+    reset.body = jpeg(QByteArray(200000, 'r'));
+    reset.mode = ReplyMode::ResetMidBody;
+    m_server.setRoute(original(1), reset);
+    m_server.serve("/live/1_aa_b.jpg", jpeg("large of 1"));
+    m_server.stall(original(2));
+    m_server.stall("/live/2_aa_b.jpg");
+    Route busy = m_server.route(original(3));
+    busy.busyAnswers = 2;
+    m_server.setRoute(original(3), busy);
+    Route slow = m_server.route(original(4));
+    slow.delayMs = 300;
+    m_server.setRoute(original(4), slow);
+    DownloadService quickToGiveUp(std::chrono::milliseconds(300));
+    const PhotoFiles files;
+    const JobSummary summary =
+        window().press(quickToGiveUp, files, m_settings, std::chrono::milliseconds(2));
+    QCOMPARE(summary.end, JobSummary::End::Done);
+    QCOMPARE(summary.saved, 4);
+    QCOMPARE(summary.failed, 1);
+    QCOMPARE(fileBytes(m_folder->filePath(u"1_aa.jpg"_s)), jpeg("large of 1"));
+    QCOMPARE(window().log().count(u"Cannot download photo \"2_aa\"."_s), 1);
+    QCOMPARE(folderEntries(folder()),
+             (QStringList{u"1_aa.jpg"_s, u"3_aa.jpg"_s, u"4_aa.jpg"_s, u"5_aa.jpg"_s}));
+    const QStringList asked = photoRequests(m_server);
+    for (const QString &name : {u"3_aa_o.jpg"_s, u"4_aa_o.jpg"_s, u"5_aa_o.jpg"_s})
+        QCOMPARE(asked.count(name), name.startsWith(u'3') ? 3 : 1);
+    QCOMPARE(asked.count(u"2_aa_o.jpg"_s) + asked.count(u"2_aa_b.jpg"_s), 2);
+}
+
+QTEST_GUILESS_MAIN(TestPhotosInFlight)
+#include "tst_PhotosInFlight.moc"
