@@ -27,6 +27,8 @@ private slots:
     void wholeGalleryLogsAsTheWindowDoes();
     void galleryBeyondItsPageThroughTheApi();
     void failedPhotoGivesStatusOne();
+    void transfersAtOnce_data();
+    void transfersAtOnce();
     void refused_data();
     void refused();
     void existingPhoto_data();
@@ -158,6 +160,36 @@ void TestCli::failedPhotoGivesStatusOne()
     QVERIFY(lines(program.readAllStandardOutput()).contains(u"Cannot download photo \"1_aa\"."_s));
 }
 
+void TestCli::transfersAtOnce_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("most");
+    QTest::newRow("one after another") << QStringList{u"--transfers"_s, u"1"_s} << 1;
+    QTest::newRow("three") << QStringList{u"--transfers=3"_s} << 3;
+    QTest::newRow("four unless told") << QStringList{} << 4;
+}
+
+void TestCli::transfersAtOnce()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, most);
+    const QByteArrayList names{"1_aa", "2_bb", "3_cc", "4_dd", "5_ee"};
+    serveGallery(names);
+    for (const QByteArray &name : names)
+        m_server.setRoute("/live/" + name + "_o.jpg",
+                          Route{200, jpeg(name), {}, ReplyMode::Normal, 0, 429, {}, 100});
+    QProcess program;
+    start(program, options + QStringList{m_server.url(u"/photos/someone/"_s), m_folder->path()});
+    QVERIFY(finish(program));
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(m_server.mostOpenAtOnce("/live/"), most);
+    // They start in the gallery's order, whatever the number.
+    QCOMPARE(photoRequests(m_server),
+             (QStringList{u"1_aa_o.jpg"_s, u"2_bb_o.jpg"_s, u"3_cc_o.jpg"_s, u"4_dd_o.jpg"_s,
+                          u"5_ee_o.jpg"_s}));
+    QCOMPARE(folderEntries(m_folder->path()).size(), names.size());
+}
+
 void TestCli::refused_data()
 {
     QTest::addColumn<QStringList>("arguments"); // {site} and {folder} stand for the two
@@ -172,6 +204,10 @@ void TestCli::refused_data()
         << QStringList{u"--overwrite"_s, u"--no-overwrite"_s, u"{site}photos/x/"_s, u"{folder}"_s}
         << u"Usage:"_s;
     QTest::newRow("no folder") << QStringList{u"{site}photos/x/"_s} << u"Usage:"_s;
+    for (const QString &count : {u"0"_s, u"9"_s, u"x"_s})
+        QTest::addRow("--transfers %s", qPrintable(count))
+            << QStringList{u"--transfers"_s, count, u"{site}photos/x/"_s, u"{folder}"_s}
+            << u"--transfers takes a number from 1 to 8."_s;
 }
 
 void TestCli::refused()

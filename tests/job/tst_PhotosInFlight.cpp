@@ -23,22 +23,6 @@ namespace {
 const QString Done = u"Done"_s;
 constexpr int Transfers = 4;
 
-// The most photo requests the server had open at one moment.
-int mostAtOnce(const QList<RecordedRequest> &requests)
-{
-    int most = 0;
-    for (const RecordedRequest &request : requests) {
-        if (!request.path.startsWith("/live/"))
-            continue;
-        const auto open = std::count_if(requests.begin(), requests.end(), [&](const auto &other) {
-            return other.path.startsWith("/live/") && other.atMs <= request.atMs &&
-                   (other.answeredMs < 0 || other.answeredMs > request.atMs);
-        });
-        most = qMax(most, int(open));
-    }
-    return most;
-}
-
 const RecordedRequest *requestFor(const QList<RecordedRequest> &requests, QByteArrayView path)
 {
     const auto found = std::find_if(requests.begin(), requests.end(),
@@ -136,7 +120,7 @@ void TestPhotosInFlight::photosOverlapAtMostNAtOnce()
     const JobSummary summary = press();
     QCOMPARE(summary.end, JobSummary::End::Done);
     QCOMPARE(summary.saved, 7);
-    QCOMPARE(mostAtOnce(m_server.requests()), Transfers);
+    QCOMPARE(m_server.mostOpenAtOnce("/live/"), Transfers);
     // The fourth began before the first was answered.
     QCOMPARE_LT(requestFor(m_server.requests(), original(4))->atMs,
                 requestFor(m_server.requests(), original(1))->answeredMs);

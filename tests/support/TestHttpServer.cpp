@@ -1,5 +1,7 @@
 #include "TestHttpServer.h"
 
+#include <algorithm>
+
 #include <QSslServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -130,6 +132,22 @@ void TestHttpServer::clearRoutes()
     m_routes.clear();
     m_handlers.clear();
     m_fallback = Route{404, "not found", {}, ReplyMode::Normal, 0, 429, {}};
+}
+
+int TestHttpServer::mostOpenAtOnce(QByteArrayView prefix) const
+{
+    int most = 0;
+    for (const RecordedRequest &request : m_requests) {
+        if (!request.path.startsWith(prefix))
+            continue;
+        const auto open =
+            std::count_if(m_requests.begin(), m_requests.end(), [&](const auto &other) {
+                return other.path.startsWith(prefix) && other.atMs <= request.atMs &&
+                       (other.answeredMs < 0 || other.answeredMs > request.atMs);
+            });
+        most = qMax(most, int(open));
+    }
+    return most;
 }
 
 QList<QByteArray> TestHttpServer::requestedPaths() const

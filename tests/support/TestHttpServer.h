@@ -82,6 +82,9 @@ public:
 
     const QList<RecordedRequest> &requests() const { return m_requests; }
     QList<QByteArray> requestedPaths() const;
+    // The most requests under the path prefix that were open, asked and not yet answered, at
+    // one moment.
+    int mostOpenAtOnce(QByteArrayView prefix) const;
     void clearRequests() { m_requests.clear(); }
     void clearRoutes();
     int acceptedConnections() const { return m_acceptedConnections; }
