@@ -130,11 +130,12 @@ TODAY_SIZES = [("sq", "_s", 75), ("q", "_q", 150), ("t", "_t", 100), ("s", "_m",
 
 
 def make_todays_gallery(root: Path, base: str, pages: int, per_page: int, seed: int = 11,
-                        folder_name: str = "today"):
+                        folder_name: str = "today", photo_bytes: int = 0):
     """An album in the shape the site sends today: multi-line <img> thumbnails and a model line
     listing each photo's sizes (from 1600 up with secrets of their own); one photo in ten has
     its original withheld. Only the largest listed size of each photo is on disk, so every
-    request the model does not direct goes to the placeholder."""
+    request the model does not direct goes to the placeholder. Photos are 100 KiB to 2 MiB, or
+    photo_bytes each when given."""
     rng = random.Random(seed)
     blob = rng.randbytes(2 * MIB)
     live = root / folder_name / "live"
@@ -157,7 +158,7 @@ def make_todays_gallery(root: Path, base: str, pages: int, per_page: int, seed: 
             largest = list(sizes.values())[-1]["data"]["url"].rsplit("/", 1)[-1]
             photo_urls.append(f"{base}{folder_name}/live/{largest}")
             (live / largest).write_bytes(b"\xff\xd8\xff\xe0" +
-                                         blob[: rng.randrange(100 * KIB, 2 * MIB)])
+                                         blob[: photo_bytes or rng.randrange(100 * KIB, 2 * MIB)])
             entries.append({"data": {"_flickrModelRegistry": "photo-models", "id": photo_id,
                                      "secret": secret, "title": "A photo", "sizes": {"data": sizes}},
                             "exportMetaType": "model"})
@@ -270,31 +271,35 @@ LINK_RTT_S = 0.040
 LINK_BITS_PER_S = 100e6
 
 
-def over_a_link(args, work, root: Path, nginx_port: int):
+def over_a_link(args, work, root: Path, nginx_port: int, photo_bytes: int, name: str):
     """The whole job and curl over an emulated link of 40 ms and 100 Mbit/s, on today's page
-    shape, beside the floor the link allows (its bytes at its rate, one round trip a request)."""
-    with LinkEmulator(nginx_port, LINK_RTT_S, LINK_BITS_PER_S, b"/link/live/") as link:
+    shape with photos of photo_bytes, beside two floors: one at a time (its bytes at the link's
+    rate plus one round trip a request) and the link's own (its bytes at the link's rate plus
+    one round trip a page, as the walk needs each page before the next)."""
+    with LinkEmulator(nginx_port, LINK_RTT_S, LINK_BITS_PER_S, f"/{name}/live/".encode()) as link:
         base = f"http://127.0.0.1:{link.port}/"
-        gallery, pages, photos = make_todays_gallery(root, base, 2, 25, seed=13, folder_name="link")
-        settle(root / "link")
-        out = work / "link-out"
+        gallery, pages, photos = make_todays_gallery(root, base, 2, 25, seed=13, folder_name=name,
+                                                     photo_bytes=photo_bytes)
+        settle(root / name)
+        out = work / f"{name}-out"
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-        curl_config = work / "link-curl.cfg"
+        curl_config = work / f"{name}-curl.cfg"
         curl_config.write_text("".join(f'url = "{u}"\noutput = "{out}/{i}"\n'
                                        for i, u in enumerate(pages + photos)))
         rows = {"shutterhoard": [], "curl": []}
         counts = {}
         for _ in range(min(args.runs, 3)):
-            for name, command, environment in (
+            for tool, command, environment in (
                     ("shutterhoard", [str(args.build / "bench" / "job_bench"), base, gallery, str(out)], env),
                     ("curl", ["curl", "-s", "-f", "-K", str(curl_config)], None)):
                 shutil.rmtree(out, ignore_errors=True)
                 out.mkdir(parents=True)
                 link.reset_counts()
                 wall = timed(command, environment)[0]
-                floor = link.bytes_down / link.rate + link.requests * LINK_RTT_S
-                rows[name].append((wall, floor))
-                counts[name] = (link.requests, link.photo_requests, link.bytes_down,
+                at_rate = link.bytes_down / link.rate
+                rows[tool].append((wall, at_rate + link.requests * LINK_RTT_S,
+                                   at_rate + len(pages) * LINK_RTT_S))
+                counts[tool] = (link.requests, link.photo_requests, link.bytes_down,
                                 len(list(out.iterdir())))
     return rows, counts, len(photos)
 
@@ -444,7 +449,8 @@ def main():
             big_page_peaks = big_page_peak(args, work, base, big_page)
             listed = listed_album_calls(args, work, base, listed_album, listed_photos,
                                         work / "nginx" / "api.log")
-            link_rows, link_counts, link_photos = over_a_link(args, work, root, port)
+            links = {"300 KB": over_a_link(args, work, root, port, 300 * 1000, "link300"),
+                     "1 MiB": over_a_link(args, work, root, port, MIB, "link1024")}
         stop = subprocess.run([str(args.build / "bench" / "retrieval_bench"), "stop", "20"],
                               check=True, capture_output=True, text=True).stdout.strip()
         harvest = {n: [] for n in (1000, 10000)}
@@ -470,8 +476,9 @@ def main():
     for r in jobs[1:]:
         if r["name"] in ("transfers only", "  log hidden"):
             continue
+        target = " (target <= 1.0)" if r["name"] == "curl" else ""
         print(f"  / {r['name']:<12} wall {statistics.median(program['wall']) / statistics.median(r['wall']):.2f}"
-              f"   cpu {statistics.median(program['cpu']) / statistics.median(r['cpu']):.2f}")
+              f"{target}   cpu {statistics.median(program['cpu']) / statistics.median(r['cpu']):.2f}")
     hidden, transport, curl = jobs[1], jobs[2], jobs[3]
     print(f"  shutterhoard / log hidden: wall "
           f"{statistics.median(program['wall']) / statistics.median(hidden['wall']):.2f}"
@@ -491,18 +498,26 @@ def main():
     print(f"\nA page of 64 MiB (less 4 KiB): whole job peak {spread(big_page_peaks, 'MiB', 0)}")
 
     print(f"\nOver a link of {LINK_RTT_S * 1000:.0f} ms round trip and {LINK_BITS_PER_S / 1e6:.0f} Mbit/s "
-          f"(today's page shape, 2 pages x 25 photos; floor: the bytes at the link's rate "
-          f"plus one round trip a request)")
-    for name, samples in link_rows.items():
-        requests, _, down, files = link_counts[name]
-        walls = [w for w, _ in samples]
-        floors = [f for _, f in samples]
-        ratios = [w / f for w, f in samples]
-        print(f"  {name:<14} wall {spread(walls, 's')}   floor {spread(floors, 's')}   "
-              f"/ floor {spread(ratios, '', 2)}   {requests} requests, {down / MIB:.1f} MiB, {files} files")
-    _, photo_requests, _, saved = link_counts["shutterhoard"]
-    print(f"  photo requests per saved photo: {photo_requests / max(saved, 1):.2f} "
-          f"({photo_requests} requests, {saved} of {link_photos} photos saved)")
+          f"shared by all connections (today's page shape, 2 pages x 25 photos)")
+    print("  one-at-a-time floor = bytes / rate + requests x round trip; "
+          "link floor = bytes / rate + pages x round trip")
+    for size_name, (link_rows, link_counts, link_photos) in links.items():
+        print(f"  photos of {size_name}:")
+        for tool, samples in link_rows.items():
+            requests, _, down, files = link_counts[tool]
+            walls = [w for w, _, _ in samples]
+            print(f"    {tool:<13} wall {spread(walls, 's')}   one-at-a-time floor "
+                  f"{spread([f for _, f, _ in samples], 's')}   link floor "
+                  f"{spread([f for _, _, f in samples], 's')}   {requests} requests, "
+                  f"{down / MIB:.1f} MiB, {files} files")
+        job = statistics.median(w for w, _, _ in link_rows["shutterhoard"])
+        curl_wall = statistics.median(w for w, _, _ in link_rows["curl"])
+        link_floor = statistics.median(f for _, _, f in link_rows["shutterhoard"])
+        print(f"    shutterhoard / curl one at a time {job / curl_wall:.2f} (target <= 0.5);"
+              f" / link floor {job / link_floor:.2f} (target <= 1.3)")
+        _, photo_requests, _, saved = link_counts["shutterhoard"]
+        print(f"    photo requests per saved photo: {photo_requests / max(saved, 1):.2f} "
+              f"({photo_requests} requests, {saved} of {link_photos} photos saved)")
 
     print(f"\n{stop}")
     cpu = {}
@@ -510,7 +525,7 @@ def main():
         cpu[n] = [float(report.split(" in ")[1].split()[0]) for report in reports]
         print(f"{reports[0].split(':')[0]}: {n * 100} addresses in {spread(cpu[n], 'CPU s', 3)}")
     print(f"harvest cost ratio, ten times the pages (medians): "
-          f"{statistics.median(cpu[10000]) / statistics.median(cpu[1000]):.1f}")
+          f"{statistics.median(cpu[10000]) / statistics.median(cpu[1000]):.1f} (target <= 11)")
 
     print(f"\nToday's page shape ({args.pages} pages x {args.per_page} photos, model of 15 sizes a photo)")
     walls = [w for w, _, _ in today]
@@ -521,7 +536,7 @@ def main():
     peaks = [float(r.split("peak ")[1].split(" MiB")[0]) for r in todays_harvest]
     seconds = [float(r.split(" photos in ")[1].split(" CPU s")[0]) for r in todays_harvest]
     print(f"  harvest of 1000 pages of about 1 MB (17 sizes a photo): {spread(seconds, 'CPU s', 2)}, "
-          f"{spread(page_ms, 'ms a page', 2)}, walk peak {spread(peaks, 'MiB', 0)}")
+          f"{spread(page_ms, 'ms a page', 2)} (target <= 3), walk peak {spread(peaks, 'MiB', 0)}")
 
     wall, calls, saved, peak = listed
     print(f"\nThe site's API (an album of {listed_photos} photos, its page listing 100): "

@@ -1,5 +1,6 @@
 """A loopback TCP relay that behaves like a real-world link: each direction's bytes are held for
-half a round trip and paced to a bandwidth. No kernel traffic shaping is needed."""
+half a round trip and paced to a bandwidth that all connections share. No kernel traffic shaping
+is needed."""
 
 import asyncio
 import threading
@@ -15,6 +16,9 @@ class LinkEmulator:
         self.photo_requests = 0
         self.bytes_down = 0
         self.port = None
+        # When each direction of the link has sent what it was given: one line shared by every
+        # connection, as a real access link is.
+        self._line_free = {True: 0.0, False: 0.0}
         self._loop = asyncio.new_event_loop()
         self._ready = threading.Event()
         self._thread = threading.Thread(target=self._run, daemon=True)
@@ -68,15 +72,15 @@ class LinkEmulator:
                     self.bytes_down += len(data)
 
         async def deliver():
-            line_free = 0.0  # when the link has sent what it was given
             while True:
                 due, data = await queue.get()
                 if not data:
                     writer.close()
                     return
                 # The bytes leave at the link's rate and arrive half a round trip later.
-                line_free = max(line_free, due - self.delay) + len(data) / self.rate
-                arrive = max(due, line_free + self.delay)
+                free = max(self._line_free[up], due - self.delay) + len(data) / self.rate
+                self._line_free[up] = free
+                arrive = max(due, free + self.delay)
                 wait = arrive - loop.time()
                 if wait > 0:
                     await asyncio.sleep(wait)

@@ -28,6 +28,9 @@ bool configureEasy(CURL *easy, const QUrl &url, const EasySetup &setup)
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, setup.receiver);
     if (!setup.authorityFile.isEmpty())
         curl_easy_setopt(easy, CURLOPT_CAINFO, setup.authorityFile.constData());
+    // Several transfers to one host share its HTTP/2 connection, where it offers one, instead of
+    // opening more.
+    curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
     if (setup.options.keepFileTime)
         curl_easy_setopt(easy, CURLOPT_FILETIME, 1L);
     return ok;
