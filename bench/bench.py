@@ -286,12 +286,15 @@ def over_a_link(args, work, root: Path, nginx_port: int, photo_bytes: int, name:
         curl_config = work / f"{name}-curl.cfg"
         curl_config.write_text("".join(f'url = "{u}"\noutput = "{out}/{i}"\n'
                                        for i, u in enumerate(pages + photos)))
-        rows = {"shutterhoard": [], "curl": []}
+        rows = {"shutterhoard": [], "curl": [], "curl, 4 at once": []}
         counts = {}
         for _ in range(min(args.runs, 3)):
             for tool, command, environment in (
                     ("shutterhoard", [str(args.build / "bench" / "job_bench"), base, gallery, str(out)], env),
-                    ("curl", ["curl", "-s", "-f", "-K", str(curl_config)], None)):
+                    ("curl", ["curl", "-s", "-f", "-K", str(curl_config)], None),
+                    # What the link allows four transfers at once, from a tool made for it.
+                    ("curl, 4 at once", ["curl", "-s", "-f", "--parallel", "--parallel-max", "4",
+                                         "-K", str(curl_config)], None)):
                 shutil.rmtree(out, ignore_errors=True)
                 out.mkdir(parents=True)
                 link.reset_counts()
@@ -506,7 +509,7 @@ def main():
         for tool, samples in link_rows.items():
             requests, _, down, files = link_counts[tool]
             walls = [w for w, _, _ in samples]
-            print(f"    {tool:<13} wall {spread(walls, 's')}   one-at-a-time floor "
+            print(f"    {tool:<16} wall {spread(walls, 's')}   one-at-a-time floor "
                   f"{spread([f for _, f, _ in samples], 's')}   link floor "
                   f"{spread([f for _, _, f in samples], 's')}   {requests} requests, "
                   f"{down / MIB:.1f} MiB, {files} files")

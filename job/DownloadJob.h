@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ApiListing.h"
+#include "JobSummary.h"
 #include "OverwriteConsent.h"
 #include "PhotoHarvest.h"
 #include "PhotoList.h"
@@ -21,21 +22,6 @@ class PhotoFiles;
 class Retrieval;
 class StopToken;
 struct Settings;
-
-// How a job ended, for a caller that reports it (the command line's exit status).
-struct JobSummary
-{
-    enum class End {
-        Message, // a message ended it (nothing to read, no photos, a folder refusing writes)
-        Stopped, // Stop, or Cancel to the overwrite question
-        Done,
-    };
-    End end = End::Stopped;
-    qsizetype photos = 0;
-    qsizetype saved = 0;
-    qsizetype kept = 0; // already in the folder and not replaced, by the user's choice
-    qsizetype failed = 0;
-};
 
 // One press of Download, for a request that passed its checks: with the front end's controls
 // locked, settles the gallery address, walks its pages harvesting photo addresses and saves

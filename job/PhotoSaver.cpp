@@ -1,6 +1,6 @@
 #include "PhotoSaver.h"
 
-#include "DownloadJob.h"
+#include "JobSummary.h"
 #include "JobLog.h"
 #include "JobTexts.h"
 #include "JobView.h"
@@ -241,11 +241,14 @@ void PhotoSaver::waitForNews()
         news = true;
         loop.quit();
     };
+    int sources = 0;
     for (const Photo &photo : m_inFlight) {
-        if (photo.transfer && !photo.transfer->isFinished())
-            QObject::connect(photo.transfer.get(), &PendingTransfer::finished, &loop, wake);
-        else if (photo.transfer)
-            return;
+        if (!photo.transfer)
+            continue;
+        if (photo.transfer->isFinished())
+            return; // there is news already
+        QObject::connect(photo.transfer.get(), &PendingTransfer::finished, &loop, wake);
+        ++sources;
     }
     QObject::connect(&m_retrieval.stopToken(), &StopToken::stopRequested, &loop, wake);
     QTimer pauseOver;
@@ -257,9 +260,12 @@ void PhotoSaver::waitForNews()
         if (!hold.hasExpired())
             soonest = soonest < 0 ? hold.remainingTime() : qMin(soonest, hold.remainingTime());
     }
-    if (soonest >= 0)
+    if (soonest >= 0) {
         pauseOver.start(int(qMin<qint64>(soonest + 1, std::numeric_limits<int>::max())));
-    if (m_retrieval.stopRequested())
+        ++sources;
+    }
+    // Nothing to wait for: a pause ended meanwhile, or Stop came.
+    if (sources == 0 || m_retrieval.stopRequested())
         return;
     loop.exec();
     if (!news) // a loop left for nothing: the program quits

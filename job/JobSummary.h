@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace Shutterhoard {
+
+// How a job ended, for a caller that reports it (the command line's exit status).
+struct JobSummary
+{
+    enum class End {
+        Message, // a message ended it (nothing to read, no photos, a folder refusing writes)
+        Stopped, // Stop, or Cancel to the overwrite question
+        Done,
+    };
+    End end = End::Stopped;
+    qsizetype photos = 0;
+    qsizetype saved = 0;
+    qsizetype kept = 0; // already in the folder and not replaced, by the user's choice
+    qsizetype failed = 0;
+};
+
+} // namespace Shutterhoard
