@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 
 #include <array>
+#include <cstring>
 
 namespace Shutterhoard {
 
@@ -15,13 +16,29 @@ constexpr std::array<char16_t, 32> Windows1252High = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
+bool isAscii(const unsigned char *eight)
+{
+    quint64 word = 0;
+    std::memcpy(&word, eight, sizeof word);
+    return (word & 0x8080808080808080ULL) == 0;
+}
+
+// Above 0x9F Windows-1252 is Latin-1, whose fast decoder takes the text; the few bytes of
+// 0x80 to 0x9F are put right after it.
 QString decodeWindows1252(const char *data, qsizetype size)
 {
-    QString text(size, Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    QString text = QString::fromLatin1(data, size);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(data);
+    char16_t *out = nullptr;
     for (qsizetype i = 0; i < size; ++i) {
-        const auto byte = static_cast<unsigned char>(data[i]);
-        out[i] = byte >= 0x80 && byte <= 0x9F ? Windows1252High[byte - 0x80] : char16_t(byte);
+        // Eight ASCII bytes at a time: most of a page is ASCII.
+        while (size - i >= 8 && isAscii(bytes + i))
+            i += 8;
+        if (i < size && bytes[i] >= 0x80 && bytes[i] <= 0x9F) {
+            if (!out)
+                out = reinterpret_cast<char16_t *>(text.data());
+            out[i] = Windows1252High[bytes[i] - 0x80];
+        }
     }
     return text;
 }
@@ -72,7 +89,31 @@ QString decodeBytes(Encoding encoding, QByteArrayView bytes)
     return decodeWindows1252(bytes.data(), bytes.size());
 }
 
-// A byte or a 16-bit unit, compared with the few characters that split lines.
+// Where the next NUL, CR or LF is, from a place on; the text's size when there is none.
+qsizetype nextBreak(QByteArrayView text, qsizetype from)
+{
+    if (from >= text.size())
+        return text.size();
+    const char *begin = text.data() + from;
+    std::size_t left = std::size_t(text.size() - from);
+    // Each search stops where the one before found something: the text is read about once.
+    for (const char c : {'\n', '\r', '\0'}) {
+        if (const void *found = std::memchr(begin, c, left))
+            left = std::size_t(static_cast<const char *>(found) - begin);
+    }
+    return from + qsizetype(left);
+}
+
+qsizetype nextBreak(QStringView text, qsizetype from)
+{
+    for (qsizetype at = from; at < text.size(); ++at) {
+        const char16_t c = text[at].unicode();
+        if (c == u'\n' || c == u'\r' || c == u'\0')
+            return at;
+    }
+    return text.size();
+}
+
 char16_t unitOf(char c)
 {
     return char16_t(static_cast<unsigned char>(c));
@@ -166,8 +207,10 @@ template <typename View, typename Keep, typename Decode>
 void PageLineDecoder::split(View text, Keep keep, Decode decode)
 {
     qsizetype start = 0;
-    for (qsizetype at = 0; at < text.size(); ++at) {
+    for (qsizetype at = nextBreak(text, 0); at < text.size(); at = nextBreak(text, at + 1)) {
         const char16_t c = unitOf(text[at]);
+        if (at > start)
+            m_afterCr = false; // characters came between a CR and this break
         if (c == u'\0') {
             finishLine(decode(text.sliced(start, at - start)));
             m_ended = true; // a NUL character ends the text
@@ -185,6 +228,8 @@ void PageLineDecoder::split(View text, Keep keep, Decode decode)
             start = at + 1;
         }
     }
+    if (start < text.size())
+        m_afterCr = false;
     keep(text.sliced(start));
 }
 

@@ -15,7 +15,6 @@
 #include <QTest>
 #include <QTimer>
 
-
 using namespace Shutterhoard;
 using namespace Shutterhoard::Testing;
 using namespace std::chrono_literals;
@@ -543,6 +542,10 @@ void TestRetrieval::pageDecoding_data()
         << QByteArray("a\n\rb") << QStringList{u"a"_s, QString(), u"b"_s};
     QTest::newRow("CR CR leaves an empty line")
         << QByteArray("a\r\rb") << QStringList{u"a"_s, QString(), u"b"_s};
+    QTest::newRow("CR, a character, LF are two breaks")
+        << QByteArray("a\rb\nc") << QStringList{u"a"_s, u"b"_s, u"c"_s};
+    QTest::newRow("Windows-1252 high bytes among Latin-1 ones")
+        << QByteArray("x\x80y\x9Fz\xA0\xE9") << QStringList{u"x\u20ACy\u0178z\u00A0\u00E9"_s};
     QTest::newRow("final break adds no line") << QByteArray("a\r\n") << QStringList{u"a"_s};
     QTest::newRow("blank lines kept, nothing trimmed")
         << QByteArray(" a \n\n\tb") << QStringList{u" a "_s, QString(), u"\tb"_s};
