@@ -1,7 +1,7 @@
 #include "PhotoSaver.h"
 
-#include "JobSummary.h"
 #include "JobLog.h"
+#include "JobSummary.h"
 #include "JobTexts.h"
 #include "JobView.h"
 #include "OverwriteConsent.h"
@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QTimer>
-#include <QUrl>
 
 #include <algorithm>
 #include <limits>
@@ -53,7 +52,7 @@ bool PhotoSaver::saveAll(const PhotoList &photos, const QString &folder, int tra
     m_next = 0;
     m_ended = false;
     m_savedTargets.clear();
-    m_holds.clear();
+    m_pauses.clear();
     summary.photos = photos.size();
     while (!m_ended) {
         if (m_retrieval.stopRequested()) {
@@ -118,7 +117,7 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::proceed(Photo &photo)
             continue;
         }
         // The photo saving under that name ends first; a host that asked for a pause gets it.
-        if (isClaimed(photo.target, photo) || isHeld(attempt.address))
+        if (isClaimed(photo.target, photo) || m_pauses.isPaused(attempt.address))
             return std::nullopt;
         photo.replacing = m_files.fileExists(photo.target);
         if (const std::optional<Outcome> refused = clearTarget(photo))
@@ -174,8 +173,11 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::afterTransfer(Photo &photo)
     if (m_retrieval.stopRequested())
         return Outcome::EndJob; // whichever attempt Stop cut, it is no failure
     if (PoliteRetrieval::asksToSlowDown(result) && photo.waits < PoliteRetrieval::MaxWaits) {
-        holdHost(attempt.address, PoliteRetrieval::waitSeconds(result, photo.waits++),
-                 attempt.address + QStringLiteral(" (") + describe(result) + u')');
+        // Every new request to the host waits; told once, whichever transfer met the answer.
+        const qint64 seconds = PoliteRetrieval::waitSeconds(result, photo.waits++);
+        if (m_pauses.pause(attempt.address, seconds * m_retrieval.second()))
+            m_retrieval.announceWait(seconds, attempt.address + QStringLiteral(" (") +
+                                                  describe(result) + u')');
         return std::nullopt; // the same attempt once the pause is over
     }
     if (const std::optional<Outcome> ended = afterFailure(photo, result))
@@ -255,13 +257,8 @@ void PhotoSaver::waitForNews()
     pauseOver.setSingleShot(true);
     pauseOver.setTimerType(Qt::PreciseTimer);
     QObject::connect(&pauseOver, &QTimer::timeout, &loop, wake);
-    qint64 soonest = -1;
-    for (const QDeadlineTimer &hold : std::as_const(m_holds)) {
-        if (!hold.hasExpired())
-            soonest = soonest < 0 ? hold.remainingTime() : qMin(soonest, hold.remainingTime());
-    }
-    if (soonest >= 0) {
-        pauseOver.start(int(qMin<qint64>(soonest + 1, std::numeric_limits<int>::max())));
+    if (const std::optional<qint64> soonest = m_pauses.soonestEndMs()) {
+        pauseOver.start(int(qMin<qint64>(*soonest + 1, std::numeric_limits<int>::max())));
         ++sources;
     }
     // Nothing to wait for: a pause ended meanwhile, or Stop came.
@@ -282,26 +279,6 @@ bool PhotoSaver::isClaimed(const QString &target, const Photo &by) const
             return true;
     }
     return false;
-}
-
-bool PhotoSaver::isHeld(const QString &address) const
-{
-    const auto hold = m_holds.constFind(QUrl(address).host());
-    return hold != m_holds.cend() && !hold->hasExpired();
-}
-
-// Every new request to the host waits out the pause; it is told once, whichever transfer met it.
-void PhotoSaver::holdHost(const QString &address, qint64 seconds, const QString &why)
-{
-    const QString host = QUrl(address).host();
-    const QDeadlineTimer until(seconds * m_retrieval.second().count(), Qt::PreciseTimer);
-    QDeadlineTimer &hold = m_holds[host]; // a new one has expired
-    const bool told = !hold.hasExpired();
-    if (told && hold.remainingTime() >= until.remainingTime())
-        return;
-    hold = until;
-    if (!told)
-        m_retrieval.announceWait(seconds, why);
 }
 
 // Nothing more starts, and every transfer under way is cancelled; their part files go with them.

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "HostPauses.h"
 #include "PhotoPlan.h"
 #include "TransferResult.h"
 
-#include <QDeadlineTimer>
-#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -56,8 +55,6 @@ private:
     void record(const Photo &photo, Outcome outcome);
     void waitForNews();
     bool isClaimed(const QString &target, const Photo &by) const;
-    bool isHeld(const QString &address) const;
-    void holdHost(const QString &address, qint64 seconds, const QString &why);
     void endAll();
 
     JobView &m_view;
@@ -70,8 +67,8 @@ private:
     std::list<Photo> m_inFlight; // in list order
     qsizetype m_next = 0;        // the next photo of the list to start
     bool m_ended = false;
-    QSet<QString> m_savedTargets;           // no photo of a job replaces another of the same job
-    QHash<QString, QDeadlineTimer> m_holds; // hosts that asked to slow down, until when
+    QSet<QString> m_savedTargets; // no photo of a job replaces another of the same job
+    HostPauses m_pauses;
 };
 
 } // namespace Shutterhoard

@@ -6,8 +6,6 @@
 #include "PhotoAcceptance.h"
 #include "WebLog.h"
 
-#include <QScopedValueRollback>
-
 #include <algorithm>
 #include <utility>
 
@@ -15,7 +13,6 @@ namespace Shutterhoard {
 
 namespace {
 
-constexpr qint64 MaxDiscardedBytes = 1024 * 1024;
 // Data arrives in many small pieces; reporting each one would repaint the window for each.
 constexpr qint64 DataNoticeIntervalMs = 20;
 constexpr int MaxRedirects = 20;
@@ -140,81 +137,6 @@ TransferResult CurlTransfer::result(TransferEnd end, const QString &detail) cons
     return result;
 }
 
-// libcurl's callbacks only record and store; every report is made from onStep, outside
-// libcurl, so a handler may run the event loop.
-size_t CurlTransfer::onHeader(char *data, size_t size, size_t count, void *transfer)
-{
-    auto *self = static_cast<CurlTransfer *>(transfer);
-    if (self->m_finishing)
-        return 0;
-    Answer &answer = self->m_answer;
-    const QByteArray line = QByteArray(data, qsizetype(size * count)).trimmed();
-    self->m_watchdog.dataArrived();
-    if (line.startsWith("HTTP/")) {
-        answer = Answer{};
-        answer.inHead = true;
-    } else if (line.isEmpty() && answer.inHead) { // not the end of a chunked trailer
-        answer.inHead = false;
-        long status = 0;
-        curl_easy_getinfo(self->m_easy.get(), CURLINFO_RESPONSE_CODE, &status);
-        if (status >= 200) { // interim answers (100 Continue) are not the answer
-            self->m_status = status;
-            answer.accepted = isSuccessStatus(status);
-            answer.headEnded = true;
-        }
-    } else if (answer.inHead) {
-        readHeadLine(answer.head, line);
-    }
-    return size * count;
-}
-
-size_t CurlTransfer::onBody(char *data, size_t size, size_t count, void *transfer)
-{
-    auto *self = static_cast<CurlTransfer *>(transfer);
-    if (self->m_finishing)
-        return 0;
-    const QScopedValueRollback inCallback(self->m_inCallback, true);
-    const auto bytes = qint64(size * count);
-    self->m_watchdog.dataArrived();
-    if (!self->m_answer.accepted) {
-        // The body of a refused or redirected answer is never stored.
-        self->m_discarded += bytes;
-        return self->m_discarded > MaxDiscardedBytes ? 0 : size_t(bytes);
-    }
-    self->m_received += bytes;
-    if (self->m_options.maxBytes >= 0 && self->m_received > self->m_options.maxBytes) {
-        self->finish(TransferEnd::TooLarge);
-        return 0;
-    }
-    if (self->m_options.imageOnly)
-        self->checkPhotoStart(data, bytes);
-    if (self->m_finishing)
-        return 0;
-    return self->store(data, bytes) ? size_t(bytes) : 0;
-}
-
-// The body handler is called from onStep, outside libcurl, so it may take its time.
-bool CurlTransfer::store(const char *data, qint64 bytes)
-{
-    if (!m_target.file) {
-        m_pending.append(data, bytes);
-        return true;
-    }
-    if (m_target.file->write(data, bytes))
-        return true;
-    finish(TransferEnd::WriteFailed, m_target.file->errorString());
-    return false;
-}
-
-void CurlTransfer::deliverPending()
-{
-    if (m_pending.isEmpty() || m_finishing)
-        return;
-    const QByteArray piece = std::exchange(m_pending, QByteArray());
-    if (m_target.onBody && !m_target.onBody(piece))
-        finish(TransferEnd::Cancelled, QStringLiteral("its reader stopped"));
-}
-
 void CurlTransfer::onStep()
 {
     if (m_finishing) {
@@ -286,15 +208,6 @@ void CurlTransfer::onTick()
         return;
     }
     notify(m_lastStage);
-}
-
-void CurlTransfer::checkPhotoStart(const char *data, qint64 bytes)
-{
-    if (m_photoStart.size() >= ImageSignatureBytes)
-        return;
-    m_photoStart.append(data, qMin(bytes, ImageSignatureBytes - m_photoStart.size()));
-    if (m_photoStart.size() == ImageSignatureBytes && !isImageStart(m_photoStart))
-        finish(TransferEnd::NotAPhoto, QStringLiteral("no image file"));
 }
 
 // Also called once the last answer has ended, for the closing report; a cancel then still

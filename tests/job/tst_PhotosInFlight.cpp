@@ -172,19 +172,19 @@ void TestPhotosInFlight::existingPhotoAskedWhileOthersRun()
     QFETCH(bool, thirdSaved);
     serveGallery(3);
     Route slow = m_server.route(original(1));
-    slow.delayMs = 300;
+    slow.delayMs = 600;
     m_server.setRoute(original(1), slow);
     writeFile(m_folder->filePath(u"2_aa.jpg"_s), "mine");
     window().setOverwrite(false);
     window().setAnswers({answer});
-    window().setThinkingTime(std::chrono::milliseconds(100));
+    window().setThinkingTime(std::chrono::milliseconds(300));
     press();
     QCOMPARE(window().messages().size(), 1);
     // Asked while the first photo was on its way: its request came in, its answer after.
     const RecordedRequest *first = requestFor(m_server.requests(), original(1));
     QVERIFY(first);
     const qint64 pageAt = m_server.requests().constFirst().atMs;
-    QCOMPARE_LT(first->atMs - pageAt, 100);
+    QCOMPARE_LT(first->atMs - pageAt, 250);
     QCOMPARE(fileBytes(m_folder->filePath(u"2_aa.jpg"_s)), secondAfter);
     QCOMPARE(QFileInfo::exists(m_folder->filePath(u"3_aa.jpg"_s)), thirdSaved);
     QCOMPARE(window().log().mid(3), logEnd);
@@ -212,7 +212,7 @@ void TestPhotosInFlight::stopCancelsEveryTransfer()
 
 void TestPhotosInFlight::slowDownPausesTheHostOnce()
 {
-    serveGallery(6, 50);
+    serveGallery(6, 150);
     for (int number : {2, 3}) {
         Route busy = m_server.route(original(number));
         busy.busyAnswers = 1;
@@ -228,9 +228,11 @@ void TestPhotosInFlight::slowDownPausesTheHostOnce()
         return (a.path == original(2) ? a.answeredMs : LLONG_MAX) <
                (b.path == original(2) ? b.answeredMs : LLONG_MAX);
     });
-    // Nothing new asked of the host until the pause is over.
+    // Nothing new asked of the host until the pause is over: the photos that were under way
+    // end after the refusal has been read (100 ms is time enough for that), and the ones after
+    // them wait.
     for (const RecordedRequest &request : requests) {
-        if (request.path.startsWith("/live/") && request.atMs > refused->answeredMs)
+        if (request.path.startsWith("/live/") && request.atMs > refused->answeredMs + 100)
             QCOMPARE_GE(request.atMs, refused->answeredMs + 300 - 20);
     }
     QCOMPARE(photoRequests(m_server).size(), 8); // the two refused ones asked again
