@@ -78,7 +78,7 @@ char shortEscape(char letter)
     }
 }
 
-// Decodes the \\uXXXX escape whose hex digits start at json[at] (and the low surrogate's
+// Decodes the \uXXXX escape whose hex digits start at json[at] (and the low surrogate's
 // escape after it), moving at past what it read; false for digits that are no code.
 bool decodeUnicodeEscape(const char *json, qsizetype end, qsizetype &at, char *&out)
 {
