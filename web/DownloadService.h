@@ -6,7 +6,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QUrl>
 
 #include <chrono>
 #include <memory>

@@ -55,25 +55,24 @@ public:
     const TransferResult &lastResult() const { return m_lastResult; }
 
 private:
-    bool readBody(const QString &address, bool privateQuery, const BodyHandler &onBody);
-    // Keeps an exception from a transfer as a failed result.
-    bool keepResult(const std::function<TransferResult()> &transfer);
-
-    DownloadService &m_service;
-    ProgressView &m_view;
-    const StopToken &m_stop;
     struct Flight
     {
         qint64 received = 0;
         qint64 expected = -1;
     };
 
+    bool readBody(const QString &address, bool privateQuery, const BodyHandler &onBody);
+    // Keeps an exception from a transfer as a failed result.
+    bool keepResult(const std::function<TransferResult()> &transfer);
     // Each transfer's own handler: its numbers join the sum until it has ended (landed).
     ProgressHandler tracker(quint64 id);
     void landWhenOver(quint64 id, const PendingTransfer &pending);
     void report(const DownloadProgress &progress, bool &cancel);
     void applyRules(const DownloadProgress &progress, bool &cancel);
 
+    DownloadService &m_service;
+    ProgressView &m_view;
+    const StopToken &m_stop;
     TransferResult m_lastResult;
     std::map<quint64, Flight> m_flights;
     quint64 m_lastId = 0;
