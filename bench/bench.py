@@ -135,7 +135,7 @@ def make_todays_gallery(root: Path, base: str, pages: int, per_page: int, seed: 
     listing each photo's sizes (from 1600 up with secrets of their own); one photo in ten has
     its original withheld. Only the largest listed size of each photo is on disk, so every
     request the model does not direct goes to the placeholder. Photos are 100 KiB to 2 MiB, or
-    photo_bytes each when given."""
+    photo_bytes each when given, or between the two sizes of a photo_bytes pair."""
     rng = random.Random(seed)
     blob = rng.randbytes(2 * MIB)
     live = root / folder_name / "live"
@@ -157,8 +157,9 @@ def make_todays_gallery(root: Path, base: str, pages: int, per_page: int, seed: 
                                        "width": width, "height": width * 2 // 3}}
             largest = list(sizes.values())[-1]["data"]["url"].rsplit("/", 1)[-1]
             photo_urls.append(f"{base}{folder_name}/live/{largest}")
-            (live / largest).write_bytes(b"\xff\xd8\xff\xe0" +
-                                         blob[: photo_bytes or rng.randrange(100 * KIB, 2 * MIB)])
+            low, high = photo_bytes if isinstance(photo_bytes, tuple) else (photo_bytes, photo_bytes)
+            size = rng.randrange(low, high + 1) if low else rng.randrange(100 * KIB, 2 * MIB)
+            (live / largest).write_bytes(b"\xff\xd8\xff\xe0" + blob[:size])
             entries.append({"data": {"_flickrModelRegistry": "photo-models", "id": photo_id,
                                      "secret": secret, "title": "A photo", "sizes": {"data": sizes}},
                             "exportMetaType": "model"})
@@ -293,7 +294,8 @@ def over_a_link(args, work, root: Path, nginx_port: int, photo_bytes: int, name:
                     ("shutterhoard", [str(args.build / "bench" / "job_bench"), base, gallery, str(out)], env),
                     ("curl", ["curl", "-s", "-f", "-K", str(curl_config)], None),
                     # What the link allows four transfers at once, from a tool made for it.
-                    ("curl, 4 at once", ["curl", "-s", "-f", "--parallel", "--parallel-max", "4",
+                    ("curl, 4 at once", ["curl", "-s", "--no-progress-meter", "-f", "--parallel",
+                                         "--parallel-max", "4",
                                          "-K", str(curl_config)], None)):
                 shutil.rmtree(out, ignore_errors=True)
                 out.mkdir(parents=True)
@@ -452,7 +454,11 @@ def main():
             big_page_peaks = big_page_peak(args, work, base, big_page)
             listed = listed_album_calls(args, work, base, listed_album, listed_photos,
                                         work / "nginx" / "api.log")
+            # Photos all of one size finish together, four at a time, and the link idles for a
+            # round trip after each four; real photos differ in size, as the middle row's do.
             links = {"300 KB": over_a_link(args, work, root, port, 300 * 1000, "link300"),
+                     "200 to 400 KB (300 KB on average)":
+                         over_a_link(args, work, root, port, (200 * 1000, 400 * 1000), "linkmix"),
                      "1 MiB": over_a_link(args, work, root, port, MIB, "link1024")}
         stop = subprocess.run([str(args.build / "bench" / "retrieval_bench"), "stop", "20"],
                               check=True, capture_output=True, text=True).stdout.strip()
@@ -516,8 +522,9 @@ def main():
         job = statistics.median(w for w, _, _ in link_rows["shutterhoard"])
         curl_wall = statistics.median(w for w, _, _ in link_rows["curl"])
         link_floor = statistics.median(f for _, _, f in link_rows["shutterhoard"])
-        print(f"    shutterhoard / curl one at a time {job / curl_wall:.2f} (target <= 0.5);"
-              f" / link floor {job / link_floor:.2f} (target <= 1.3)")
+        targets = ("(target <= 0.5)", "(target <= 1.3)") if "300 KB" in size_name else ("", "")
+        print(f"    shutterhoard / curl one at a time {job / curl_wall:.2f} {targets[0]};"
+              f" / link floor {job / link_floor:.2f} {targets[1]}")
         _, photo_requests, _, saved = link_counts["shutterhoard"]
         print(f"    photo requests per saved photo: {photo_requests / max(saved, 1):.2f} "
               f"({photo_requests} requests, {saved} of {link_photos} photos saved)")
