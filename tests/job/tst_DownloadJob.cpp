@@ -1,6 +1,7 @@
 #include "DownloadJob.h"
 #include "DownloadService.h"
 #include "FakeWindow.h"
+#include "JobTestCase.h"
 #include "PhotoFiles.h"
 #include "PhotoHost.h"
 #include "Settings.h"
@@ -51,7 +52,7 @@ constexpr std::chrono::milliseconds WaitSecond{2};
 
 } // namespace
 
-class TestDownloadJob : public QObject
+class TestDownloadJob : public JobTestCase
 {
     Q_OBJECT
 
@@ -105,7 +106,6 @@ private slots:
     void hostilePage();
 
 private:
-    QString site(const QString &path = QString()) const { return m_server.url(u"/"_s + path); }
     QString photo(const QString &name) const { return site(u"live/1234/"_s + name); }
     // The photo host as today's pages name it: protocol-relative.
     QString host() const { return site().mid(int(qstrlen("http:"))).chopped(1); }
@@ -116,27 +116,16 @@ private:
     void serveTwoPhotosFirstSaved(const QByteArray &existing);
     void run(FakeWindow &window, const PhotoFiles &files = PhotoFiles(),
              std::chrono::milliseconds waitSecond = WaitSecond);
-    QString folder() const { return m_folder->path(); }
-
-    TestHttpServer m_server;
-    DownloadService m_service;
-    Settings m_settings;
-    std::unique_ptr<QTemporaryDir> m_folder;
 };
 
 void TestDownloadJob::initTestCase()
 {
-    QVERIFY(m_server.listen());
-    m_settings =
-        Settings{site(), u"https://flickr.com/"_s, QString(), QString(), site(u"services/rest"_s)};
+    QVERIFY(startSite());
 }
 
 void TestDownloadJob::init()
 {
-    m_folder = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_folder->isValid());
-    m_server.clearRoutes();
-    m_server.clearRequests();
+    QVERIFY(startFresh());
 }
 
 QByteArray TestDownloadJob::page(const QStringList &images, const QString &marker) const

@@ -3,6 +3,7 @@
 #include "DownloadService.h"
 #include "FakeApi.h"
 #include "FakeWindow.h"
+#include "JobTestCase.h"
 #include "PhotoFiles.h"
 #include "PhotoHost.h"
 #include "Retrieval.h"
@@ -54,7 +55,7 @@ QStringList methodsOf(const QList<QUrlQuery> &calls)
 
 } // namespace
 
-class TestGalleryListing : public QObject
+class TestGalleryListing : public JobTestCase
 {
     Q_OBJECT
 
@@ -75,37 +76,26 @@ private slots:
     void stopEndsTheListing();
 
 private:
-    QString site(const QString &path = QString()) const { return m_server.url(u"/"_s + path); }
     QString host() const { return site().mid(int(qstrlen("http:"))).chopped(1); }
     // Serves the photos at their sizes and a first page (at path, repeated as its page 2)
     // listing the first pageCount of them.
     void serveGallery(const QString &path, const QString &ogUrl, const QList<SitePhoto> &photos,
                       int pageCount, const QString &key = Key);
     void run(FakeWindow &window, std::chrono::milliseconds waitSecond = WaitSecond);
-    QString folder() const { return m_folder->path(); }
     QStringList savedNames(const QList<SitePhoto> &photos) const;
     int requestsOf(const QString &path) const;
 
-    TestHttpServer m_server;
-    DownloadService m_service;
-    Settings m_settings;
-    std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<FakeApi> m_api;
 };
 
 void TestGalleryListing::initTestCase()
 {
-    QVERIFY(m_server.listen());
-    m_settings =
-        Settings{site(), u"https://flickr.com/"_s, QString(), QString(), site(u"services/rest"_s)};
+    QVERIFY(startSite());
 }
 
 void TestGalleryListing::init()
 {
-    m_folder = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_folder->isValid());
-    m_server.clearRoutes();
-    m_server.clearRequests();
+    QVERIFY(startFresh());
     m_api = std::make_unique<FakeApi>(m_server, site().chopped(1), Key);
     servePhotoHost(m_server);
 }

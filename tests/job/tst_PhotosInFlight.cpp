@@ -1,5 +1,6 @@
 #include "DownloadService.h"
 #include "FakeWindow.h"
+#include "JobTestCase.h"
 #include "PhotoFiles.h"
 #include "PhotoHost.h"
 #include "Settings.h"
@@ -34,7 +35,7 @@ const RecordedRequest *requestFor(const QList<RecordedRequest> &requests, QByteA
 
 // Several photos saved at once: the job as it looks from outside stays that of one photo at a
 // time, only sooner.
-class TestPhotosInFlight : public QObject
+class TestPhotosInFlight : public JobTestCase
 {
     Q_OBJECT
 
@@ -52,7 +53,6 @@ private slots:
     void troubledHostEndsEveryPhotoOnce();
 
 private:
-    QString site(const QString &path = QString()) const { return m_server.url(u"/"_s + path); }
     QString photo(int number) const { return site(u"live/%1_aa_m.jpg"_s.arg(number)); }
     static QByteArray original(int number)
     {
@@ -62,28 +62,18 @@ private:
     void serveGallery(int count, int delayMs = 0);
     FakeWindow &window();
     JobSummary press(std::chrono::milliseconds waitSecond = std::chrono::milliseconds(2));
-    QString folder() const { return m_folder->path(); }
 
-    TestHttpServer m_server;
-    DownloadService m_service;
-    Settings m_settings;
-    std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<FakeWindow> m_window;
 };
 
 void TestPhotosInFlight::initTestCase()
 {
-    QVERIFY(m_server.listen());
-    m_settings =
-        Settings{site(), u"https://flickr.com/"_s, QString(), QString(), site(u"services/rest"_s)};
+    QVERIFY(startSite());
 }
 
 void TestPhotosInFlight::init()
 {
-    m_folder = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_folder->isValid());
-    m_server.clearRoutes();
-    m_server.clearRequests();
+    QVERIFY(startFresh());
     m_window = std::make_unique<FakeWindow>(site(u"photos/someone/"_s), folder());
     m_window->setOnlyCurrentPage(true);
     m_window->setTransfers(Transfers);

@@ -1,0 +1,27 @@
+#include "JobTestCase.h"
+
+namespace Shutterhoard::Testing {
+
+bool JobTestCase::startSite()
+{
+    if (!m_server.listen())
+        return false;
+    m_settings = Settings{site(), QStringLiteral("https://flickr.com/"), QString(), QString(),
+                          site(QStringLiteral("services/rest"))};
+    return true;
+}
+
+bool JobTestCase::startFresh()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    m_server.clearRoutes();
+    m_server.clearRequests();
+    return m_folder->isValid();
+}
+
+QString JobTestCase::site(const QString &path) const
+{
+    return m_server.url(QLatin1Char('/') + path);
+}
+
+} // namespace Shutterhoard::Testing
