@@ -276,7 +276,7 @@ def over_a_link(args, work, root: Path, nginx_port: int, photo_bytes: int, name:
     """The whole job and curl over an emulated link of 40 ms and 100 Mbit/s, on today's page
     shape with photos of photo_bytes, beside two floors: one at a time (its bytes at the link's
     rate plus one round trip a request) and the link's own (its bytes at the link's rate plus
-    one round trip a page, as the walk needs each page before the next)."""
+    one round trip a page read, as the walk needs each page before the next)."""
     with LinkEmulator(nginx_port, LINK_RTT_S, LINK_BITS_PER_S, f"/{name}/live/".encode()) as link:
         base = f"http://127.0.0.1:{link.port}/"
         gallery, pages, photos = make_todays_gallery(root, base, 2, 25, seed=13, folder_name=name,
@@ -302,8 +302,11 @@ def over_a_link(args, work, root: Path, nginx_port: int, photo_bytes: int, name:
                 link.reset_counts()
                 wall = timed(command, environment)[0]
                 at_rate = link.bytes_down / link.rate
+                # The link's floor counts the pages each tool reads: the job's walk reads the
+                # given address, page 1 and the page after the last, curl only the pages.
+                page_reads = link.requests - link.photo_requests
                 rows[tool].append((wall, at_rate + link.requests * LINK_RTT_S,
-                                   at_rate + len(pages) * LINK_RTT_S))
+                                   at_rate + page_reads * LINK_RTT_S))
                 counts[tool] = (link.requests, link.photo_requests, link.bytes_down,
                                 len(list(out.iterdir())))
     return rows, counts, len(photos)
@@ -454,8 +457,7 @@ def main():
             big_page_peaks = big_page_peak(args, work, base, big_page)
             listed = listed_album_calls(args, work, base, listed_album, listed_photos,
                                         work / "nginx" / "api.log")
-            # Photos all of one size finish together, four at a time, and the link idles for a
-            # round trip after each four; real photos differ in size, as the middle row's do.
+            # Real photos differ in size, as the middle row's do.
             links = {"300 KB": over_a_link(args, work, root, port, 300 * 1000, "link300"),
                      "200 to 400 KB (300 KB on average)":
                          over_a_link(args, work, root, port, (200 * 1000, 400 * 1000), "linkmix"),
@@ -509,7 +511,7 @@ def main():
     print(f"\nOver a link of {LINK_RTT_S * 1000:.0f} ms round trip and {LINK_BITS_PER_S / 1e6:.0f} Mbit/s "
           f"shared by all connections (today's page shape, 2 pages x 25 photos)")
     print("  one-at-a-time floor = bytes / rate + requests x round trip; "
-          "link floor = bytes / rate + pages x round trip")
+          "link floor = bytes / rate + pages read x round trip")
     for size_name, (link_rows, link_counts, link_photos) in links.items():
         print(f"  photos of {size_name}:")
         for tool, samples in link_rows.items():

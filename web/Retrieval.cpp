@@ -94,14 +94,6 @@ void Retrieval::applyRules(const DownloadProgress &progress, bool &cancel)
         cancel = true;
 }
 
-void Retrieval::reportProgress(const DownloadProgress &progress, bool &cancel)
-{
-    if (progress.stage == TransferStage::Starting)
-        m_view.transferStarted();
-    m_view.showTransferProgress(progress.received, progress.expected, 1);
-    applyRules(progress, cancel);
-}
-
 bool Retrieval::readPageLines(const QString &address, QStringList &lines)
 {
     // Each piece is decoded as it arrives, between the event loop's turns: the window answers

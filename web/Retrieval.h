@@ -48,9 +48,6 @@ public:
     // the diagnostic log never shows.
     bool readAnswer(const QString &address, QByteArray &bytes);
 
-    // Shows a transfer's progress that the retrieval did not begin, alone.
-    void reportProgress(const DownloadProgress &progress, bool &cancel);
-
     // How the last transfer ended, for the caller that needs the reason.
     const TransferResult &lastResult() const { return m_lastResult; }
 

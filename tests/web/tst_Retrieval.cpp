@@ -394,17 +394,10 @@ void TestRetrieval::redirectIsReportedAndCancelled()
     for (int status : {301, 302, 303, 307, 308}) {
         m_server.clearRequests();
         m_server.redirect("/photo_o.jpg", m_server.url(QStringLiteral("/large.jpg")), status);
-        QList<TransferStage> seen;
         const QString target = m_folder->filePath(QStringLiteral("photo.jpg"));
-        const bool result = m_service
-                                .transfer(m_server.url(QStringLiteral("/photo_o.jpg")), target,
-                                          [&](const DownloadProgress &progress, bool &cancel) {
-                                              seen.append(progress.stage);
-                                              m_retrieval.reportProgress(progress, cancel);
-                                          })
-                                .ok();
-        QVERIFY2(!result, qPrintable(QString::number(status)));
-        QVERIFY(seen.contains(TransferStage::Redirecting));
+        QVERIFY2(!m_retrieval.downloadPhoto(m_server.url(QStringLiteral("/photo_o.jpg")), target),
+                 qPrintable(QString::number(status)));
+        QCOMPARE(m_retrieval.lastResult().end, TransferEnd::Redirected);
         QVERIFY(folderEntries(m_folder->path()).isEmpty());
         QCOMPARE(m_server.requestedPaths(), QList<QByteArray>{"/photo_o.jpg"});
     }
