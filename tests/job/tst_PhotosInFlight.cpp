@@ -262,10 +262,11 @@ void TestPhotosInFlight::troubledHostEndsEveryPhotoOnce()
     Route busy = m_server.route(original(3));
     busy.busyAnswers = 2;
     m_server.setRoute(original(3), busy);
+    // Slow, yet well inside the stall time even on a loaded machine: answered after photo 5.
     Route slow = m_server.route(original(4));
-    slow.delayMs = 300;
+    slow.delayMs = 100;
     m_server.setRoute(original(4), slow);
-    DownloadService quickToGiveUp(std::chrono::milliseconds(300));
+    DownloadService quickToGiveUp(std::chrono::milliseconds(600));
     const PhotoFiles files;
     const JobSummary summary =
         window().press(quickToGiveUp, files, m_settings, std::chrono::milliseconds(2));
