@@ -89,29 +89,71 @@ QString decodeBytes(Encoding encoding, QByteArrayView bytes)
     return decodeWindows1252(bytes.data(), bytes.size());
 }
 
-// Where the next NUL, CR or LF is, from a place on; the text's size when there is none.
-qsizetype nextBreak(QByteArrayView text, qsizetype from)
+// Finds a text's NUL, CR and LF characters in order. Each character's search takes up where
+// its last one ended, so the text is read once for each of the three whatever ends its lines
+// (a search for LF alone would read to the end of a piece on every line of CR-only text).
+class ByteBreaks
 {
-    if (from >= text.size())
-        return text.size();
-    const char *begin = text.data() + from;
-    std::size_t left = std::size_t(text.size() - from);
-    // Each search stops where the one before found something: the text is read about once.
-    for (const char c : {'\n', '\r', '\0'}) {
-        if (const void *found = std::memchr(begin, c, left))
-            left = std::size_t(static_cast<const char *>(found) - begin);
+public:
+    explicit ByteBreaks(QByteArrayView text)
+        : m_text(text)
+    {}
+
+    // Where the next break is, from a place on; the text's size when there is none.
+    qsizetype next(qsizetype from)
+    {
+        static constexpr std::array<char, 3> Breaks = {'\n', '\r', '\0'};
+        qsizetype nearest = m_text.size();
+        for (std::size_t i = 0; i < Breaks.size(); ++i) {
+            if (m_found[i] < from)
+                m_found[i] = find(Breaks[i], from);
+            nearest = qMin(nearest, m_found[i]);
+        }
+        return nearest;
     }
-    return from + qsizetype(left);
+
+private:
+    qsizetype find(char c, qsizetype from) const
+    {
+        if (from >= m_text.size())
+            return m_text.size();
+        const void *found = std::memchr(m_text.data() + from, c, std::size_t(m_text.size() - from));
+        return found ? static_cast<const char *>(found) - m_text.data() : m_text.size();
+    }
+
+    QByteArrayView m_text;
+    std::array<qsizetype, 3> m_found = {-1, -1, -1};
+};
+
+class UnitBreaks
+{
+public:
+    explicit UnitBreaks(QStringView text)
+        : m_text(text)
+    {}
+
+    qsizetype next(qsizetype from) const
+    {
+        for (qsizetype at = from; at < m_text.size(); ++at) {
+            const char16_t c = m_text[at].unicode();
+            if (c == u'\n' || c == u'\r' || c == u'\0')
+                return at;
+        }
+        return m_text.size();
+    }
+
+private:
+    QStringView m_text;
+};
+
+ByteBreaks breaksIn(QByteArrayView text)
+{
+    return ByteBreaks(text);
 }
 
-qsizetype nextBreak(QStringView text, qsizetype from)
+UnitBreaks breaksIn(QStringView text)
 {
-    for (qsizetype at = from; at < text.size(); ++at) {
-        const char16_t c = text[at].unicode();
-        if (c == u'\n' || c == u'\r' || c == u'\0')
-            return at;
-    }
-    return text.size();
+    return UnitBreaks(text);
 }
 
 char16_t unitOf(char c)
@@ -207,7 +249,8 @@ template <typename View, typename Keep, typename Decode>
 void PageLineDecoder::split(View text, Keep keep, Decode decode)
 {
     qsizetype start = 0;
-    for (qsizetype at = nextBreak(text, 0); at < text.size(); at = nextBreak(text, at + 1)) {
+    auto breaks = breaksIn(text);
+    for (qsizetype at = breaks.next(0); at < text.size(); at = breaks.next(at + 1)) {
         const char16_t c = unitOf(text[at]);
         if (at > start)
             m_afterCr = false; // characters came between a CR and this break

@@ -535,6 +535,9 @@ void TestRetrieval::pageDecoding_data()
         << QByteArray("a\n\rb") << QStringList{u"a"_s, QString(), u"b"_s};
     QTest::newRow("CR CR leaves an empty line")
         << QByteArray("a\r\rb") << QStringList{u"a"_s, QString(), u"b"_s};
+    QTest::newRow("lone CRs around an LF")
+        << QByteArray("a\rb\rc\nd\re\r\nf")
+        << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s};
     QTest::newRow("CR, a character, LF are two breaks")
         << QByteArray("a\rb\nc") << QStringList{u"a"_s, u"b"_s, u"c"_s};
     QTest::newRow("Windows-1252 high bytes among Latin-1 ones")
