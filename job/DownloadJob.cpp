@@ -10,7 +10,6 @@
 #include "Settings.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QScopeGuard>
 
 namespace Shutterhoard {
@@ -155,15 +154,10 @@ void DownloadJob::savePhotos()
     m_summary.end = JobSummary::End::Done;
 }
 
-void DownloadJob::inform(const QString &message)
-{
-    m_view.showMessage(message, MessageKind::Information);
-}
-
 // Shows a message that ends the job; false, for the phase to return.
 bool DownloadJob::endWith(const QString &message)
 {
-    inform(message);
+    m_view.showMessage(message, MessageKind::Information);
     m_summary.end = JobSummary::End::Message;
     return false;
 }

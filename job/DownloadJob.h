@@ -8,7 +8,6 @@
 #include "PoliteRetrieval.h"
 #include "RequestCheck.h"
 
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -47,7 +46,6 @@ private:
     // After the first page: the photos it leaves out, through the site's API when it can.
     ApiListing::End listRest(const PageHarvest &firstPage);
     void savePhotos();
-    void inform(const QString &message);
     bool endWith(const QString &message);
     bool stopPressed() const;
 
