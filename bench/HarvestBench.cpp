@@ -122,7 +122,7 @@ int main(int argc, char *argv[])
         qint64 longest = 0;
         const double start = Bench::cpuSeconds();
         sinceCheck.start();
-        harvestPage(lines, GalleryKind::Photostream, pageAddress(1), photos, [&] {
+        harvestPage(lines, false, pageAddress(1), photos, [&] {
             longest = qMax(longest, sinceCheck.restart());
             return true;
         });
@@ -141,7 +141,7 @@ int main(int argc, char *argv[])
             const QByteArray body = todaysPage(page, photosPerPage);
             bytes += body.size();
             const double start = Bench::cpuSeconds();
-            harvestPage(decodePageLines(body), GalleryKind::Photostream, pageAddress(page), photos);
+            harvestPage(decodePageLines(body), false, pageAddress(page), photos);
             seconds += Bench::cpuSeconds() - start;
         }
         std::printf("today's pages (%.2f MB each) of %d pages x %d photos: %lld photos in %.3f "
@@ -156,8 +156,7 @@ int main(int argc, char *argv[])
             gallery.push_back(markerPage(page, photosPerPage));
         const double start = Bench::cpuSeconds();
         for (int page = 1; page <= pages; ++page)
-            harvestPage(gallery[std::size_t(page - 1)], GalleryKind::Photostream, pageAddress(page),
-                        photos);
+            harvestPage(gallery[std::size_t(page - 1)], false, pageAddress(page), photos);
         seconds = Bench::cpuSeconds() - start;
         std::printf("harvest of %d pages x %d photos: %lld addresses in %.3f CPU s\n", pages,
                     photosPerPage, static_cast<long long>(photos.size()), seconds);

@@ -18,8 +18,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// One answer of a listing as the API sends it for an album.
-QByteArray answer(int page, int pages, int perPage)
+// One answer of a listing as the API sends it, in an album's wrapper ("photoset") or in the one
+// of the other kinds ("photos").
+QByteArray answer(int page, int pages, int perPage, const QByteArray &wrapper)
 {
     static const char *const Sizes[][2] = {
         {"sq", "_s"},  {"q", "_q"},   {"t", "_t"}, {"s", "_m"},   {"n", "_n"},   {"w", "_w"},
@@ -48,7 +49,8 @@ QByteArray answer(int page, int pages, int perPage)
         }
         photos += (i ? "," : "") + entry + '}';
     }
-    return "{\"photoset\":{\"id\":\"72157\",\"primary\":\"51000000000\",\"owner\":\"12345678@N00\","
+    return "{\"" + wrapper +
+           "\":{\"id\":\"72157\",\"primary\":\"51000000000\",\"owner\":\"12345678@N00\","
            "\"photo\":[" +
            photos + "],\"page\":" + QByteArray::number(page) +
            ",\"per_page\":" + QByteArray::number(perPage) +
@@ -65,15 +67,16 @@ int main(int argc, char *argv[])
     const QStringList arguments = application.arguments();
     const int answers = arguments.value(1, u"200"_s).toInt();
     const int perPage = arguments.value(2, u"500"_s).toInt();
+    const QByteArray wrapper = arguments.value(3, u"photoset"_s).toLatin1();
     PhotoList photos;
     std::vector<double> costs;
     qint64 bytes = 0;
     for (int page = 1; page <= answers; ++page) {
         // Made just before it is read, so the peak is the listing's, not the bench's.
-        const QByteArray body = answer(page, answers, perPage);
+        const QByteArray body = answer(page, answers, perPage, wrapper);
         bytes += body.size();
         const double start = Bench::cpuSeconds();
-        for (const ListedPhoto &photo : readListingAnswer(body).photos)
+        for (const ListedPhoto &photo : readListingAnswer(body, wrapper).photos)
             photos.offerListed(photo);
         costs.push_back(Bench::cpuSeconds() - start);
     }
@@ -81,9 +84,9 @@ int main(int argc, char *argv[])
     double total = 0;
     for (const double cost : costs)
         total += cost;
-    std::printf("listing of %d answers x %d photos (%.2f MB each): %lld photos in %.3f CPU s, "
-                "%.2f ms an answer (median), %.2f ms (largest), peak %.0f MiB\n",
-                answers, perPage, double(bytes) / answers / 1e6,
+    std::printf("listing of %d answers x %d photos in \"%s\" (%.2f MB each): %lld photos in "
+                "%.3f CPU s, %.2f ms an answer (median), %.2f ms (largest), peak %.0f MiB\n",
+                answers, perPage, wrapper.constData(), double(bytes) / answers / 1e6,
                 static_cast<long long>(photos.size()), total, costs[costs.size() / 2] * 1000,
                 costs.back() * 1000, Bench::peakMiB());
     return photos.size() == qsizetype(answers) * perPage ? 0 : 1;

@@ -471,8 +471,9 @@ def main():
                     [str(args.build / "bench" / "harvest_bench"), str(n), "100"],
                     check=True, capture_output=True, text=True).stdout.strip())
         listing = [subprocess.run(
-            [str(args.build / "bench" / "listing_bench"), "200", str(API_PER_PAGE)],
-            check=True, capture_output=True, text=True).stdout.strip() for _ in range(3)]
+            [str(args.build / "bench" / "listing_bench"), "200", str(API_PER_PAGE), wrapper],
+            check=True, capture_output=True, text=True).stdout.strip()
+            for wrapper in ("photoset", "photos") for _ in range(3)]
         todays_harvest = [subprocess.run(
             [str(args.build / "bench" / "harvest_bench"), "1000", "100", "today"],
             check=True, capture_output=True, text=True).stdout.strip() for _ in range(3)]

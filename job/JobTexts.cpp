@@ -90,6 +90,11 @@ QString waiting(qint64 seconds)
     return QStringLiteral("Waiting %1 seconds: the site asks to slow down.").arg(seconds);
 }
 
+QString album(const QString &title)
+{
+    return QStringLiteral("Album \"%1\"").arg(title);
+}
+
 QString listingPhotos(qint64 first, qint64 last, qint64 total)
 {
     return QStringLiteral("Listing photos %1 to %2 of %3").arg(first).arg(last).arg(total);

@@ -1,5 +1,6 @@
 #include "PhotoFiles.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace Shutterhoard {
@@ -16,6 +17,12 @@ bool PhotoFiles::canReplace(const QString &path) const
     // Replacing renames over the file, which needs a writable folder; a read-only file is
     // respected as the user's wish to keep it.
     return QFileInfo(info.absolutePath()).isWritable() && info.isWritable();
+}
+
+bool PhotoFiles::makeFolder(const QString &path) const
+{
+    QDir().mkdir(path);
+    return QFileInfo(path).isDir();
 }
 
 bool PhotoFiles::isTakenByNonFile(const QString &path) const

@@ -15,6 +15,8 @@ public:
     virtual bool canReplace(const QString &path) const;
     // Whether something that no photo replaces (a folder, a device) stands at path.
     virtual bool isTakenByNonFile(const QString &path) const;
+    // Makes the folder at path unless one stands there; whether one stands there now.
+    virtual bool makeFolder(const QString &path) const;
 };
 
 } // namespace Shutterhoard

@@ -53,7 +53,7 @@ bool PhotoSaver::saveAll(const PhotoList &photos, const QString &folder, int tra
     m_ended = false;
     m_savedTargets.clear();
     m_pauses.clear();
-    summary.photos = photos.size();
+    summary.photos += photos.size();
     while (!m_ended) {
         if (m_retrieval.stopRequested()) {
             endAll();

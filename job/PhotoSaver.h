@@ -36,7 +36,7 @@ public:
     ~PhotoSaver();
     Q_DISABLE_COPY_MOVE(PhotoSaver)
 
-    // Counts into the summary; false when the job ended before the last photo (Stop, Cancel
+    // Adds to the summary's counts; false when the job ended before the last photo (Stop, Cancel
     // to the question, a folder that refuses writing, the program quitting).
     bool saveAll(const PhotoList &photos, const QString &folder, int transfers,
                  JobSummary &summary);

@@ -34,7 +34,14 @@ void PoliteRetrieval::startJob()
 
 bool PoliteRetrieval::readPage(const QString &address, QStringList &lines)
 {
-    return askPolitely(address, [&] { return m_retrieval.readPageLines(address, lines); });
+    return readPage(address, lines, RedirectRule{});
+}
+
+bool PoliteRetrieval::readPage(const QString &address, QStringList &lines,
+                               const RedirectRule &redirects)
+{
+    return askPolitely(address,
+                       [&] { return m_retrieval.readPageLines(address, lines, redirects); });
 }
 
 std::unique_ptr<PendingTransfer> PoliteRetrieval::beginPhoto(const QString &address,

@@ -16,6 +16,7 @@ class JobView;
 class PendingTransfer;
 class Retrieval;
 class StopToken;
+struct RedirectRule;
 
 // The retrieval as the job uses it: a page or a photo that the site answers with "too many
 // requests" (429) or "unavailable" (503) is asked for again at the same address after a wait,
@@ -33,6 +34,7 @@ public:
 
     void startJob();
     bool readPage(const QString &address, QStringList &lines);
+    bool readPage(const QString &address, QStringList &lines, const RedirectRule &redirects);
     std::unique_ptr<PendingTransfer> beginPhoto(const QString &address, const QString &target);
     // An API's answer; its address holds a key, so the log names it as shownAs instead.
     bool readAnswer(const QString &address, QByteArray &bytes, const QString &shownAs);

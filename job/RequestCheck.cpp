@@ -1,5 +1,6 @@
 #include "RequestCheck.h"
 
+#include "GalleryAddress.h"
 #include "JobTexts.h"
 
 #include <QDir>
@@ -32,6 +33,8 @@ namespace {
 QString addressProblem(const QString &address, const Settings &settings)
 {
     const QString &prefix = settings.sitePrefix;
+    if (isShortLink(address, settings))
+        return QString();
     if (address.left(prefix.size()) != prefix)
         return JobTexts::prefixMessage(prefix);
     if (address == prefix + QStringLiteral("photos/...") ||
@@ -53,11 +56,17 @@ QString folderProblem(QString &folder)
 
 } // namespace
 
+bool isShortLink(const QString &address, const Settings &settings)
+{
+    return !settings.shortPrefix.isEmpty() && address.startsWith(settings.shortPrefix) &&
+           address.size() > settings.shortPrefix.size();
+}
+
 RequestCheck checkRequest(JobRequest entered, const Settings &settings)
 {
     RequestCheck check{std::move(entered), QString()};
     JobRequest &request = check.request;
-    request.address = trimControls(request.address);
+    request.address = toSitePrefixForm(trimControls(request.address), settings.sitePrefix);
     request.folder = trimControls(request.folder);
     check.problem = addressProblem(request.address, settings);
     if (check.passed())

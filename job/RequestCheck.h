@@ -24,8 +24,12 @@ struct RequestCheck
     bool passed() const { return problem.isEmpty(); }
 };
 
-// Trims the texts, checks the address and the folder and closes the folder with a separator.
+// Trims the texts, puts the address into the site prefix's form, checks the address and the
+// folder and closes the folder with a separator. A short link passes as it is.
 RequestCheck checkRequest(JobRequest entered, const Settings &settings);
+
+// Whether the address is one of the site's short links, to be followed to the site.
+bool isShortLink(const QString &address, const Settings &settings);
 
 // Removes every character of code 32 or less from both ends.
 QString trimControls(const QString &text);

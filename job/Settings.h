@@ -12,6 +12,7 @@ struct Settings
     QString homepageUrl;     // opened by the homepage link
     QString homepageCaption; // the homepage link's text
     QString apiEndpoint;     // where every call of the site's API goes, never a page's word
+    QString shortPrefix;     // the site's short links start with it; empty: none are taken
 
     static Settings fromBuild();
 };

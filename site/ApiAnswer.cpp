@@ -1,8 +1,6 @@
 #include "ApiAnswer.h"
 
-#include "GalleryIdentity.h"
-#include "GoOnAsker.h"
-#include "JsonCursor.h"
+#include "ApiEnvelope.h"
 #include "PhotoAddress.h"
 
 #include <array>
@@ -15,8 +13,6 @@ namespace {
 // The size keys of the API's extras, as the page's model names them too.
 constexpr std::array<QByteArrayView, 18> SizeKeys = {
     "sq", "q", "t", "s", "n", "w", "m", "z", "c", "l", "h", "k", "3k", "4k", "f", "5k", "6k", "o"};
-constexpr double LargestCount = 1e15;
-constexpr QByteArrayView Callback = "jsonFlickrApi(";
 
 // The size a member of a photo entry belongs to, and which of its fields it is.
 struct SizeField
@@ -59,15 +55,6 @@ SizeField sizeFieldOf(QByteArrayView key)
     return found;
 }
 
-// A count of the answer: a whole, bounded number, or nothing.
-std::optional<qint64> countOf(const QJsonValue &value)
-{
-    const std::optional<double> number = listedNumber(value);
-    if (!number || *number < -LargestCount || *number > LargestCount)
-        return std::nullopt;
-    return qint64(*number);
-}
-
 std::optional<ListedPhoto> readPhoto(JsonCursor &json)
 {
     QJsonValue id;
@@ -105,19 +92,16 @@ std::optional<ListedPhoto> readPhoto(JsonCursor &json)
     return listedPhoto(photoId, secret, std::move(offered));
 }
 
+// A listing's members: its paging and its photos.
 struct Listing
 {
     bool photosListed = false; // "photo" was an array
-    QJsonValue page;
-    QJsonValue pages;
-    QJsonValue perPage;
-    QJsonValue total;
+    Paging paging;
     QList<ListedPhoto> photos;
 };
 
-Listing readListing(JsonCursor &json, GoOnAsker &asker)
+void readListing(JsonCursor &json, GoOnAsker &asker, Listing &listing)
 {
-    Listing listing;
     json.enterObject();
     QByteArrayView key;
     while (json.nextMember(key)) {
@@ -133,103 +117,10 @@ Listing readListing(JsonCursor &json, GoOnAsker &asker)
         } else if (key == "photo") {
             listing.photosListed = false;
             json.skipValue();
-        } else if (key == "page") {
-            listing.page = json.readValue();
-        } else if (key == "pages") {
-            listing.pages = json.readValue();
-        } else if (key == "perpage") {
-            listing.perPage = json.readValue();
-        } else if (key == "total") {
-            listing.total = json.readValue();
-        } else {
+        } else if (!listing.paging.take(key, json)) {
             json.skipValue();
         }
     }
-    return listing;
-}
-
-// Everything an answer of any method may hold.
-struct Answer
-{
-    QJsonValue stat;
-    QJsonValue code;
-    QJsonValue message;
-    std::optional<Listing> photoset;
-    std::optional<Listing> photos;
-    QJsonValue userId;
-};
-
-void readUser(JsonCursor &json, Answer &answer)
-{
-    json.enterObject();
-    QByteArrayView key;
-    while (json.nextMember(key)) {
-        if (key == "id")
-            answer.userId = json.readValue();
-        else
-            json.skipValue();
-    }
-}
-
-// The answer's members, also when the site wrapped it in its callback; with its stat.
-ApiAnswer readAnswer(QByteArrayView bytes, Answer &answer, GoOnAsker &asker)
-{
-    bytes = bytes.trimmed();
-    if (bytes.startsWith(Callback)) {
-        bytes = bytes.sliced(Callback.size());
-        if (bytes.endsWith(';'))
-            bytes.chop(1);
-        if (bytes.endsWith(')'))
-            bytes.chop(1);
-    }
-    ApiAnswer read;
-    JsonCursor json(bytes);
-    if (!json.isObjectNext()) {
-        read.reason = QStringLiteral("not a JSON object");
-        return read;
-    }
-    json.enterObject();
-    QByteArrayView key;
-    while (json.nextMember(key)) {
-        if (key == "stat")
-            answer.stat = json.readValue();
-        else if (key == "code")
-            answer.code = json.readValue();
-        else if (key == "message")
-            answer.message = json.readValue();
-        else if ((key == "photoset" || key == "photos") && json.isObjectNext())
-            (key == "photoset" ? answer.photoset : answer.photos) = readListing(json, asker);
-        else if (key == "user" && json.isObjectNext())
-            readUser(json, answer);
-        else
-            json.skipValue();
-    }
-    if (asker.stopped()) {
-        read.reason = QStringLiteral("stopped while it was read");
-        return read;
-    }
-    if (!json.endsWell()) {
-        read.reason = QStringLiteral("not a JSON object");
-        return read;
-    }
-    const QString stat = answer.stat.toString();
-    if (stat == u"ok") {
-        read.stat = ApiAnswer::Stat::Ok;
-    } else if (stat == u"fail") {
-        read.stat = ApiAnswer::Stat::Fail;
-        read.code = int(qBound(-1.0, listedNumber(answer.code).value_or(-1), 1e6));
-        read.reason = answer.message.toString().left(200);
-    } else {
-        read.reason = QStringLiteral("no stat");
-    }
-    return read;
-}
-
-ApiAnswer unreadable(ApiAnswer answer, const QString &reason)
-{
-    answer.stat = ApiAnswer::Stat::Unreadable;
-    answer.reason = reason;
-    return answer;
 }
 
 } // namespace
@@ -243,42 +134,21 @@ QString apiListingExtras()
         .join(u',');
 }
 
-ApiAnswer readListingAnswer(QByteArrayView bytes, const std::function<bool()> &goOn)
+ApiAnswer readListingAnswer(QByteArrayView bytes, QByteArrayView wrapper,
+                            const std::function<bool()> &goOn)
 {
-    Answer members;
     GoOnAsker asker(goOn);
-    ApiAnswer answer = readAnswer(bytes, members, asker);
+    std::optional<Listing> listing;
+    ApiAnswer answer = readEnvelope(
+        bytes, wrapper, [&](JsonCursor &json) { readListing(json, asker, listing.emplace()); },
+        asker);
     if (answer.stat != ApiAnswer::Stat::Ok)
         return answer;
-    std::optional<Listing> &listing = members.photoset ? members.photoset : members.photos;
     if (!listing || !listing->photosListed)
         return unreadable(answer, QStringLiteral("no list of photos"));
-    const std::optional<qint64> page = countOf(listing->page);
-    const std::optional<qint64> pages = countOf(listing->pages);
-    const std::optional<qint64> total = countOf(listing->total);
-    if (!page || !pages || !total || *total < 0)
+    if (!listing->paging.into(answer))
         return unreadable(answer, QStringLiteral("no page, pages or total"));
-    answer.page = *page;
-    answer.pages = *pages;
-    answer.total = *total;
-    const std::optional<qint64> perPage = countOf(listing->perPage);
-    if (perPage && *perPage >= 1 && *perPage <= 500)
-        answer.perPage = *perPage;
     answer.photos = std::move(listing->photos);
-    return answer;
-}
-
-ApiAnswer readLookupAnswer(QByteArrayView bytes)
-{
-    Answer members;
-    GoOnAsker asker(nullptr);
-    ApiAnswer answer = readAnswer(bytes, members, asker);
-    if (answer.stat != ApiAnswer::Stat::Ok)
-        return answer;
-    const QString nsid = members.userId.toString();
-    if (!isNsid(nsid))
-        return unreadable(answer, QStringLiteral("no member's NSID"));
-    answer.nsid = nsid;
     return answer;
 }
 

@@ -10,6 +10,13 @@
 
 namespace Shutterhoard {
 
+// An album of a member's list of albums.
+struct ListedAlbum
+{
+    QString id;    // digits
+    QString title; // as the site gives it; may be empty or anything at all
+};
+
 // One answer of the site's REST API, read as outside input: whatever its shape, it is either a
 // success with bounded values, the site's own failure, or unreadable.
 struct ApiAnswer
@@ -29,20 +36,35 @@ struct ApiAnswer
     qint64 perPage = 0; // 0 when the answer gives none in 1 to 500
     qint64 total = 0;
     QList<ListedPhoto> photos; // in the answer's order, each with its sizes, largest first
+    QList<ListedAlbum> albums; // a list of albums, in the answer's order
 
-    QString nsid; // the member a lookup found
+    QString id; // what a lookup found
 };
 
 // The extras a listing asks for: every size's address and pixels, the original's format, the
 // kind of media.
 QString apiListingExtras();
 
-// An answer of a listing method ({"photoset"|"photos": {"page", "pages", "total", "photo":
-// [...]}}). A long answer asks goOn every few dozen milliseconds; when it says no, the answer is
-// unreadable.
-ApiAnswer readListingAnswer(QByteArrayView bytes, const std::function<bool()> &goOn = {});
+// An answer of a listing method: {"<wrapper>": {"page", "pages", "total", "photo": [...]}},
+// the wrapper its method answers in ("photoset", "photos"). A long answer asks goOn every few
+// dozen milliseconds; when it says no, the answer is unreadable.
+ApiAnswer readListingAnswer(QByteArrayView bytes, QByteArrayView wrapper,
+                            const std::function<bool()> &goOn = {});
 
-// An answer of flickr.urls.lookupUser ({"user": {"id": "<NSID>"}}).
-ApiAnswer readLookupAnswer(QByteArrayView bytes);
+// An answer of flickr.photosets.getList: {"photosets": {"page", "pages", "total", "photoset":
+// [{"id", "title": {"_content"}}, ...]}}; albums whose id is no number are left out.
+ApiAnswer readAlbumListAnswer(QByteArrayView bytes);
+
+// What a lookup of the site's addresses finds.
+enum class Lookup {
+    Member,  // flickr.urls.lookupUser: {"user": {"id": "<NSID>"}}
+    Group,   // flickr.urls.lookupGroup: {"group": {"id": "<NSID>"}}
+    Gallery, // flickr.urls.lookupGallery: {"gallery": {"id": "<owner part>-<id>"}}
+};
+ApiAnswer readLookupAnswer(QByteArrayView bytes, Lookup lookup = Lookup::Member);
+
+// An answer of flickr.photos.getSizes ({"sizes": {"size": [{"label", "width", "height",
+// "source", "media"}]}}) as the one photo of that id, named as its listing would name it.
+ApiAnswer readSizesAnswer(QByteArrayView bytes, const QString &photoId);
 
 } // namespace Shutterhoard

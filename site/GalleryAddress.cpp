@@ -30,25 +30,28 @@ QString ogUrlValue(const QString &line)
 
 } // namespace
 
-GalleryKind galleryKind(const QString &address, const QString &sitePrefix)
+bool isTagListing(const QString &address)
 {
-    if (address.contains(TagPart))
-        return GalleryKind::Tags;
-    if (!address.startsWith(sitePrefix))
-        return GalleryKind::Other;
-    const QString path = address.mid(sitePrefix.size()).section(u'?', 0, 0);
-    const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
-    if (parts.size() < 2 || parts[0] != u"photos" || parts[1] == u"tags")
-        return GalleryKind::Other;
-    const QStringView rest = parts.size() > 2 ? QStringView(parts[2]) : QStringView();
-    if ((rest == u"albums" || rest == u"sets") && parts.size() > 3 &&
-        std::all_of(parts[3].begin(), parts[3].end(), isAsciiDigit))
-        return GalleryKind::Album;
-    if (rest == u"favorites")
-        return GalleryKind::Favourites;
-    if (rest.isEmpty() || isPageSegment(rest))
-        return GalleryKind::Photostream;
-    return GalleryKind::Other;
+    return address.contains(TagPart);
+}
+
+QString toSitePrefixForm(const QString &address, const QString &sitePrefix)
+{
+    const qsizetype schemeEnd = sitePrefix.indexOf(u"://");
+    if (schemeEnd < 0 || !sitePrefix.endsWith(u'/'))
+        return address;
+    const QString host = sitePrefix.mid(schemeEnd + 3).chopped(1);
+    const QString bare = host.startsWith(u"www.") ? host.mid(4) : host;
+    const QStringList hosts{QStringLiteral("www.") + bare, bare, QStringLiteral("m.") + bare,
+                            QStringLiteral("secure.") + bare};
+    for (const QString &scheme : {QStringLiteral("https"), QStringLiteral("http")}) {
+        for (const QString &form : hosts) {
+            const QString prefix = scheme + QStringLiteral("://") + form + u'/';
+            if (prefix != sitePrefix && address.startsWith(prefix))
+                return sitePrefix + address.mid(prefix.size());
+        }
+    }
+    return address;
 }
 
 bool isPageSegment(QStringView part)

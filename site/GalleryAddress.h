@@ -6,18 +6,14 @@
 
 namespace Shutterhoard {
 
-// What a gallery lists. Any address with "/tags/" in it is a tag listing, whose pages mark
-// their photos apart and whose first page is cut from the address instead of read off the page.
-enum class GalleryKind {
-    Other, // a curated gallery, a group's pool: pages only
-    Photostream,
-    Album,
-    Favourites,
-    Tags,
-};
+// Any address with "/tags/" in it is a tag listing, whose pages mark their photos apart and
+// whose first page is cut from the address instead of read off the page.
+bool isTagListing(const QString &address);
 
-// The kind an address asks for, from its path after the site prefix.
-GalleryKind galleryKind(const QString &address, const QString &sitePrefix);
+// The address in the site prefix's form when it names the site's host in another of its forms:
+// without "www.", with "m." or "secure." in its place, or over the other of http and https.
+// Letter case is never changed: an address in no known form is given back as it is.
+QString toSitePrefixForm(const QString &address, const QString &sitePrefix);
 
 // Whether a path part is the "pageN" of a gallery's later page.
 bool isPageSegment(QStringView part);

@@ -1,5 +1,6 @@
 #include "GalleryIdentity.h"
 
+#include "GalleryAddress.h"
 #include "PhotoAddress.h"
 
 #include <QUrl>
@@ -12,6 +13,7 @@ namespace {
 
 constexpr QStringView SiteKeyMarker = u"root.YUI_config.flickr.api.site_key";
 constexpr qsizetype SiteKeyLength = 32;
+constexpr qsizetype MaxIdDigits = 30;
 
 qsizetype skipBlanks(QStringView line, qsizetype at)
 {
@@ -37,33 +39,73 @@ QString assignedKey(QStringView line, qsizetype marker)
     return key.toString();
 }
 
+bool isId(QStringView part)
+{
+    return !part.isEmpty() && part.size() <= MaxIdDigits &&
+           std::all_of(part.begin(), part.end(), isAsciiDigit);
+}
+
+// Puts the part into the field its placeholder names; false when the part does not fit.
+bool takePart(QStringView placeholder, const QString &part, GalleryIdentity &gallery)
+{
+    if (placeholder == u"{member}") {
+        gallery.member = part;
+        return part != u"tags";
+    }
+    if (placeholder == u"{tag}") {
+        gallery.tag = QUrl::fromPercentEncoding(part.toUtf8());
+        return !gallery.tag.isEmpty();
+    }
+    if (placeholder == u"{group}") {
+        gallery.group = part;
+        return true;
+    }
+    QString *id = placeholder == u"{album}"     ? &gallery.albumId
+                  : placeholder == u"{gallery}" ? &gallery.galleryId
+                  : placeholder == u"{photo}"   ? &gallery.photoId
+                                                : nullptr;
+    if (!id)
+        return part == placeholder; // a literal part
+    *id = part;
+    return isId(part);
+}
+
+bool fits(const GalleryKindRule &rule, QStringView pattern, const QStringList &parts,
+          GalleryIdentity &gallery)
+{
+    const QList<QStringView> placeholders = pattern.split(u'/');
+    if (pattern.isEmpty() || parts.size() < placeholders.size())
+        return false;
+    gallery = GalleryIdentity{};
+    gallery.kind = rule.kind;
+    for (qsizetype i = 0; i < placeholders.size(); ++i) {
+        if (!takePart(placeholders[i], parts[i], gallery))
+            return false;
+    }
+    const qsizetype rest = parts.size() - placeholders.size();
+    return rest == 0 || rule.pageAnyTail || (rest == 1 && isPageSegment(parts.last()));
+}
+
 } // namespace
 
-GalleryIdentity identifyGallery(const QString &galleryAddress, const QString &sitePrefix,
-                                GalleryKind asked)
+GalleryIdentity identifyGallery(const QString &address, const QString &sitePrefix)
 {
-    if (!galleryAddress.startsWith(sitePrefix))
+    if (!address.startsWith(sitePrefix))
         return {};
-    const QStringList parts =
-        galleryAddress.mid(sitePrefix.size()).section(u'?', 0, 0).split(u'/', Qt::SkipEmptyParts);
-    if (parts.size() < 2 || parts[0] != u"photos" || parts[1] == u"tags")
-        return {};
-    GalleryIdentity gallery;
-    gallery.member = parts[1];
-    if (asked == GalleryKind::Tags) {
-        if (parts.size() > 3 && parts[2] == u"tags") {
-            gallery.kind = GalleryKind::Tags;
-            gallery.tag = QUrl::fromPercentEncoding(parts[3].toUtf8());
-        }
-    } else if (const GalleryKind kind = galleryKind(galleryAddress, sitePrefix);
-               kind != GalleryKind::Tags) { // a page's own address cannot make a tag listing
-        gallery.kind = kind;
-        if (kind == GalleryKind::Album)
-            gallery.albumId = parts[3];
+    QStringView path = QStringView(address).mid(sitePrefix.size());
+    for (const char16_t end : {u'?', u'#'}) {
+        if (const qsizetype at = path.indexOf(end); at >= 0)
+            path = path.left(at);
     }
-    if (gallery.kind == GalleryKind::Other)
-        return {};
-    return gallery;
+    const QStringList parts = path.toString().split(u'/', Qt::SkipEmptyParts);
+    for (const GalleryKindRule &rule : galleryKindRules()) {
+        for (const QStringView pattern : rule.patterns) {
+            GalleryIdentity gallery;
+            if (fits(rule, pattern, parts, gallery))
+                return gallery;
+        }
+    }
+    return {};
 }
 
 bool isNsid(QStringView text)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GalleryAddress.h"
+#include "GalleryKinds.h"
 
 #include <QString>
 #include <QStringList>
@@ -8,21 +8,25 @@
 
 namespace Shutterhoard {
 
-// What the site's API needs to list a gallery, read off the gallery's address.
+// A gallery as its address names it: its kind's row, and what the address carries.
 struct GalleryIdentity
 {
-    GalleryKind kind = GalleryKind::Other; // Other: nothing the API lists as a whole
-    QString member; // as the address names the member: a path alias or an NSID
-    QString albumId;
-    QString tag; // decoded
+    GalleryKind kind = GalleryKind::Other;
+    QString member;    // as the address names the member: a path alias or an NSID
+    QString albumId;   // digits
+    QString galleryId; // digits
+    QString group;     // a group's path alias or NSID
+    QString tag;       // decoded
+    QString photoId;   // digits
+
+    const GalleryKindRule &rule() const { return ruleOf(kind); }
 };
 
-// The gallery behind an address "<site prefix>photos/<member>/...", with a closing "/"; a
-// member's tag only when the entered address asked for a tag listing.
-GalleryIdentity identifyGallery(const QString &galleryAddress, const QString &sitePrefix,
-                                GalleryKind asked);
+// The gallery behind an address "<site prefix>..." by the first row whose pattern fits its path;
+// Other when none does.
+GalleryIdentity identifyGallery(const QString &address, const QString &sitePrefix);
 
-// Whether the text is a member's NSID as the API takes it: digits, "@N", two digits.
+// Whether the text is an NSID as the API takes it: digits, "@N", two digits.
 bool isNsid(QStringView text);
 
 // The page's site key (root.YUI_config.flickr.api.site_key = "<32 hex digits>";); empty when

@@ -25,9 +25,10 @@ struct ObjectFacts
     QJsonValue nsid;
     QJsonValue ownerNsid;
     QJsonValue photoCount;
+    QJsonValue ownTotalItems;
+    QString registry;      // the registry whose entry the object is
     bool hasSizes = false; // "sizes": {"data": {...}}
     QList<ListedSize> sizes;
-    bool hasPageList = false; // a member "...PageList": {"data": {...}}
     QJsonValue totalItems;
     QJsonValue fetchedEnd;
 };
@@ -51,7 +52,7 @@ public:
     {
         if (!m_json.isObjectNext())
             return false;
-        walkObject();
+        walkObject({}, {});
         return !m_stopped && m_json.endsWell();
     }
 
@@ -59,7 +60,7 @@ private:
     void walkValue()
     {
         if (m_json.isObjectNext()) {
-            walkObject();
+            walkObject({}, {});
         } else if (m_json.isArrayNext()) {
             m_json.enterArray();
             while (!m_stopped && m_json.nextItem())
@@ -79,16 +80,27 @@ private:
         return m_json.readValue();
     }
 
-    void walkObject()
+    // itemOf: the object is an item of that registry's array, and its "data" the entry;
+    // entryOf: the object is an entry of that registry.
+    void walkObject(QByteArrayView itemOf, QByteArrayView entryOf)
     {
         if (!goesOn())
             return;
         ObjectFacts facts;
+        facts.registry = QString::fromUtf8(entryOf);
         const qsizetype photosBefore = m_model.photos.size();
         m_json.enterObject();
         QByteArrayView key;
         while (!m_stopped && m_json.nextMember(key)) {
-            if (key == "id")
+            if (key.endsWith("-models") && m_json.isArrayNext())
+                walkRegistry(key);
+            else if (key == "data" && !itemOf.isEmpty() && m_json.isObjectNext())
+                walkObject({}, itemOf);
+            else if (key == "_flickrModelRegistry")
+                facts.registry = scalar().toString().left(64);
+            else if (key == "totalItems")
+                facts.ownTotalItems = scalar();
+            else if (key == "id")
                 facts.id = scalar();
             else if (key == "secret")
                 facts.secret = scalar();
@@ -111,6 +123,17 @@ private:
         if (facts.hasSizes && takePhoto(facts, photosBefore))
             return;
         takeCount(facts);
+    }
+
+    void walkRegistry(QByteArrayView registry)
+    {
+        m_json.enterArray();
+        while (!m_stopped && m_json.nextItem()) {
+            if (m_json.isObjectNext())
+                walkObject(registry, {});
+            else
+                walkValue();
+        }
     }
 
     // The model wraps entries as {"data": {...}}: each member of the data object goes to take,
@@ -180,7 +203,7 @@ private:
     // An album's list gives its totalItems and whether it was fetched to its end.
     void walkPageList(ObjectFacts &facts)
     {
-        facts.hasPageList |= walkDataOf([&](QByteArrayView key) {
+        walkDataOf([&](QByteArrayView key) {
             if (key == "totalItems")
                 facts.totalItems = scalar();
             else if (key == "fetchedEnd")
@@ -217,17 +240,24 @@ private:
         }
     }
 
-    // The list's totalItems, else its owner's photoCount.
+    // The first count of a registry's entries: its own totalItems, its list's, its photoCount.
     void takeCount(const ObjectFacts &facts)
     {
-        if (!facts.hasPageList || m_model.galleryPhotoCount >= 0)
+        if (facts.registry.isEmpty() || m_model.counts.contains(facts.registry))
             return;
-        const std::optional<double> total = listedNumber(facts.totalItems);
-        const std::optional<double> count = total ? total : listedNumber(facts.photoCount);
-        if (count && *count >= 0 && *count < 1e15)
-            m_model.galleryPhotoCount = qint64(*count);
+        ModelEntryCount entry;
+        for (const QJsonValue &value : {facts.ownTotalItems, facts.totalItems, facts.photoCount}) {
+            const std::optional<double> count = listedNumber(value);
+            if (count && *count >= 0 && *count <= double(MaxModelCount) &&
+                *count == double(qint64(*count))) {
+                entry.count = qint64(*count);
+                break;
+            }
+        }
         if (facts.fetchedEnd.isBool())
-            m_model.listedToEnd = facts.fetchedEnd.toBool();
+            entry.listedToEnd = facts.fetchedEnd.toBool();
+        if (entry.count >= 0 || entry.listedToEnd)
+            m_model.counts.insert(facts.registry, entry);
     }
 
     // A long model lets the window's messages through every few dozen milliseconds.

@@ -13,12 +13,21 @@
 
 namespace Shutterhoard {
 
+// What one entry of a registry of the model ("set-models", "gallery-models", ...) counts.
+struct ModelEntryCount
+{
+    qint64 count = -1;               // a whole number from 0 to MaxModelCount, or -1
+    std::optional<bool> listedToEnd; // whether its list on the page was fetched to its end
+};
+inline constexpr qint64 MaxModelCount = 1000000000;
+
 // What a page's own model (the "modelExport: {...}," line) says of its photos.
 struct PageModel
 {
-    QList<ListedPhoto> photos;       // in the order they first appear in the model's text
-    qint64 galleryPhotoCount = -1;   // the whole gallery's count when the model gives it
-    std::optional<bool> listedToEnd; // whether the page's list holds the whole gallery
+    QList<ListedPhoto> photos; // in the order they first appear in the model's text
+    // The first entry of each registry that counts anything, by the registry's name: a page
+    // holds its neighbours' counts beside its own gallery's.
+    QHash<QString, ModelEntryCount> counts;
     // Members' NSIDs by their path alias (case folded), as the model's entries pair them.
     QHash<QString, QString> memberNsids;
 };

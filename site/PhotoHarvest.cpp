@@ -15,9 +15,9 @@ constexpr QStringView TodaysThumbnailEnding = u"_w.jpg";
 
 } // namespace
 
-QStringView photoMarker(GalleryKind kind)
+QStringView photoMarker(bool tagListing)
 {
-    return kind == GalleryKind::Tags ? TagMarker : OwnerMarker;
+    return tagListing ? TagMarker : OwnerMarker;
 }
 
 QString normalizePhotoSize(QString address)
@@ -66,12 +66,12 @@ bool harvestLine(QStringView line, QStringView marker, const QUrl &page, PhotoLi
     return added;
 }
 
-PageHarvest harvestPage(const QStringList &lines, GalleryKind kind, const QString &pageAddress,
+PageHarvest harvestPage(const QStringList &lines, bool tagListing, const QString &pageAddress,
                         PhotoList &photos, const std::function<bool()> &goOn)
 {
     GoOnAsker asker(goOn);
     const std::function<bool()> goesOn = [&asker] { return asker.goesOn(); };
-    const QStringView marker = photoMarker(kind);
+    const QStringView marker = photoMarker(tagListing);
     const QUrl page(pageAddress);
     PageHarvest harvest;
     bool markerLines = false;
@@ -99,10 +99,10 @@ PageHarvest harvestPage(const QStringList &lines, GalleryKind kind, const QStrin
         }
         harvest.inModel += model->photos.size();
         modelPhotos |= !model->photos.isEmpty();
-        if (harvest.galleryPhotoCount < 0)
-            harvest.galleryPhotoCount = model->galleryPhotoCount;
-        if (!harvest.listedToEnd)
-            harvest.listedToEnd = model->listedToEnd;
+        for (auto count = model->counts.cbegin(); count != model->counts.cend(); ++count) {
+            if (!harvest.counts.contains(count.key())) // the first entry of a registry counts
+                harvest.counts.insert(count.key(), count.value());
+        }
         if (harvest.memberNsids.isEmpty())
             harvest.memberNsids = model->memberNsids;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GalleryAddress.h"
+#include "PageModel.h"
 #include "PhotoAddress.h"
 #include "PhotoList.h"
 #include "PhotoSizes.h"
@@ -17,8 +17,8 @@
 
 namespace Shutterhoard {
 
-// What marks a photo on a page of the kind: a tag listing marks its photos apart.
-QStringView photoMarker(GalleryKind kind);
+// What marks a photo on a page: a tag listing marks its photos apart.
+QStringView photoMarker(bool tagListing);
 
 // Rewrites the first "_<code>.jpg" of each size code, in index order, to "_o.jpg"; an address
 // that names a photo file as the photo host writes it also loses its query and today's "_w".
@@ -30,9 +30,8 @@ bool harvestLine(QStringView line, QStringView marker, const QUrl &page, PhotoLi
 struct PageHarvest
 {
     bool addedPhotos = false;
-    qint64 galleryPhotoCount = -1;       // from the page's model, when it gives one
-    std::optional<bool> listedToEnd;     // whether the model's list holds the whole gallery
-    QHash<QString, QString> memberNsids; // NSIDs by path alias (case folded), from the model
+    QHash<QString, ModelEntryCount> counts; // by registry, from the page's model
+    QHash<QString, QString> memberNsids;    // NSIDs by path alias (case folded), from the model
     // New photos from each source, and the photos the model and the thumbnails named.
     qsizetype newFromMarkers = 0;
     qsizetype newFromModel = 0;
@@ -44,7 +43,7 @@ struct PageHarvest
 // Harvests the marker lines and the page's model; a page with neither gives its thumbnails.
 // A long page asks goOn every few dozen milliseconds, which may let the window's messages
 // through; when it says no, the harvest ends there.
-PageHarvest harvestPage(const QStringList &lines, GalleryKind kind, const QString &pageAddress,
+PageHarvest harvestPage(const QStringList &lines, bool tagListing, const QString &pageAddress,
                         PhotoList &photos, const std::function<bool()> &goOn = {});
 
 } // namespace Shutterhoard

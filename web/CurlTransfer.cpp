@@ -15,7 +15,6 @@ namespace {
 
 // Data arrives in many small pieces; reporting each one would repaint the window for each.
 constexpr qint64 DataNoticeIntervalMs = 20;
-constexpr int MaxRedirects = 20;
 
 } // namespace
 
@@ -85,7 +84,7 @@ void CurlTransfer::answerEnded()
     endRequest();
     if (m_redirectTarget.isEmpty()) {
         conclude();
-    } else if (++m_redirects > MaxRedirects) {
+    } else if (++m_redirects > m_options.maxRedirects) {
         finish(TransferEnd::TooManyRedirects);
     } else {
         fetch(std::exchange(m_redirectTarget, QUrl()));
@@ -129,7 +128,7 @@ TransferResult CurlTransfer::complete()
 
 TransferResult CurlTransfer::result(TransferEnd end, const QString &detail) const
 {
-    TransferResult result{end, m_status, detail, std::nullopt, false};
+    TransferResult result{end, m_status, detail, std::nullopt, false, m_requested};
     if (end == TransferEnd::Refused)
         result.retryAfterSeconds = m_answer.retryAfterSeconds;
     if (end == TransferEnd::WriteFailed)
@@ -186,7 +185,7 @@ void CurlTransfer::onAnswer()
     const QUrl target = QUrl::fromEncoded(location);
     qCDebug(webLog).noquote() << "redirect" << m_status << "to"
                               << loggedAddress(target, m_options.privateQuery);
-    notify(TransferStage::Redirecting);
+    notify(TransferStage::Redirecting, target);
     if (m_finishing)
         return;
     if (!isTransferableUrl(target))
@@ -212,7 +211,7 @@ void CurlTransfer::onTick()
 
 // Also called once the last answer has ended, for the closing report; a cancel then still
 // turns the transfer into a failure.
-void CurlTransfer::notify(TransferStage stage)
+void CurlTransfer::notify(TransferStage stage, const QUrl &redirectTarget)
 {
     if (m_finishing)
         return;
@@ -221,7 +220,7 @@ void CurlTransfer::notify(TransferStage stage)
     m_sinceLastNotice.start();
     bool cancel = false;
     if (m_onProgress)
-        m_onProgress(DownloadProgress{m_received, m_total, stage}, cancel);
+        m_onProgress(DownloadProgress{m_received, m_total, stage, redirectTarget}, cancel);
     if (cancel)
         finish(stage == TransferStage::Redirecting ? TransferEnd::Redirected
                                                    : TransferEnd::Cancelled);

@@ -82,7 +82,7 @@ private:
     bool store(const char *data, qint64 bytes);
     void deliverPending();
     TransferResult complete();
-    void notify(TransferStage stage);
+    void notify(TransferStage stage, const QUrl &redirectTarget = QUrl());
     // The one place a transfer stops: the first end given is the one kept. Inside libcurl's
     // callbacks it is only noted, and the transfer ends at the next step.
     void finish(TransferEnd end, const QString &detail = QString());
@@ -98,11 +98,11 @@ private:
     PaceWatchdog m_watchdog;
     QTimer m_ticker;
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> m_easy{nullptr, &curl_easy_cleanup};
-    QUrl m_requested;           // the address of the request under way
-    bool m_added = false;       // the request is in the session
-    bool m_inCallback = false;  // libcurl is calling back
-    bool m_finishing = false;   // an end is chosen
-    bool m_ended = false;       // the end is reported
+    QUrl m_requested;          // the address of the request under way
+    bool m_added = false;      // the request is in the session
+    bool m_inCallback = false; // libcurl is calling back
+    bool m_finishing = false;  // an end is chosen
+    bool m_ended = false;      // the end is reported
     TransferEnd m_end = TransferEnd::Completed;
     QString m_detail;
     TransferResult m_result;

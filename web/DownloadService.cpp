@@ -24,9 +24,9 @@ void DownloadService::setCertificateAuthorityFile(const QString &pemFile)
 }
 
 std::unique_ptr<PendingTransfer> DownloadService::begin(const QString &address,
-                                                       const QString &filePath,
-                                                       const ProgressHandler &onProgress,
-                                                       const TransferOptions &options)
+                                                        const QString &filePath,
+                                                        const ProgressHandler &onProgress,
+                                                        const TransferOptions &options)
 {
     auto file = std::make_unique<PartFile>(filePath);
     return start(address, options, std::move(file), {}, onProgress);
@@ -47,23 +47,23 @@ TransferResult DownloadService::read(const QString &address, const BodyHandler &
 }
 
 std::unique_ptr<PendingTransfer> DownloadService::start(const QString &address,
-                                                       const TransferOptions &options,
-                                                       std::unique_ptr<PartFile> file,
-                                                       BodyHandler onBody,
-                                                       const ProgressHandler &onProgress)
+                                                        const TransferOptions &options,
+                                                        std::unique_ptr<PartFile> file,
+                                                        BodyHandler onBody,
+                                                        const ProgressHandler &onProgress)
 {
     const QUrl url(address);
     const QString shownAs = loggedAddress(url, options.privateQuery);
     if (!isTransferableUrl(url))
         return std::make_unique<PendingTransfer>(
-            TransferResult{TransferEnd::SchemeRefused, 0, url.scheme(), std::nullopt, false},
+            TransferResult{TransferEnd::SchemeRefused, 0, url.scheme(), std::nullopt, false, url},
             shownAs);
     if (file && !file->open())
         return std::make_unique<PendingTransfer>(partFileResult(*file), shownAs);
     PartFile *target = file.get();
-    auto transfer = std::make_unique<CurlTransfer>(*m_session, BodyTarget{target, std::move(onBody)},
-                                                   onProgress, options, m_stallTimeout,
-                                                   m_authorityFile);
+    auto transfer =
+        std::make_unique<CurlTransfer>(*m_session, BodyTarget{target, std::move(onBody)},
+                                       onProgress, options, m_stallTimeout, m_authorityFile);
     CurlTransfer *started = transfer.get();
     auto pending = std::make_unique<PendingTransfer>(std::move(file), std::move(transfer), shownAs);
     started->start(url);

@@ -46,20 +46,24 @@ bool Retrieval::keepResult(const std::function<TransferResult()> &transfer)
         m_lastResult = transfer();
     } catch (const std::exception &error) {
         // The job's answer stays a plain false; the reason is kept, not swallowed.
-        m_lastResult = TransferResult{TransferEnd::NetworkError, 0, QString::fromUtf8(error.what()),
-                                      std::nullopt, false};
+        m_lastResult = TransferResult{TransferEnd::NetworkError,
+                                      0,
+                                      QString::fromUtf8(error.what()),
+                                      std::nullopt,
+                                      false,
+                                      QUrl()};
     }
     return m_lastResult.ok();
 }
 
-ProgressHandler Retrieval::tracker(quint64 id)
+ProgressHandler Retrieval::tracker(quint64 id, const RedirectRule &redirects)
 {
-    return [this, id](const DownloadProgress &progress, bool &cancel) {
+    return [this, id, redirects](const DownloadProgress &progress, bool &cancel) {
         const bool first = m_flights.empty();
         m_flights[id] = Flight{progress.received, progress.expected};
         if (first && progress.stage == TransferStage::Starting)
             m_view.transferStarted();
-        report(progress, cancel);
+        report(progress, cancel, redirects);
     };
 }
 
@@ -74,7 +78,8 @@ void Retrieval::landWhenOver(quint64 id, const PendingTransfer &pending)
     QObject::connect(&pending, &QObject::destroyed, land);
 }
 
-void Retrieval::report(const DownloadProgress &progress, bool &cancel)
+void Retrieval::report(const DownloadProgress &progress, bool &cancel,
+                       const RedirectRule &redirects)
 {
     qint64 received = 0;
     qint64 expected = 0;
@@ -83,29 +88,37 @@ void Retrieval::report(const DownloadProgress &progress, bool &cancel)
         expected = expected < 0 || flight.expected < 0 ? -1 : expected + flight.expected;
     }
     m_view.showTransferProgress(received, expected, int(m_flights.size()));
-    applyRules(progress, cancel);
+    applyRules(progress, cancel, redirects);
 }
 
-// A redirect is never followed silently, and Stop ends every transfer at its next notice.
-void Retrieval::applyRules(const DownloadProgress &progress, bool &cancel)
+// A redirect is followed only where the read's rule allows it, and Stop ends every transfer at
+// its next notice.
+void Retrieval::applyRules(const DownloadProgress &progress, bool &cancel,
+                           const RedirectRule &redirects)
 {
     m_expected = progress.expected;
-    if (progress.stage == TransferStage::Redirecting || m_stop.isRequested())
+    const bool refusedRedirect = progress.stage == TransferStage::Redirecting &&
+                                 !(redirects.allows && redirects.allows(progress.redirectTarget));
+    if (refusedRedirect || m_stop.isRequested())
         cancel = true;
 }
 
-bool Retrieval::readPageLines(const QString &address, QStringList &lines)
+bool Retrieval::readPageLines(const QString &address, QStringList &lines,
+                              const RedirectRule &redirects)
 {
     // Each piece is decoded as it arrives, between the event loop's turns: the window answers
     // while a page at the size limit is read, and Stop ends the read as it ends a transfer.
     PageLineDecoder decoder;
     bool first = true;
-    if (!readBody(address, false, [&](QByteArrayView piece) {
-            if (std::exchange(first, false))
-                decoder.expect(m_expected); // the answer's length, known from its head on
-            decoder.feed(piece);
-            return !m_stop.isRequested();
-        }))
+    if (!readBody(
+            address, false,
+            [&](QByteArrayView piece) {
+                if (std::exchange(first, false))
+                    decoder.expect(m_expected); // the answer's length, known from its head on
+                decoder.feed(piece);
+                return !m_stop.isRequested();
+            },
+            redirects))
         return false;
     lines = decoder.finish();
     return true;
@@ -124,13 +137,16 @@ bool Retrieval::readAnswer(const QString &address, QByteArray &bytes)
 }
 
 // No page or answer is stored: a hostile one cannot fill the disk, and nothing is left behind.
-bool Retrieval::readBody(const QString &address, bool privateQuery, const BodyHandler &onBody)
+bool Retrieval::readBody(const QString &address, bool privateQuery, const BodyHandler &onBody,
+                         const RedirectRule &redirects)
 {
     TransferOptions options{MaxPageBytes, FlushPolicy::Never};
     options.privateQuery = privateQuery;
+    options.maxRedirects = redirects.maxHops;
     const quint64 id = ++m_lastId;
     const auto land = qScopeGuard([this, id] { m_flights.erase(id); });
-    return keepResult([&] { return m_service.read(address, onBody, tracker(id), options); });
+    return keepResult(
+        [&] { return m_service.read(address, onBody, tracker(id, redirects), options); });
 }
 
 } // namespace Shutterhoard

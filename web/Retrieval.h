@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 #include <map>
@@ -16,9 +17,16 @@ namespace Shutterhoard {
 class ProgressView;
 class StopToken;
 
+// The redirects a read may follow: at most maxHops, each to an address that allows accepts.
+struct RedirectRule
+{
+    int maxHops = 0;
+    std::function<bool(const QUrl &target)> allows;
+};
+
 // Page and photo retrieval for the download job: transfers show their progress on the front
-// end, summed over all under way, and end as soon as a request is redirected or Stop is
-// requested.
+// end, summed over all under way, and end as soon as a request is redirected (unless the read's
+// rule lets the redirect through) or Stop is requested.
 class Retrieval final
 {
 public:
@@ -40,8 +48,9 @@ public:
     bool downloadPhoto(const QString &address, const QString &fileName);
 
     // Replaces lines with the page's lines, decoded as they arrive, and answers true; on false
-    // lines stay untouched.
-    bool readPageLines(const QString &address, QStringList &lines);
+    // lines stay untouched. lastResult() tells where followed redirects led.
+    bool readPageLines(const QString &address, QStringList &lines,
+                       const RedirectRule &redirects = {});
 
     // Replaces bytes with the whole answer at a web API's address (at most MaxPageBytes) and
     // answers true; on false bytes stay untouched. The address's query may hold a key, which
@@ -58,14 +67,15 @@ private:
         qint64 expected = -1;
     };
 
-    bool readBody(const QString &address, bool privateQuery, const BodyHandler &onBody);
+    bool readBody(const QString &address, bool privateQuery, const BodyHandler &onBody,
+                  const RedirectRule &redirects = {});
     // Keeps an exception from a transfer as a failed result.
     bool keepResult(const std::function<TransferResult()> &transfer);
     // Each transfer's own handler: its numbers join the sum until it has ended (landed).
-    ProgressHandler tracker(quint64 id);
+    ProgressHandler tracker(quint64 id, const RedirectRule &redirects = {});
     void landWhenOver(quint64 id, const PendingTransfer &pending);
-    void report(const DownloadProgress &progress, bool &cancel);
-    void applyRules(const DownloadProgress &progress, bool &cancel);
+    void report(const DownloadProgress &progress, bool &cancel, const RedirectRule &redirects);
+    void applyRules(const DownloadProgress &progress, bool &cancel, const RedirectRule &redirects);
 
     DownloadService &m_service;
     ProgressView &m_view;

@@ -34,6 +34,8 @@ struct TransferOptions
     bool privateQuery = false;
     // The file takes the time the host gives for it (Last-Modified), when that is a plausible one.
     bool keepFileTime = false;
+    // Redirects the progress handler lets through are followed this many times at most.
+    int maxRedirects = 20;
 };
 
 } // namespace Shutterhoard

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QUrl>
 #include <QtGlobal>
 
 namespace Shutterhoard {
@@ -17,6 +18,7 @@ struct DownloadProgress
     qint64 received = 0;
     qint64 expected = -1;
     TransferStage stage = TransferStage::Receiving;
+    QUrl redirectTarget; // where a redirect leads, at Redirecting
 };
 
 } // namespace Shutterhoard

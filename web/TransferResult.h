@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 
@@ -33,6 +34,7 @@ struct TransferResult
     QString detail;
     std::optional<qint64> retryAfterSeconds; // a refused answer's Retry-After
     bool folderRefused = false; // WriteFailed because of the folder (gone, full, read-only...)
+    QUrl address;               // of the last request: where followed redirects led
 
     bool ok() const { return end == TransferEnd::Completed; }
 };

@@ -1,4 +1,4 @@
-// The reading of the site's API answers: listings and the member lookup.
+// The reading of the site's API answers: listings, lookups, a list of albums, a photo's sizes.
 #include "ApiAnswer.h"
 #include "FuzzSupport.h"
 #include "GalleryIdentity.h"
@@ -14,7 +14,8 @@ using namespace Shutterhoard::Fuzzing;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    const ApiAnswer listing = readListingAnswer(bytes);
+    const ApiAnswer listing =
+        readListingAnswer(bytes, size > 0 && data[0] & 1 ? "photoset" : "photos");
     require(listing.stat == ApiAnswer::Stat::Ok || listing.photos.isEmpty(),
             "only a good answer lists photos");
     require(listing.total >= 0, "a total is never negative");
@@ -40,7 +41,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require(QJsonDocument::fromJson(bytes.toByteArray()).isObject() ==
                     bytes.trimmed().startsWith('{'),
                 "a JSON text read in one pass is one for Qt");
-    const ApiAnswer lookup = readLookupAnswer(bytes);
-    require(lookup.nsid.isEmpty() || isNsid(lookup.nsid), "a member is an NSID or none");
+    for (const Lookup kind : {Lookup::Member, Lookup::Group}) {
+        const ApiAnswer lookup = readLookupAnswer(bytes, kind);
+        require(lookup.id.isEmpty() || isNsid(lookup.id), "a member or group is an NSID or none");
+    }
+    const QString gallery = readLookupAnswer(bytes, Lookup::Gallery).id;
+    require(!gallery.contains(u'/') && !gallery.contains(u'&'), "a gallery id is one word");
+    for (const ListedAlbum &album : readAlbumListAnswer(bytes).albums)
+        require(!album.id.isEmpty() && std::all_of(album.id.begin(), album.id.end(),
+                                                   [](QChar c) { return c.isDigit(); }),
+                "an album's id is digits");
+    const ApiAnswer sizes = readSizesAnswer(bytes, QStringLiteral("51234567890"));
+    require(sizes.photos.size() <= 1, "the sizes of one photo are one photo");
     return 0;
 }

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QStringList lines = linesOf(data, size);
     PhotoList photos;
-    const GalleryKind kind = size > 0 && data[0] & 1 ? GalleryKind::Tags : GalleryKind::Photostream;
+    const bool kind = size > 0 && data[0] & 1; // a tag listing
     const bool added =
         harvestPage(lines, kind, QStringLiteral("https://www.flickr.com/photos/x/"), photos)
             .addedPhotos;

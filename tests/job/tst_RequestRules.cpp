@@ -37,7 +37,8 @@ private:
     QString site(const QString &path = QString()) const { return P + path; }
     QString folder() const { return m_folder->path(); }
 
-    const Settings m_settings{P, u"https://flickr.com/"_s, QString(), QString(), QString()};
+    const Settings m_settings{P,         u"https://flickr.com/"_s, QString(), QString(),
+                              QString(), u"https://flic.kr/"_s};
     std::unique_ptr<QTemporaryDir> m_folder;
 };
 
@@ -141,6 +142,29 @@ void TestRequestRules::requestChecks_data()
         << ok << u"{file}"_s << noSuchFolder << ok << u"{file}"_s + sep;
     QTest::newRow("missing folder")
         << ok << u"{missing}"_s << noSuchFolder << ok << u"{missing}"_s + sep;
+
+    // The site's other forms of its address are written back in the prefix's form.
+    for (const QString &form :
+         {u"https://flickr.com/"_s, u"https://m.flickr.com/"_s, u"https://secure.flickr.com/"_s,
+          u"http://www.flickr.com/"_s, u"http://flickr.com/"_s, u"http://m.flickr.com/"_s})
+        QTest::addRow("the site as %s", qPrintable(form))
+            << form + u"photos/x"_s << u"{dir}"_s << accepted << ok << u"{dir}"_s + sep;
+    QTest::newRow("another form, the help's address")
+        << u"https://flickr.com/photos/"_s << u"{dir}"_s << help << site(u"photos/"_s)
+        << u"{dir}"_s;
+    QTest::newRow("another form in capitals")
+        << u"https://M.flickr.com/photos/x"_s << u"{dir}"_s << prefixMessage
+        << u"https://M.flickr.com/photos/x"_s << u"{dir}"_s;
+    QTest::newRow("a host that only begins like the site's")
+        << u"https://flickr.com.example/photos/x"_s << u"{dir}"_s << prefixMessage
+        << u"https://flickr.com.example/photos/x"_s << u"{dir}"_s;
+    QTest::newRow("a short link") << u"https://flic.kr/s/aHsmVQ4Fxd"_s << u"{dir}"_s << accepted
+                                  << u"https://flic.kr/s/aHsmVQ4Fxd"_s << u"{dir}"_s + sep;
+    QTest::newRow("the short prefix alone") << u"https://flic.kr/"_s << u"{dir}"_s << prefixMessage
+                                            << u"https://flic.kr/"_s << u"{dir}"_s;
+    QTest::newRow("a short link in capitals")
+        << u"HTTPS://FLIC.KR/s/x"_s << u"{dir}"_s << prefixMessage << u"HTTPS://FLIC.KR/s/x"_s
+        << u"{dir}"_s;
 }
 
 void TestRequestRules::requestChecks()

@@ -1,5 +1,6 @@
 // The rules of listing a gallery as a whole: its identity, the page's key, the API's answers
 // and the order of a listed photo's sizes.
+#include "AlbumFolder.h"
 #include "ApiAnswer.h"
 #include "GalleryIdentity.h"
 #include "JsonCursor.h"
@@ -17,6 +18,7 @@ using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(Shutterhoard::GalleryKind)
 Q_DECLARE_METATYPE(ApiAnswer::Stat)
+Q_DECLARE_METATYPE(Shutterhoard::Lookup)
 
 namespace {
 
@@ -67,64 +69,96 @@ private slots:
     void listingAnswer_data();
     void listingAnswer();
     void longAnswerLetsTheWindowAnswer();
+    void listingWrapper_data();
+    void listingWrapper();
     void lookupAnswer_data();
     void lookupAnswer();
-    void modelTellsWhatTheListingNeeds();
+    void albumListAnswer_data();
+    void albumListAnswer();
+    void sizesAnswer_data();
+    void sizesAnswer();
+    void modelCountsOwnEntries_data();
+    void modelCountsOwnEntries();
+    void albumFolderNames_data();
+    void albumFolderNames();
 };
 
 void TestListingRules::galleryIdentity_data()
 {
     using Kind = GalleryKind;
-    QTest::addColumn<QString>("address");
-    QTest::addColumn<bool>("tagMode");
+    QTest::addColumn<QString>("path");
     QTest::addColumn<Kind>("kind");
-    QTest::addColumn<QString>("member");
-    QTest::addColumn<QString>("albumId");
-    QTest::addColumn<QString>("tag");
+    // What the address carries: member, album, gallery, group, tag, photo.
+    QTest::addColumn<QStringList>("parts");
 
-    QTest::newRow("photostream") << P + u"photos/someone/"_s << false << Kind::Photostream
-                                 << u"someone"_s << QString() << QString();
+    const auto member = [](const QString &name, int at = 0, const QString &value = QString()) {
+        QStringList parts(6);
+        parts[0] = name;
+        if (at > 0)
+            parts[at] = value;
+        return parts;
+    };
+    QTest::newRow("photostream") << u"photos/someone/"_s << Kind::Photostream
+                                 << member(u"someone"_s);
     QTest::newRow("photostream page")
-        << P + u"photos/someone/page3/"_s << false << Kind::Photostream << u"someone"_s << QString()
-        << QString();
-    QTest::newRow("album") << P + u"photos/someone/albums/72157/"_s << false << Kind::Album
-                           << u"someone"_s << u"72157"_s << QString();
+        << u"photos/someone/page3/"_s << Kind::Photostream << member(u"someone"_s);
+    QTest::newRow("photostream with a query")
+        << u"photos/someone/?ytcheck=1#top"_s << Kind::Photostream << member(u"someone"_s);
+    QTest::newRow("album") << u"photos/someone/albums/72157/"_s << Kind::Album
+                           << member(u"someone"_s, 1, u"72157"_s);
     QTest::newRow("set, as og:url names albums")
-        << P + u"photos/12345678@N00/sets/72157/"_s << false << Kind::Album << u"12345678@N00"_s
-        << u"72157"_s << QString();
-    QTest::newRow("favourites") << P + u"photos/someone/favorites/"_s << false << Kind::Favourites
-                                << u"someone"_s << QString() << QString();
+        << u"photos/12345678@N00/sets/72157"_s << Kind::Album
+        << member(u"12345678@N00"_s, 1, u"72157"_s);
+    QTest::newRow("album page") << u"photos/someone/albums/72157/page2/"_s << Kind::Album
+                                << member(u"someone"_s, 1, u"72157"_s);
+    QTest::newRow("a member's albums")
+        << u"photos/someone/albums/"_s << Kind::MemberAlbums << member(u"someone"_s);
+    QTest::newRow("a member's sets, page 2")
+        << u"photos/someone/sets/page2/"_s << Kind::MemberAlbums << member(u"someone"_s);
+    QTest::newRow("favourites") << u"photos/someone/favorites/"_s << Kind::Favourites
+                                << member(u"someone"_s);
     QTest::newRow("a member's tag, decoded")
-        << P + u"photos/someone/tags/red%20sky/"_s << true << Kind::Tags << u"someone"_s
-        << QString() << u"red sky"_s;
-    QTest::newRow("a tag of the whole site") << P + u"photos/tags/sunset/"_s << true << Kind::Other
-                                             << QString() << QString() << QString();
+        << u"photos/someone/tags/red%20sky/"_s << Kind::MemberTag
+        << member(u"someone"_s, 4, u"red sky"_s);
+    QTest::newRow("a tag of the whole site")
+        << u"photos/tags/sunset/page4/"_s << Kind::SiteTag << member(QString(), 4, u"sunset"_s);
+    QTest::newRow("a curated gallery")
+        << u"photos/someone/galleries/72157/"_s << Kind::CuratedGallery
+        << member(u"someone"_s, 2, u"72157"_s);
+    QTest::newRow("a group's pool") << u"groups/night-sky/pool/page2/"_s << Kind::GroupPool
+                                    << member(QString(), 3, u"night-sky"_s);
+    QTest::newRow("a group by its NSID")
+        << u"groups/1234567@N20/"_s << Kind::GroupPool << member(QString(), 3, u"1234567@N20"_s);
+    QTest::newRow("a single photo") << u"photos/someone/51234567890/"_s << Kind::SinglePhoto
+                                    << member(u"someone"_s, 5, u"51234567890"_s);
+    QTest::newRow("a photo in an album")
+        << u"photos/someone/51234567890/in/album-72157/"_s << Kind::SinglePhoto
+        << member(u"someone"_s, 5, u"51234567890"_s);
     QTest::newRow("album id that is no number")
-        << P + u"photos/someone/albums/x1/"_s << false << Kind::Other << QString() << QString()
-        << QString();
-    QTest::newRow("a curated gallery") << P + u"photos/someone/galleries/7/"_s << false
-                                       << Kind::Other << QString() << QString() << QString();
-    QTest::newRow("another site") << u"https://www.flickr.com.example/photos/someone/"_s << false
-                                  << Kind::Other << QString() << QString() << QString();
-    QTest::newRow("not a member's page")
-        << P + u"groups/x/pool/"_s << false << Kind::Other << QString() << QString() << QString();
+        << u"photos/someone/albums/x1/"_s << Kind::Other << QStringList(6);
+    QTest::newRow("a gallery id that is no number")
+        << u"photos/someone/galleries/x/"_s << Kind::Other << QStringList(6);
+    QTest::newRow("photos alone") << u"photos/"_s << Kind::Other << QStringList(6);
+    QTest::newRow("tags without a tag") << u"photos/tags/"_s << Kind::Other << QStringList(6);
+    QTest::newRow("a page that is no gallery")
+        << u"photos/someone/people/"_s << Kind::Other << QStringList(6);
+    QTest::newRow("an id of 31 digits")
+        << u"photos/someone/albums/"_s + QString(31, u'7') << Kind::Other << QStringList(6);
 }
 
 void TestListingRules::galleryIdentity()
 {
-    QFETCH(QString, address);
-    QFETCH(bool, tagMode);
+    QFETCH(QString, path);
     QFETCH(GalleryKind, kind);
-    QFETCH(QString, member);
-    QFETCH(QString, albumId);
-    QFETCH(QString, tag);
+    QFETCH(QStringList, parts);
 
-    const GalleryIdentity gallery =
-        identifyGallery(address, P, tagMode ? GalleryKind::Tags : GalleryKind::Other);
+    const GalleryIdentity gallery = identifyGallery(P + path, P);
     QCOMPARE(gallery.kind, kind);
-    QCOMPARE(gallery.member, member);
-    QCOMPARE(gallery.albumId, albumId);
-    QCOMPARE(gallery.tag, tag);
+    QCOMPARE((QStringList{gallery.member, gallery.albumId, gallery.galleryId, gallery.group,
+                          gallery.tag, gallery.photoId}),
+             parts);
+    QCOMPARE(identifyGallery(u"https://www.flickr.com.example/"_s + path, P).kind,
+             GalleryKind::Other);
 }
 
 void TestListingRules::nsid_data()
@@ -296,9 +330,7 @@ void TestListingRules::listingAnswer_data()
     QTest::newRow("photos, numbers as numbers and texts")
         << answerOf(photosAnswer({entry}, u"612"_s, u"2"_s)) << Stat::Ok << 0 << qint64(612)
         << qint64(2) << listed;
-    QJsonObject album = photosAnswer({entry}).value(u"photos"_s).toObject();
-    QTest::newRow("an album's photoset") << answerOf({{u"photoset"_s, album}, {u"stat"_s, u"ok"_s}})
-                                         << Stat::Ok << 0 << qint64(2) << qint64(1) << listed;
+    const QJsonObject album = photosAnswer({entry}).value(u"photos"_s).toObject();
     QTest::newRow("wrapped in the site's callback")
         << "jsonFlickrApi(" + answerOf(photosAnswer({entry})) + ");" << Stat::Ok << 0 << qint64(2)
         << qint64(1) << listed;
@@ -365,7 +397,7 @@ void TestListingRules::listingAnswer()
     QFETCH(qint64, pages);
     QFETCH(QStringList, photos);
 
-    const ApiAnswer answer = readListingAnswer(bytes);
+    const ApiAnswer answer = readListingAnswer(bytes, "photos");
     QCOMPARE(answer.stat, stat);
     QCOMPARE(answer.code, code);
     QCOMPARE(answer.total, total);
@@ -382,57 +414,279 @@ void TestListingRules::longAnswerLetsTheWindowAnswer()
                  R"(","url_o":"https:\/\/h\/)" + QByteArray::number(i) + R"(.jpg"})";
     bytes += "]}}";
     int asked = 0;
-    const ApiAnswer answer = readListingAnswer(bytes, [&asked] {
+    const ApiAnswer answer = readListingAnswer(bytes, "photos", [&asked] {
         ++asked;
         return true;
     });
     QCOMPARE(answer.photos.size(), 300000);
     QVERIFY(asked > 0);
-    QCOMPARE(readListingAnswer(bytes, [] { return false; }).stat, ApiAnswer::Stat::Unreadable);
+    QCOMPARE(readListingAnswer(bytes, "photos", [] { return false; }).stat,
+             ApiAnswer::Stat::Unreadable);
+}
+
+void TestListingRules::listingWrapper_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("wrapper");
+    QTest::addColumn<QStringList>("ids"); // empty: unreadable
+
+    const auto photo = [](const char *id) {
+        return QJsonObject{{u"id"_s, QString::fromLatin1(id)},
+                           {u"url_l"_s, u"https://h/"_s + QString::fromLatin1(id) + u".jpg"_s}};
+    };
+    const QJsonObject set = photosAnswer({photo("1")}).value(u"photos"_s).toObject();
+    const QJsonObject other = photosAnswer({photo("2")}).value(u"photos"_s).toObject();
+    const QByteArray album = answerOf({{u"photoset"_s, set}, {u"stat"_s, u"ok"_s}});
+    const QByteArray both =
+        answerOf({{u"photoset"_s, set}, {u"photos"_s, other}, {u"stat"_s, u"ok"_s}});
+    QTest::newRow("an album's photoset") << album << QByteArray("photoset") << QStringList{u"1"_s};
+    QTest::newRow("a photoset where photos are answered")
+        << album << QByteArray("photos") << QStringList();
+    QTest::newRow("both, read as an album")
+        << both << QByteArray("photoset") << QStringList{u"1"_s};
+    QTest::newRow("both, read as the others")
+        << both << QByteArray("photos") << QStringList{u"2"_s};
+}
+
+void TestListingRules::listingWrapper()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, wrapper);
+    QFETCH(QStringList, ids);
+    const ApiAnswer answer = readListingAnswer(bytes, wrapper);
+    QCOMPARE(answer.stat == ApiAnswer::Stat::Ok, !ids.isEmpty());
+    QStringList found;
+    for (const ListedPhoto &photo : answer.photos)
+        found.append(photo.name);
+    QCOMPARE(found, ids);
 }
 
 void TestListingRules::lookupAnswer_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("nsid");
+    QTest::addColumn<Lookup>("lookup");
+    QTest::addColumn<QString>("id");
     QTest::newRow("the member") << QByteArray(R"({"user":{"id":"12345678@N00"},"stat":"ok"})")
-                                << u"12345678@N00"_s;
+                                << Lookup::Member << u"12345678@N00"_s;
     QTest::newRow("an id that is no NSID")
-        << QByteArray(R"({"user":{"id":"../x"},"stat":"ok"})") << QString();
+        << QByteArray(R"({"user":{"id":"../x"},"stat":"ok"})") << Lookup::Member << QString();
     QTest::newRow("not found") << QByteArray(
                                       R"({"stat":"fail","code":1,"message":"User not found"})")
-                               << QString();
+                               << Lookup::Member << QString();
+    QTest::newRow("a group")
+        << QByteArray(R"({"group":{"id":"1234567@N20","groupname":{"_content":"Night"}},)"
+                      R"("stat":"ok"})")
+        << Lookup::Group << u"1234567@N20"_s;
+    QTest::newRow("a group's NSID with a slash")
+        << QByteArray(R"({"group":{"id":"1234567@N20/x"},"stat":"ok"})") << Lookup::Group
+        << QString();
+    QTest::newRow("a user where a group is asked for")
+        << QByteArray(R"({"user":{"id":"12345678@N00"},"stat":"ok"})") << Lookup::Group
+        << QString();
+    QTest::newRow("a gallery's long id")
+        << QByteArray(R"({"gallery":{"id":"66911286-72157647277042064","url":"x"},"stat":"ok"})")
+        << Lookup::Gallery << u"66911286-72157647277042064"_s;
+    QTest::newRow("a gallery id that would add a parameter")
+        << QByteArray(R"({"gallery":{"id":"1&api_key=x"},"stat":"ok"})") << Lookup::Gallery
+        << QString();
 }
 
 void TestListingRules::lookupAnswer()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(QString, nsid);
-    const ApiAnswer answer = readLookupAnswer(bytes);
-    QCOMPARE(answer.nsid, nsid);
-    QCOMPARE(answer.stat == ApiAnswer::Stat::Ok, !nsid.isEmpty());
+    QFETCH(Lookup, lookup);
+    QFETCH(QString, id);
+    const ApiAnswer answer = readLookupAnswer(bytes, lookup);
+    QCOMPARE(answer.id, id);
+    QCOMPARE(answer.stat == ApiAnswer::Stat::Ok, !id.isEmpty());
 }
 
-void TestListingRules::modelTellsWhatTheListingNeeds()
+void TestListingRules::albumListAnswer_data()
 {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("albums"); // id, then title, each
+    QTest::addColumn<qint64>("pages");
+
+    QTest::newRow("two albums, counts as texts")
+        << QByteArray(R"({"photosets":{"page":1,"pages":"3","perpage":500,"total":"1003",)"
+                      R"("photoset":[{"id":"72157","title":{"_content":"Summer \u00e9t\u00e9"},)"
+                      R"("photos":12},{"id":72158,"title":{"_content":""}}]},"stat":"ok"})")
+        << QStringList{u"72157"_s, u"Summer \u00e9t\u00e9"_s, u"72158"_s, QString()} << qint64(3);
+    QTest::newRow("an id that is no number is left out")
+        << QByteArray(R"({"photosets":{"page":1,"pages":1,"total":2,"photoset":[)"
+                      R"({"id":"../x","title":{"_content":"a"}},{"id":"9","title":"plain"}]},)"
+                      R"("stat":"ok"})")
+        << QStringList{u"9"_s, u"plain"_s} << qint64(1);
+    QTest::newRow("no list of albums")
+        << QByteArray(R"({"photosets":{"page":1,"pages":1,"total":2},"stat":"ok"})")
+        << QStringList() << qint64(0);
+    QTest::newRow("a failure") << QByteArray(R"({"stat":"fail","code":2,"message":"Unknown"})")
+                               << QStringList() << qint64(0);
+}
+
+void TestListingRules::albumListAnswer()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, albums);
+    QFETCH(qint64, pages);
+    const ApiAnswer answer = readAlbumListAnswer(bytes);
+    QStringList found;
+    for (const ListedAlbum &album : answer.albums)
+        found += QStringList{album.id, album.title};
+    QCOMPARE(found, albums);
+    QCOMPARE(answer.pages, pages);
+    QCOMPARE(answer.stat == ApiAnswer::Stat::Ok, pages > 0);
+}
+
+void TestListingRules::sizesAnswer_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("photo"); // name, then its sizes, largest first
+
+    QTest::newRow("a photo, the original first")
+        << QByteArray(R"({"sizes":{"canblog":0,"size":[)"
+                      R"({"label":"Square","width":75,"height":75,"source":)"
+                      R"("https:\/\/h\/51234567890_0a1b2c3d4e_s.jpg","media":"photo"},)"
+                      R"({"label":"Large 1600","width":"1600","height":"1067","source":)"
+                      R"("https:\/\/h\/51234567890_9f8e7d6c5b_h.jpg","media":"photo"},)"
+                      R"({"label":"Original","width":4032,"height":"3024","source":)"
+                      R"("https:\/\/h\/51234567890_1122334455_o.png","media":"photo"}]},)"
+                      R"("stat":"ok"})")
+        << QStringList{u"51234567890_0a1b2c3d4e"_s, u"https://h/51234567890_1122334455_o.png"_s,
+                       u"https://h/51234567890_9f8e7d6c5b_h.jpg"_s,
+                       u"https://h/51234567890_0a1b2c3d4e_s.jpg"_s};
+    QTest::newRow("a video's own files are left out")
+        << QByteArray(R"({"sizes":{"size":[{"label":"Medium","width":500,"height":333,)"
+                      R"("source":"https:\/\/h\/51234567890_0a1b2c3d4e.jpg","media":"photo"},)"
+                      R"({"label":"Video Original","width":1920,"height":1080,)"
+                      R"("source":"https:\/\/h\/play\/orig","media":"video"}]},"stat":"ok"})")
+        << QStringList{u"51234567890_0a1b2c3d4e"_s, u"https://h/51234567890_0a1b2c3d4e.jpg"_s};
+    QTest::newRow("sources of other schemes")
+        << QByteArray(R"({"sizes":{"size":[{"label":"Original","source":"file:\/\/\/etc\/x"}]},)"
+                      R"("stat":"ok"})")
+        << QStringList();
+    QTest::newRow("a private photo")
+        << QByteArray(R"({"stat":"fail","code":1,"message":"Photo not found"})") << QStringList();
+}
+
+void TestListingRules::sizesAnswer()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, photo);
+    const ApiAnswer answer = readSizesAnswer(bytes, u"51234567890"_s);
+    QCOMPARE(namesAndSizes(answer.photos), photo);
+    QCOMPARE(answer.stat == ApiAnswer::Stat::Ok, !photo.isEmpty());
+}
+
+void TestListingRules::modelCountsOwnEntries_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("registry");
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<int>("listedToEnd"); // -1 unknown, 0 no, 1 yes
+
     const SitePhoto photo{u"51234567890"_s, u"0a1b2c3d4e"_s, u"l"_s};
-    const QUrl page(P + u"photos/someone/"_s);
-    const auto scan = [&page](const QJsonObject &model) {
-        return scanModelLine(QString::fromUtf8(modelLine(model)), page);
+    const auto model = [](const QJsonObject &main) {
+        return modelLine({{u"main"_s, main}, {u"legend"_s, QJsonArray()}});
     };
-    const std::optional<PageModel> part = scan(albumModel(u"//h"_s, {photo}, 54));
-    QVERIFY(part);
-    QCOMPARE(part->listedToEnd, std::optional<bool>(false));
-    QCOMPARE(part->memberNsids, (QHash<QString, QString>{{u"someone"_s, u"12345678@N00"_s}}));
-    const std::optional<PageModel> whole = scan(albumModel(u"//h"_s, {photo}, 1));
-    QVERIFY(whole);
-    QCOMPARE(whole->listedToEnd, std::optional<bool>(true));
-    // A count given as text, as the site's API gives its totals.
-    QJsonObject model = albumModel(u"//h"_s, {photo}, 1);
-    QByteArray line = modelLine(model).replace("\"totalItems\":1", "\"totalItems\":\"54\"");
-    const std::optional<PageModel> text = scanModelLine(QString::fromUtf8(line), page);
-    QVERIFY(text);
-    QCOMPARE(text->galleryPhotoCount, qint64(54));
+    const auto entry = [](const QJsonObject &data) {
+        return QJsonArray{QJsonObject{{u"data"_s, data}, {u"exportMetaType"_s, u"model"_s}}};
+    };
+    const QJsonObject oddList{{u"data"_s, QJsonObject{{u"totalItems"_s, 1.7976931348623157e+308},
+                                                      {u"fetchedEnd"_s, false}}}};
+    const QByteArray gallery =
+        model({{u"gallery-models"_s, entry({{u"id"_s, u"72157"_s},
+                                            {u"photoCount"_s, 28},
+                                            {u"title"_s, u"Best%20of"_s},
+                                            {u"photoPageList"_s, oddList}})},
+               {u"photostream-models"_s, entry({{u"id"_s, u"12345678%40N07"_s},
+                                                {u"pathAlias"_s, u"someone"_s},
+                                                {u"totalItems"_s, 1028}})},
+               {u"photo-models"_s, entry(photoEntry(u"//h"_s, photo))}});
+    QTest::newRow("a curated gallery's own count")
+        << gallery << u"gallery-models"_s << qint64(28) << 0;
+    QTest::newRow("its owner's stream beside it")
+        << gallery << u"photostream-models"_s << qint64(1028) << -1;
+    QTest::newRow("an album, part of it on the page")
+        << modelLine(albumModel(u"//h"_s, {photo}, 54)) << u"set-models"_s << qint64(54) << 0;
+    QTest::newRow("an album, whole on the page")
+        << modelLine(albumModel(u"//h"_s, {photo}, 1)) << u"set-models"_s << qint64(1) << 1;
+    QTest::newRow("a count as text") << modelLine(albumModel(u"//h"_s, {photo}, 1))
+                                            .replace("\"totalItems\":1", "\"totalItems\":\"54\"")
+                                     << u"set-models"_s << qint64(54) << 1;
+    QTest::newRow("the double's largest value is no count")
+        << model({{u"photostream-models"_s, entry({{u"totalItems"_s, 1.7976931348623157e+308}})}})
+        << u"photostream-models"_s << qint64(-1) << -1;
+    QTest::newRow("a count past a billion")
+        << model({{u"photostream-models"_s, entry({{u"totalItems"_s, 1000000001}})}})
+        << u"photostream-models"_s << qint64(-1) << -1;
+    QTest::newRow("a count that is no whole number")
+        << model({{u"photostream-models"_s, entry({{u"totalItems"_s, 2.5}})}})
+        << u"photostream-models"_s << qint64(-1) << -1;
+    QTest::newRow("a registry named by the entry itself")
+        << model({{u"x"_s,
+                   QJsonArray{QJsonObject{{u"_flickrModelRegistry"_s, u"photostream-models"_s},
+                                          {u"totalItems"_s, 3343}}}}})
+        << u"photostream-models"_s << qint64(3343) << -1;
+    QTest::newRow("a gallery page without its gallery entry")
+        << model({{u"photostream-models"_s, entry({{u"totalItems"_s, 1028}})}})
+        << u"gallery-models"_s << qint64(-1) << -1;
+}
+
+void TestListingRules::modelCountsOwnEntries()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, registry);
+    QFETCH(qint64, count);
+    QFETCH(int, listedToEnd);
+    const std::optional<PageModel> model =
+        scanModelLine(QString::fromUtf8(line), QUrl(P + u"photos/someone/"_s));
+    QVERIFY(model);
+    const ModelEntryCount entry = model->counts.value(registry);
+    QCOMPARE(entry.count, count);
+    QCOMPARE(entry.listedToEnd,
+             listedToEnd < 0 ? std::optional<bool>() : std::optional<bool>(listedToEnd == 1));
+    QCOMPARE(model->memberNsids.value(u"someone"_s),
+             line.contains("12345678@N00") ? u"12345678@N00"_s : QString());
+}
+
+void TestListingRules::albumFolderNames_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("taken");
+    QTest::addColumn<QString>("folder");
+
+    const QString id = u"72157"_s;
+    QTest::newRow("a plain title") << u"Summer 2025"_s << QStringList() << u"Summer 2025"_s;
+    QTest::newRow("characters no desktop takes")
+        << u"a/b\\c:d*e?f\"g<h>i|j"_s << QStringList() << u"a_b_c_d_e_f_g_h_i_j"_s;
+    QTest::newRow("dot dot") << u".."_s << QStringList() << id;
+    QTest::newRow("a slash alone") << u"/"_s << QStringList() << u"_"_s;
+    QTest::newRow("only dots and blanks") << u" . .. . "_s << QStringList() << id;
+    QTest::newRow("blanks and dots around") << u"  .hidden. "_s << QStringList() << u"hidden"_s;
+    QTest::newRow("empty") << QString() << QStringList() << id;
+    QTest::newRow("controls, NUL, a right-to-left override, a line separator")
+        << QString::fromUtf16(u"a\0b\tc\u202Egpj.exe\u2028d", 15) << QStringList()
+        << u"a_b_c_gpj.exe_d"_s;
+    QTest::newRow("10000 characters cut to 100")
+        << QString(10000, u'x') << QStringList() << QString(100, u'x');
+    QTest::newRow("cut, then its blanks trimmed")
+        << QString(99, u'x') + u"  yyy"_s << QStringList() << QString(99, u'x');
+    QTest::newRow("a pair of surrogates is one character")
+        << QString(99, u'x') + u"\U0001F600\U0001F600"_s << QStringList()
+        << QString(99, u'x') + u"\U0001F600"_s;
+    QTest::newRow("a title an earlier album took")
+        << u"Summer"_s << QStringList{u"summer"_s} << u"Summer (72157)"_s;
+    QTest::newRow("an empty title after an album named by that id")
+        << QString() << QStringList{id} << id + u" ("_s + id + u')';
+}
+
+void TestListingRules::albumFolderNames()
+{
+    QFETCH(QString, title);
+    QFETCH(QStringList, taken);
+    QFETCH(QString, folder);
+    QCOMPARE(albumFolderName(title, u"72157"_s, QSet<QString>(taken.begin(), taken.end())), folder);
 }
 
 QTEST_APPLESS_MAIN(TestListingRules)

@@ -166,8 +166,7 @@ void TestSiteRules::lineScan()
     QFETCH(bool, tagMode);
     QFETCH(QStringList, photos);
     PhotoList list;
-    const bool added = harvestLine(
-        line, photoMarker(tagMode ? GalleryKind::Tags : GalleryKind::Other), QUrl(Host), list);
+    const bool added = harvestLine(line, photoMarker(tagMode), QUrl(Host), list);
     QCOMPARE(list.entries(), photos);
     QCOMPARE(added, !photos.isEmpty());
 }
@@ -343,7 +342,7 @@ void TestSiteRules::modelScan()
     for (const ListedPhoto &photo : model ? model->photos : QList<ListedPhoto>())
         found += QStringList{photo.name} + photo.sizes;
     QCOMPARE(found, photos);
-    QCOMPARE(model ? model->galleryPhotoCount : -1, count);
+    QCOMPARE(model ? model->counts.value(u"set-models"_s).count : -1, count);
 }
 
 void TestSiteRules::longModelLetsTheWindowAnswer()

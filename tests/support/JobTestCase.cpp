@@ -6,8 +6,9 @@ bool JobTestCase::startSite()
 {
     if (!m_server.listen())
         return false;
-    m_settings = Settings{site(), QStringLiteral("https://flickr.com/"), QString(), QString(),
-                          site(QStringLiteral("services/rest"))};
+    m_settings =
+        Settings{site(),    QStringLiteral("https://flickr.com/"), QString(),
+                 QString(), site(QStringLiteral("services/rest")), site(QStringLiteral("short/"))};
     return true;
 }
 

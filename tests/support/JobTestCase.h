@@ -16,7 +16,8 @@ namespace Shutterhoard::Testing {
 class JobTestCase : public QObject
 {
 protected:
-    // From initTestCase: the site listens, and the settings name it.
+    // From initTestCase: the site listens, and the settings name it (its short links under
+    // "/short/").
     bool startSite();
     // From init: an empty folder, and a site without routes or recorded requests.
     bool startFresh();

@@ -134,8 +134,12 @@ void TestDownloadForm::initTestCase()
 {
     QVERIFY(m_server.listen());
     QVERIFY(m_folder.isValid());
-    m_settings = Settings{site(), u"https://flickr.com/"_s, u"https://home.example/"_s,
-                          u"home.example"_s, site() + u"services/rest"_s};
+    m_settings = Settings{site(),
+                          u"https://flickr.com/"_s,
+                          u"https://home.example/"_s,
+                          u"home.example"_s,
+                          site() + u"services/rest"_s,
+                          site() + u"short/"_s};
 }
 
 void TestDownloadForm::init()

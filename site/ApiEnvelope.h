@@ -1,0 +1,40 @@
+#pragma once
+
+#include "ApiAnswer.h"
+#include "GoOnAsker.h"
+#include "JsonCursor.h"
+
+#include <QByteArrayView>
+#include <QJsonValue>
+
+#include <functional>
+#include <optional>
+
+namespace Shutterhoard {
+
+// What every answer of the API holds around its method's own member: the stat, a failure's code
+// and message. readWrapped reads the member named wrapper when it is an object; the answer's
+// stat is Ok only when the whole text is one JSON object of stat "ok".
+ApiAnswer readEnvelope(QByteArrayView bytes, QByteArrayView wrapper,
+                       const std::function<void(JsonCursor &)> &readWrapped, GoOnAsker &asker);
+
+ApiAnswer unreadable(ApiAnswer answer, const QString &reason);
+
+// A count of an answer: a whole, bounded number, or nothing.
+std::optional<qint64> countOf(const QJsonValue &value);
+
+// The paging of a list ("page", "pages", "perpage", "total"), as a listing answers it.
+struct Paging
+{
+    QJsonValue page;
+    QJsonValue pages;
+    QJsonValue perPage;
+    QJsonValue total;
+
+    // Takes the key's value when it is one of the paging's; false otherwise.
+    bool take(QByteArrayView key, JsonCursor &json);
+    // Puts the paging into the answer; false when page, pages or total is missing.
+    bool into(ApiAnswer &answer) const;
+};
+
+} // namespace Shutterhoard
