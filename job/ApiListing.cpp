@@ -92,6 +92,7 @@ ApiListing::End ApiListing::list(const GalleryIdentity &gallery, const QString &
         return readListingAnswer(bytes, wrapper, goOn);
     };
     qint64 brought = 0;
+    QSet<quint64> listed; // what this listing brought: the page's own photos may be among them
     for (int number = 1; number <= pageLimit; ++number) {
         const std::optional<ApiAnswer> answer =
             listingPage(gallery, galleryAddress, *parameters, number, read);
@@ -108,7 +109,11 @@ ApiListing::End ApiListing::list(const GalleryIdentity &gallery, const QString &
         for (const ListedPhoto &photo : answer->photos) {
             if (!asker.goesOn())
                 return End::Stopped;
-            added |= photos.offerListed(photo);
+            photos.offerListed(photo);
+            if (!listed.contains(photo.id)) {
+                listed.insert(photo.id);
+                added = true;
+            }
         }
         if (stopped())
             return End::Stopped;

@@ -28,31 +28,6 @@ const QString AlbumId = u"72157720000000001"_s;
 const QString AlbumMethod = u"flickr.photosets.getPhotos"_s;
 constexpr std::chrono::milliseconds WaitSecond{2};
 
-QList<SitePhoto> makePhotos(int count, const QString &largest = u"l"_s)
-{
-    QList<SitePhoto> photos;
-    for (int i = 0; i < count; ++i)
-        photos.append(
-            {QString::number(51000000000LL + i), QString::number(0xa0b0c0d000LL + i, 16), largest});
-    return photos;
-}
-
-QStringList downloading(const QList<SitePhoto> &photos)
-{
-    QStringList lines;
-    for (const SitePhoto &photo : photos)
-        lines.append(u"Downloading photo ("_s + photo.id + u'_' + photo.secret + u')');
-    return lines;
-}
-
-QStringList methodsOf(const QList<QUrlQuery> &calls)
-{
-    QStringList methods;
-    for (const QUrlQuery &call : calls)
-        methods.append(call.queryItemValue(u"method"_s));
-    return methods;
-}
-
 } // namespace
 
 class TestGalleryListing : public JobTestCase
@@ -82,7 +57,6 @@ private:
     void serveGallery(const QString &path, const QString &ogUrl, const QList<SitePhoto> &photos,
                       int pageCount, const QString &key = Key);
     void run(FakeWindow &window, std::chrono::milliseconds waitSecond = WaitSecond);
-    QStringList savedNames(const QList<SitePhoto> &photos) const;
     int requestsOf(const QString &path) const;
 
     std::unique_ptr<FakeApi> m_api;
@@ -119,15 +93,6 @@ void TestGalleryListing::run(FakeWindow &window, std::chrono::milliseconds waitS
 {
     const PhotoFiles files; // the job keeps a reference: it outlives the job
     window.press(m_service, files, m_settings, waitSecond);
-}
-
-QStringList TestGalleryListing::savedNames(const QList<SitePhoto> &photos) const
-{
-    QStringList names;
-    for (const SitePhoto &photo : photos)
-        names.append(photo.id + u'_' + photo.secret + u".jpg"_s);
-    names.sort();
-    return names;
 }
 
 int TestGalleryListing::requestsOf(const QString &path) const
@@ -178,12 +143,12 @@ void TestGalleryListing::galleryThroughTheApi()
     FakeWindow window(site(address), folder());
     run(window);
     QCOMPARE(window.log(), (QStringList{Reading, u"Listing photos 1 to 54 of 54"_s} +
-                            downloading(photos) + QStringList{Done}));
+                            downloadingLines(photos) + QStringList{Done}));
     QVERIFY(window.messages().isEmpty());
     QVERIFY(!window.log().join(u'\n').contains(u"@N0"_s)); // no member's NSID in the log
     QCOMPARE(folderEntries(folder()), savedNames(photos));
     QCOMPARE(photoRequests(m_server).size(), photos.size()); // one request a photo
-    QCOMPARE(methodsOf(m_api->calls()), methods);
+    QCOMPARE(m_api->methods(), methods);
     const QUrlQuery &listing = m_api->calls().last();
     QCOMPARE(listing.queryItemValue(subject.contains(u'@') ? u"user_id"_s : u"photoset_id"_s,
                                     QUrl::FullyDecoded),

@@ -27,6 +27,10 @@ QString subjectOf(const QUrlQuery &query)
         return query.queryItemValue(u"photoset_id"_s);
     if (method == u"flickr.photos.search")
         return user + u' ' + query.queryItemValue(u"tags"_s, QUrl::FullyDecoded);
+    if (method == u"flickr.galleries.getPhotos")
+        return query.queryItemValue(u"gallery_id"_s, QUrl::FullyDecoded);
+    if (method == u"flickr.groups.pools.getPhotos")
+        return query.queryItemValue(u"group_id"_s, QUrl::FullyDecoded);
     return user;
 }
 
@@ -50,10 +54,38 @@ void FakeApi::setMember(const QString &memberPage, const QString &nsid)
     m_members.insert(memberPage, nsid);
 }
 
+void FakeApi::setGroup(const QString &groupPage, const QString &nsid)
+{
+    m_groups.insert(groupPage, nsid);
+}
+
+void FakeApi::setGallery(const QString &galleryPage, const QString &id)
+{
+    m_galleries.insert(galleryPage, id);
+}
+
+void FakeApi::setAlbums(const QString &nsid, const QList<std::pair<QString, QString>> &albums)
+{
+    m_albums.insert(nsid, albums);
+}
+
+void FakeApi::setSizes(const SitePhoto &photo)
+{
+    m_sizes.insert(photo.id, photo);
+}
+
 void FakeApi::failNext(const Route &answer, int times)
 {
     for (int i = 0; i < times; ++i)
         m_failures.append(answer);
+}
+
+QStringList FakeApi::methods() const
+{
+    QStringList methods;
+    for (const QUrlQuery &call : m_calls)
+        methods.append(call.queryItemValue(u"method"_s));
+    return methods;
 }
 
 Route FakeApi::failure(int code, const QString &message)
@@ -76,12 +108,15 @@ Route FakeApi::answer(const RecordedRequest &request)
     Route route;
     const QString method = query.queryItemValue(u"method"_s);
     if (method == u"flickr.urls.lookupUser") {
-        const QString nsid = m_members.value(query.queryItemValue(u"url"_s, QUrl::FullyDecoded));
-        route =
-            nsid.isEmpty()
-                ? failure(1, u"User not found"_s)
-                : json({{u"user"_s, QJsonObject{{u"id"_s, nsid}, {u"username"_s, QJsonObject{}}}},
-                        {u"stat"_s, u"ok"_s}});
+        route = lookup(query, m_members, u"user"_s);
+    } else if (method == u"flickr.urls.lookupGroup") {
+        route = lookup(query, m_groups, u"group"_s);
+    } else if (method == u"flickr.urls.lookupGallery") {
+        route = lookup(query, m_galleries, u"gallery"_s);
+    } else if (method == u"flickr.photosets.getList") {
+        route = albumList(query);
+    } else if (method == u"flickr.photos.getSizes") {
+        route = sizes(query);
     } else {
         const auto photos = m_listings.constFind(method + u' ' + subjectOf(query));
         route = photos == m_listings.cend() ? failure(1, u"Not found"_s) : listing(query, *photos);
@@ -93,11 +128,64 @@ Route FakeApi::answer(const RecordedRequest &request)
     return route;
 }
 
+Route FakeApi::lookup(const QUrlQuery &query, const QHash<QString, QString> &known,
+                      const QString &member) const
+{
+    const QString id = known.value(query.queryItemValue(u"url"_s, QUrl::FullyDecoded));
+    if (id.isEmpty())
+        return failure(1, u"Not found"_s);
+    return json(
+        {{member, QJsonObject{{u"id"_s, id}, {u"name"_s, QJsonObject{}}}}, {u"stat"_s, u"ok"_s}});
+}
+
+Route FakeApi::albumList(const QUrlQuery &query) const
+{
+    const auto albums = m_albums.constFind(query.queryItemValue(u"user_id"_s, QUrl::FullyDecoded));
+    if (albums == m_albums.cend())
+        return failure(2, u"Unknown user"_s);
+    const int perPage = qBound(1, m_perPageCap, 500);
+    const int page = qMax(1, query.queryItemValue(u"page"_s).toInt());
+    QJsonArray listed;
+    for (qsizetype i = qsizetype(page - 1) * perPage;
+         i < qMin(albums->size(), qsizetype(page) * perPage); ++i)
+        listed.append(QJsonObject{{u"id"_s, albums->at(i).first},
+                                  {u"title"_s, QJsonObject{{u"_content"_s, albums->at(i).second}}},
+                                  {u"photos"_s, u"12"_s},
+                                  {u"videos"_s, 0}});
+    const int pages = int((albums->size() + perPage - 1) / perPage);
+    return json({{u"photosets"_s, QJsonObject{{u"page"_s, page},
+                                              {u"pages"_s, pages},
+                                              {u"perpage"_s, perPage},
+                                              {u"total"_s, int(albums->size())},
+                                              {u"photoset"_s, listed}}},
+                 {u"stat"_s, u"ok"_s}});
+}
+
+Route FakeApi::sizes(const QUrlQuery &query) const
+{
+    const auto photo = m_sizes.constFind(query.queryItemValue(u"photo_id"_s));
+    if (photo == m_sizes.cend())
+        return failure(1, u"Photo not found"_s);
+    QJsonArray sizes;
+    const QJsonObject entry = apiPhotoEntry(m_photoHost, *photo);
+    for (const QString &key : listedKeys(*photo))
+        sizes.prepend(QJsonObject{{u"label"_s, key == u"o" ? u"Original"_s : key},
+                                  {u"width"_s, entry.value(u"width_"_s + key)},
+                                  {u"height"_s, entry.value(u"height_"_s + key)},
+                                  {u"source"_s, entry.value(u"url_"_s + key)},
+                                  {u"media"_s, u"photo"_s}});
+    return json(
+        {{u"sizes"_s, QJsonObject{{u"canblog"_s, 0}, {u"size"_s, sizes}}}, {u"stat"_s, u"ok"_s}});
+}
+
 Route FakeApi::listing(const QUrlQuery &query, const QList<SitePhoto> &photos) const
 {
     const int perPage =
         qBound(1, qMin(query.queryItemValue(u"per_page"_s).toInt(), m_perPageCap), 500);
     const int page = qMax(1, query.queryItemValue(u"page"_s).toInt());
+    if (query.queryItemValue(u"method"_s) == u"flickr.photos.search" &&
+        qsizetype(page - 1) * query.queryItemValue(u"per_page"_s).toInt() >= 4000)
+        return failure(20, u"Search limit exceeded"_s);
     const int pages = int((photos.size() + perPage - 1) / perPage);
     QJsonArray listed;
     for (qsizetype i = qsizetype(page - 1) * perPage;

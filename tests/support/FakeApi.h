@@ -12,9 +12,11 @@
 
 namespace Shutterhoard::Testing {
 
-// The site's REST API on a loopback server, in the documented shapes: the four listing methods
-// ("photoset" and "photos" wrappers, paging, numbers as numbers or texts) and the member
-// lookup. Only its key is accepted; any other gets code 100, as an expired key does.
+// The site's REST API on a loopback server, in the documented shapes: the listing methods
+// ("photoset" and "photos" wrappers, paging, numbers as numbers or texts; a search lists no
+// further than 4,000 photos), the lookups of members, groups and galleries, a member's list of
+// albums and a photo's sizes. Only its key is accepted; any other gets code 100, as an expired
+// key does.
 class FakeApi final
 {
 public:
@@ -25,9 +27,17 @@ public:
     FakeApi(TestHttpServer &server, QString photoHost, QString key);
 
     void setKey(const QString &key) { m_key = key; }
-    // The photos a method lists for its subject (an album id, an NSID, "NSID tag").
+    // The photos a method lists for its subject (an album id, an NSID, "NSID tag", " tag" for
+    // the whole site, a gallery or group id).
     void setListing(const QString &method, const QString &subject, const QList<SitePhoto> &photos);
     void setMember(const QString &memberPage, const QString &nsid);
+    void setGroup(const QString &groupPage, const QString &nsid);
+    // The id the API takes for the gallery at the address.
+    void setGallery(const QString &galleryPage, const QString &id);
+    // A member's albums: ids and titles, in order.
+    void setAlbums(const QString &nsid, const QList<std::pair<QString, QString>> &albums);
+    // The photo's sizes, as flickr.photos.getSizes answers them.
+    void setSizes(const SitePhoto &photo);
     // Answers at most this many photos a page, whatever was asked.
     void setPerPageCap(int cap) { m_perPageCap = cap; }
     // The next calls get this answer instead: an HTTP error or an answer of the site's own.
@@ -36,6 +46,7 @@ public:
     void onKeyRefused(std::function<void()> action) { m_onKeyRefused = std::move(action); }
 
     const QList<QUrlQuery> &calls() const { return m_calls; }
+    QStringList methods() const;
     const QList<qint64> &callTimes() const { return m_callTimes; }
 
     static Route failure(int code, const QString &message);
@@ -43,11 +54,19 @@ public:
 private:
     Route answer(const RecordedRequest &request);
     Route listing(const QUrlQuery &query, const QList<SitePhoto> &photos) const;
+    Route lookup(const QUrlQuery &query, const QHash<QString, QString> &known,
+                 const QString &member) const;
+    Route albumList(const QUrlQuery &query) const;
+    Route sizes(const QUrlQuery &query) const;
 
     QString m_photoHost;
     QString m_key;
     QHash<QString, QList<SitePhoto>> m_listings; // by "method subject"
     QHash<QString, QString> m_members;
+    QHash<QString, QString> m_groups;
+    QHash<QString, QString> m_galleries;
+    QHash<QString, QList<std::pair<QString, QString>>> m_albums;
+    QHash<QString, SitePhoto> m_sizes;
     int m_perPageCap = 500;
     QList<Route> m_failures;
     std::function<void()> m_onKeyRefused;

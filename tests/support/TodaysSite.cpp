@@ -37,6 +37,32 @@ const Size &sizeOf(const QString &key)
 
 } // namespace
 
+QList<SitePhoto> makePhotos(int count, const QString &largest, qint64 firstId)
+{
+    QList<SitePhoto> photos;
+    for (int i = 0; i < count; ++i)
+        photos.append(
+            {QString::number(firstId + i), QString::number(0xa0b0c0d000LL + i, 16), largest});
+    return photos;
+}
+
+QStringList downloadingLines(const QList<SitePhoto> &photos)
+{
+    QStringList lines;
+    for (const SitePhoto &photo : photos)
+        lines.append(u"Downloading photo ("_s + photo.id + u'_' + photo.secret + u')');
+    return lines;
+}
+
+QStringList savedNames(const QList<SitePhoto> &photos)
+{
+    QStringList names;
+    for (const SitePhoto &photo : photos)
+        names.append(photo.id + u'_' + photo.secret + u".jpg"_s);
+    names.sort();
+    return names;
+}
+
 QStringList listedKeys(const SitePhoto &photo)
 {
     QStringList keys;
@@ -165,8 +191,64 @@ QByteArray imageTags(const QStringList &addresses)
     return tags;
 }
 
+namespace {
+
+QJsonObject exported(const QJsonValue &data)
+{
+    return QJsonObject{{QStringLiteral("data"), data},
+                       {QStringLiteral("exportMetaType"), QStringLiteral("model")}};
+}
+
+} // namespace
+
+QJsonObject curatedGalleryModel(const QString &host, const QList<SitePhoto> &photos, int photoCount)
+{
+    QJsonArray entries;
+    QJsonArray pairs;
+    for (const SitePhoto &photo : photos) {
+        entries.append(exported(photoEntry(host, photo)));
+        pairs.append(exported(QJsonObject{{QStringLiteral("id"), photo.id},
+                                          {QStringLiteral("comment"), QStringLiteral("Nice%21")}}));
+    }
+    const QJsonObject pageList{{QStringLiteral("totalItems"), 1.7976931348623157e+308},
+                               {QStringLiteral("fetchedEnd"), false}};
+    const QJsonObject gallery{{QStringLiteral("id"), QStringLiteral("72157720000000002")},
+                              {QStringLiteral("title"), QStringLiteral("Best%20of%20night")},
+                              {QStringLiteral("photoCount"), photoCount},
+                              {QStringLiteral("galleryPhotosPageList"), exported(pageList)}};
+    const QJsonObject stream{{QStringLiteral("id"), QStringLiteral("12345678%40N00")},
+                             {QStringLiteral("pathAlias"), QStringLiteral("someone")},
+                             {QStringLiteral("totalItems"), 1028}};
+    return QJsonObject{
+        {QStringLiteral("legend"), QJsonArray()},
+        {QStringLiteral("main"),
+         QJsonObject{{QStringLiteral("gallery-models"), QJsonArray{exported(gallery)}},
+                     {QStringLiteral("photostream-models"), QJsonArray{exported(stream)}},
+                     {QStringLiteral("photo-models"), entries},
+                     {QStringLiteral("gallery-photo-models"), pairs}}},
+        {QStringLiteral("version"), 1},
+    };
+}
+
+QJsonObject photosModel(const QString &host, const QList<SitePhoto> &photos,
+                        const QString &registry)
+{
+    QJsonArray entries;
+    for (const SitePhoto &photo : photos)
+        entries.append(exported(photoEntry(host, photo)));
+    return QJsonObject{{QStringLiteral("legend"), QJsonArray()},
+                       {QStringLiteral("main"), QJsonObject{{registry, entries}}},
+                       {QStringLiteral("version"), 1}};
+}
+
 QByteArray albumPage(const QString &host, const QString &ogUrl, const QList<SitePhoto> &photos,
                      int photoCount, const QString &siteKey)
+{
+    return galleryPage(host, ogUrl, photos, albumModel(host, photos, photoCount), siteKey);
+}
+
+QByteArray galleryPage(const QString &host, const QString &ogUrl, const QList<SitePhoto> &photos,
+                       const QJsonObject &model, const QString &siteKey)
 {
     const QByteArray config =
         siteKey.isEmpty()
@@ -183,8 +265,8 @@ QByteArray albumPage(const QString &host, const QString &ogUrl, const QList<Site
            "</head>\n<body>\n"
            "<img class=\"avatar\" src=\"" +
            host.toUtf8() + "/buddyicons/12345678@N00_r.jpg\" alt=\"\">\n" + imageTags(thumbnails) +
-           "<script class='modelExport' type='text/javascript'>\n" +
-           modelLine(albumModel(host, photos, photoCount)) + "</script>\n</body>\n</html>\n";
+           "<script class='modelExport' type='text/javascript'>\n" + modelLine(model) +
+           "</script>\n</body>\n</html>\n";
 }
 
 QByteArray photoBytes(const QString &path)

@@ -19,6 +19,16 @@ struct SitePhoto
     bool copyAtOriginalSize = false;
 };
 
+// Photos of consecutive ids, each listed up to the largest size.
+QList<SitePhoto> makePhotos(int count, const QString &largest = QStringLiteral("l"),
+                            qint64 firstId = 51000000000LL);
+
+// The log lines of the photos, in order: "Downloading photo (<id>_<secret>)".
+QStringList downloadingLines(const QList<SitePhoto> &photos);
+
+// The names the photos are saved under, sorted.
+QStringList savedNames(const QList<SitePhoto> &photos);
+
 // The size keys the model lists for the photo, largest first.
 QStringList listedKeys(const SitePhoto &photo);
 
@@ -39,9 +49,22 @@ QByteArray modelLine(const QJsonObject &model);
 // photo-models, a person entry, and the album's counts.
 QJsonObject albumModel(const QString &host, const QList<SitePhoto> &photos, int photoCount);
 
-// An album page in today's shape: og:url without its closing slash, the site's key for its API
+// A curated gallery's model: the gallery's entry with its count (its own page list counting
+// 1.7976931348623157e+308, as real pages do), its owner's photostream beside it counting 1028,
+// and the photo entries, each paired by a gallery-photo entry.
+QJsonObject curatedGalleryModel(const QString &host, const QList<SitePhoto> &photos,
+                                int photoCount);
+
+// A listing page's model that counts nothing: the photo entries under the registry.
+QJsonObject photosModel(const QString &host, const QList<SitePhoto> &photos,
+                        const QString &registry = QStringLiteral("photo-lite-models"));
+
+// A gallery page in today's shape: og:url without its closing slash, the site's key for its API
 // when one is given, the photos as multi-line <img> tags at size "z", an avatar, and the model
 // line.
+QByteArray galleryPage(const QString &host, const QString &ogUrl, const QList<SitePhoto> &photos,
+                       const QJsonObject &model, const QString &siteKey = QString());
+// The same for an album.
 QByteArray albumPage(const QString &host, const QString &ogUrl, const QList<SitePhoto> &photos,
                      int photoCount, const QString &siteKey = QString());
 
