@@ -59,7 +59,6 @@ const GalleryKindRule &ruleOf(GalleryKind kind);
 // The API's failure codes the job answers.
 namespace ApiCode {
 inline constexpr int NotFound = 1; // also a private album, or a gallery id the API refuses
-inline constexpr int UnknownMember = 2;
 inline constexpr int InvalidKey = 100;  // expired, unknown or malformed
 inline constexpr int Unavailable = 105; // briefly
 inline constexpr int Busy = 201;        // briefly

@@ -26,6 +26,7 @@ private slots:
 
     void wholeGalleryLogsAsTheWindowDoes();
     void galleryBeyondItsPageThroughTheApi();
+    void shortLinkToMemberAlbums();
     void failedPhotoGivesStatusOne();
     void transfersAtOnce_data();
     void transfersAtOnce();
@@ -146,6 +147,36 @@ void TestCli::galleryBeyondItsPageThroughTheApi()
     QVERIFY2(!diagnostics.contains(key), "the site's key is never logged");
     QCOMPARE(folderEntries(m_folder->path()),
              (QStringList{u"51234567890_0a1b2c3d4e.jpg"_s, u"51234567891_5f6e7d8c9b.jpg"_s}));
+}
+
+void TestCli::shortLinkToMemberAlbums()
+{
+    const QString key = u"00112233445566778899aabbccddeeff"_s;
+    const QList<SitePhoto> photos{{u"51234567890"_s, u"0a1b2c3d4e"_s, u"l"_s}};
+    FakeApi api(m_server, m_server.url(), key);
+    api.setAlbums(QString::fromLatin1(FakeApi::Nsid), {{u"72157"_s, u"Trip: day 1"_s}});
+    api.setListing(u"flickr.photosets.getPhotos"_s, u"72157"_s, photos);
+    servePhotoHost(m_server);
+    serveSizes(m_server, photos[0], listedKeys(photos[0]));
+    const QString host = m_server.url().mid(int(qstrlen("http:")));
+    const QString albums = m_server.url(u"/photos/12345678@N00/albums"_s);
+    m_server.serve("/photos/12345678@N00/albums/",
+                   galleryPage(host, albums, {}, photosModel(host, {}), key));
+    m_server.redirect("/short/ps/x", albums + u'/');
+
+    QProcess program;
+    start(program, {u"--verbose"_s, m_server.url(u"/short/ps/x"_s), m_folder->path()});
+    QVERIFY(finish(program));
+    QCOMPARE(lines(program.readAllStandardOutput()),
+             (QStringList{u"Reading Flickr URL"_s, u"Album \"Trip: day 1\""_s,
+                          u"Listing photos 1 to 1 of 1"_s,
+                          u"Downloading photo (51234567890_0a1b2c3d4e)"_s, u"Done"_s}));
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(QString::fromUtf8(program.readAllStandardError())
+                .contains(u"short link "_s + m_server.url(u"/short/ps/x"_s) + u" led to "_s +
+                          albums + u'/'));
+    QCOMPARE(folderEntries(m_folder->filePath(u"Trip_ day 1"_s)),
+             QStringList{u"51234567890_0a1b2c3d4e.jpg"_s});
 }
 
 void TestCli::failedPhotoGivesStatusOne()
