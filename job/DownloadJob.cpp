@@ -178,8 +178,8 @@ ApiListing::End DownloadJob::listRest(const PageHarvest &firstPage)
         return ApiListing::End::Failed;
     m_apiTried = true;
     const ApiListing::End end = api->list(m_gallery, m_galleryAddress, m_photos, AllPagesLimit);
-    if (api->total() >= 0)
-        m_galleryPhotoCount = api->total();
+    // The larger of the page's count and the API's: a listing short of either is no whole one.
+    m_galleryPhotoCount = qMax(m_galleryPhotoCount, api->total());
     return end;
 }
 

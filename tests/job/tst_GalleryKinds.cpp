@@ -65,6 +65,7 @@ private slots:
     void memberAlbumsIntoFolders();
     void albumFolderThatCannotBeMade();
     void memberAlbumsWithoutTheApi();
+    void albumListThatRepeatsItself();
     void singlePhoto_data();
     void singlePhoto();
     void shortLinks_data();
@@ -355,6 +356,29 @@ void TestGalleryKinds::memberAlbumsWithoutTheApi()
     const FakeWindow &window = run(site(u"photos/someone/albums/"_s));
     QVERIFY(m_api->calls().isEmpty());
     QCOMPARE(folderEntries(folder()), savedNames(covers));
+    QCOMPARE(window.log().last(), Done);
+}
+
+void TestGalleryKinds::albumListThatRepeatsItself()
+{
+    const QList<SitePhoto> photos = makePhotos(1);
+    servePhotos(photos);
+    m_server.serve("/photos/12345678@N00/albums/",
+                   galleryPage(host(), site(u"photos/12345678@N00/albums"_s), {},
+                               photosModel(host(), {}), Key));
+    // Every page of the list answers its first page again, and claims a thousand pages.
+    Route repeated;
+    repeated.body = R"({"photosets":{"page":1,"pages":1000,"perpage":1,"total":1000,)"
+                    R"("photoset":[{"id":"101","title":{"_content":"Again"}}]},"stat":"ok"})";
+    m_api->failNext(repeated, 2);
+    m_api->setListing(u"flickr.photosets.getPhotos"_s, u"101"_s, photos);
+
+    const FakeWindow &window = run(site(u"photos/12345678@N00/albums/"_s));
+    QCOMPARE(m_api->methods(),
+             (QStringList{u"flickr.photosets.getList"_s, u"flickr.photosets.getList"_s,
+                          u"flickr.photosets.getPhotos"_s}));
+    QCOMPARE(window.log().filter(u"Album"_s), QStringList{u"Album \"Again\""_s});
+    QCOMPARE(folderEntries(folder() + u"/Again"_s), savedNames(photos));
     QCOMPARE(window.log().last(), Done);
 }
 

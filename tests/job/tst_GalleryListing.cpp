@@ -291,6 +291,20 @@ void TestGalleryListing::failureFallsBackToThePages_data()
         << QList<Route>{body(
                R"({"photoset":{"photo":{"id":"1"},"page":1,"pages":1,"total":"54"},"stat":"ok"})")}
         << QString() << 1 << 0;
+    // A listing that ends short of the page's count, without an error, is no whole listing.
+    QTest::newRow("an empty list of a total of 0")
+        << QList<Route>{body(
+               R"({"photoset":{"photo":[],"page":1,"pages":1,"total":0},"stat":"ok"})")}
+        << QString() << 1 << 0;
+    QTest::newRow("no pages")
+        << QList<Route>{body(
+               R"({"photoset":{"photo":[],"page":1,"pages":0,"total":"54"},"stat":"ok"})")}
+        << QString() << 1 << 0;
+    QTest::newRow("entries none of which is usable")
+        << QList<Route>{body(
+               R"({"photoset":{"photo":[{"id":"x"},{"id":"7","url_o":"file:\/\/\/x"}],)"
+               R"("page":1,"pages":1,"total":54},"stat":"ok"})")}
+        << QString() << 1 << 0;
     QTest::newRow("a total that is no number")
         << QList<Route>{body(
                R"({"photos":{"photo":[],"page":1,"pages":1,"total":"many"},"stat":"ok"})")}
