@@ -21,6 +21,8 @@ struct EasySetup
     curl_write_callback onHeader;
     curl_write_callback onBody;
     void *receiver; // given to both callbacks
+    bool waitToShare;      // the host multiplexes: wait for its connection rather than open one
+    long connectTimeoutMs; // the stall time: a connection that takes longer fails
 };
 
 // False when an option every request needs is refused.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -31,6 +32,10 @@ public:
     void remove(CURL *easy);
     // The result of an added transfer once libcurl has ended it; asked once.
     std::optional<CURLcode> takeResult(CURL *easy);
+    // Whether the host of the address ("host:port") answered over HTTP/2 or later: a new
+    // transfer to it may wait to share that connection instead of opening one.
+    bool multiplexes(const QString &authority) const { return m_multiplexing.contains(authority); }
+    void noteMultiplexing(const QString &authority) { m_multiplexing.insert(authority); }
 
 Q_SIGNALS:
     // libcurl has done some work; emitted outside its callbacks, so slots may call back in.
@@ -55,6 +60,7 @@ private:
     QTimer m_timeout;
     std::map<curl_socket_t, Watch> m_watches;
     std::map<CURL *, CURLcode> m_results;
+    QSet<QString> m_multiplexing;
 };
 
 } // namespace Shutterhoard

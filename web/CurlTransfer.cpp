@@ -16,6 +16,12 @@ namespace {
 // Data arrives in many small pieces; reporting each one would repaint the window for each.
 constexpr qint64 DataNoticeIntervalMs = 20;
 
+// The host and port a connection goes to.
+QString authority(const QUrl &url)
+{
+    return url.host() + u':' + QString::number(url.port(url.scheme() == u"https" ? 443 : 80));
+}
+
 } // namespace
 
 CurlTransfer::CurlTransfer(CurlSession &session, BodyTarget target, ProgressHandler onProgress,
@@ -64,7 +70,8 @@ void CurlTransfer::fetch(const QUrl &url)
         problem = QStringLiteral("cannot make a transfer");
     else if (!configureEasy(m_easy.get(), url,
                             {m_options, m_authorityFile, m_errorText, &CurlTransfer::onHeader,
-                             &CurlTransfer::onBody, this}))
+                             &CurlTransfer::onBody, this, m_session.multiplexes(authority(url)),
+                             long(m_watchdog.stallMs())}))
         problem = QStringLiteral("cannot set the request's options");
     else if (const QString refused = m_session.add(m_easy.get()); !refused.isEmpty())
         problem = QStringLiteral("cannot start the transfer: ") + refused;
@@ -164,6 +171,12 @@ void CurlTransfer::onStep()
 
 void CurlTransfer::onAnswer()
 {
+    if (!m_watchdog.isSent())
+        m_watchdog.requestSent(); // answered before a tick saw it go out
+    long version = CURL_HTTP_VERSION_NONE;
+    if (curl_easy_getinfo(m_easy.get(), CURLINFO_HTTP_VERSION, &version) == CURLE_OK &&
+        version >= CURL_HTTP_VERSION_2_0)
+        m_session.noteMultiplexing(authority(m_requested));
     if (m_answer.accepted) {
         curl_off_t length = -1;
         curl_easy_getinfo(m_easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
@@ -200,6 +213,13 @@ void CurlTransfer::onTick()
         end(result(m_end, m_detail));
         return;
     }
+    // The stall clock runs from the moment the request goes out, not while it waits for a
+    // connection.
+    curl_off_t untilSent = 0;
+    if (m_added && !m_watchdog.isSent() &&
+        curl_easy_getinfo(m_easy.get(), CURLINFO_PRETRANSFER_TIME_T, &untilSent) == CURLE_OK &&
+        untilSent > 0)
+        m_watchdog.requestSent();
     if (const auto failure = m_watchdog.check(m_status != 0, m_received)) {
         finish(failure->verdict == PaceWatchdog::Verdict::Stalled ? TransferEnd::Stalled
                                                                   : TransferEnd::TooSlow,

@@ -13,6 +13,14 @@ void PaceWatchdog::requestStarted()
 {
     m_sinceRequest.start();
     m_sincePaceMark.invalidate();
+    m_sent = false;
+}
+
+void PaceWatchdog::requestSent()
+{
+    m_sent = true;
+    m_sinceRequest.start();
+    m_sinceLastData.start();
 }
 
 void PaceWatchdog::bodyStarted(qint64 received)
@@ -23,6 +31,8 @@ void PaceWatchdog::bodyStarted(qint64 received)
 
 std::optional<PaceWatchdog::Failure> PaceWatchdog::check(bool headEnded, qint64 received)
 {
+    if (!m_sent)
+        return std::nullopt; // the connection's own time is bounded by libcurl
     if (m_sinceLastData.hasExpired(m_stallMs))
         return Failure{Verdict::Stalled, QString()};
     // Bytes that keep coming do not make a head that never ends an answer.

@@ -8,8 +8,9 @@
 
 namespace Shutterhoard {
 
-// Watches one request's pace: nothing for the stall time, a head that does not end within it,
-// or (when a pace is asked) a body that keeps less than it over twice the stall time.
+// Watches one request's pace from the moment it is sent: nothing for the stall time, a head
+// that does not end within it, or (when a pace is asked) a body that keeps less than it over
+// twice the stall time. A request still waiting for its connection is no stalled one.
 class PaceWatchdog final
 {
 public:
@@ -23,6 +24,9 @@ public:
     PaceWatchdog(std::chrono::milliseconds stallTimeout, qint64 minBytesPerSecond);
 
     void requestStarted();
+    void requestSent();
+    bool isSent() const { return m_sent; }
+    qint64 stallMs() const { return m_stallMs; }
     void dataArrived() { m_sinceLastData.restart(); }
     void bodyStarted(qint64 received);
     // Called on each tick: the failure once one is due.
@@ -36,6 +40,7 @@ private:
     QElapsedTimer m_sinceRequest;
     QElapsedTimer m_sincePaceMark;
     qint64 m_paceMark = 0;
+    bool m_sent = false;
 };
 
 } // namespace Shutterhoard

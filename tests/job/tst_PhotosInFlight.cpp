@@ -51,6 +51,8 @@ private slots:
     void slowDownPausesTheHostOnce();
     void twoPhotosOfOneName();
     void troubledHostEndsEveryPhotoOnce();
+    void photosStartTogetherWithoutAConnection_data();
+    void photosStartTogetherWithoutAConnection();
 
 private:
     QString photo(int number) const { return site(u"live/%1_aa_m.jpg"_s.arg(number)); }
@@ -281,6 +283,52 @@ void TestPhotosInFlight::troubledHostEndsEveryPhotoOnce()
     for (const QString &name : {u"3_aa_o.jpg"_s, u"4_aa_o.jpg"_s, u"5_aa_o.jpg"_s})
         QCOMPARE(asked.count(name), name.startsWith(u'3') ? 3 : 1);
     QCOMPARE(asked.count(u"2_aa_o.jpg"_s) + asked.count(u"2_aa_b.jpg"_s), 2);
+}
+
+void TestPhotosInFlight::photosStartTogetherWithoutAConnection_data()
+{
+    QTest::addColumn<bool>("stalls"); // the first answers stall; else 429 and a closed connection
+    QTest::newRow("after four answers of 429 that close their connections") << false;
+    QTest::newRow("after four stalled transfers were cut") << true;
+}
+
+// When no connection to the host is left, photos that start together each open one: none
+// waits behind another's, while its stall clock runs, on a host that shares none.
+void TestPhotosInFlight::photosStartTogetherWithoutAConnection()
+{
+    QFETCH(bool, stalls);
+    serveGallery(4);
+    for (int number = 1; number <= 4; ++number) {
+        Route route = m_server.route(original(number));
+        if (stalls) {
+            m_server.stall(original(number));
+            route.body = jpeg("large " + QByteArray::number(number));
+        } else {
+            route.busyAnswers = 1;
+            route.busyCloses = true;
+        }
+        // The first photo keeps sending for longer than the stall time, never stalling.
+        if (number == 1) {
+            route.body = jpeg(QByteArray(64 * 150, 'd'));
+            route.mode = ReplyMode::Drip;
+        }
+        const QByteArray large = "/live/" + QByteArray::number(number) + "_aa_b.jpg";
+        m_server.setRoute(stalls ? large : original(number), route);
+    }
+    DownloadService quickToGiveUp(std::chrono::milliseconds(600));
+    const PhotoFiles files;
+    const JobSummary summary =
+        window().press(quickToGiveUp, files, m_settings, std::chrono::milliseconds(2));
+    QCOMPARE(summary.failed, 0);
+    QCOMPARE(summary.saved, 4);
+    const QStringList asked = photoRequests(m_server);
+    for (int number = 2; number <= 4; ++number) {
+        const QString size = stalls ? u"%1_aa_b.jpg"_s.arg(number) : u"%1_aa_o.jpg"_s.arg(number);
+        QCOMPARE(asked.count(size), stalls ? 1 : 2);
+        QCOMPARE(fileBytes(m_folder->filePath(u"%1_aa.jpg"_s.arg(number))),
+                 stalls ? jpeg("large " + QByteArray::number(number))
+                        : jpeg("photo " + QByteArray::number(number)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPhotosInFlight)

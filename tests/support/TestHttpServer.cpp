@@ -197,7 +197,11 @@ void TestHttpServer::readRequests(QTcpSocket *socket)
             Route busy{route->busyStatus, "slow down", {}, ReplyMode::Normal, 0, 429, {}};
             if (!route->retryAfter.isEmpty())
                 busy.headers.append({"Retry-After", route->retryAfter});
+            if (route->busyCloses)
+                busy.headers.append({QByteArray("Connection"), QByteArray("close")});
             answer(socket, busy, index);
+            if (route->busyCloses)
+                socket->disconnectFromHost();
         } else {
             answer(socket, route != m_routes.end() ? *route : m_fallback, index);
         }

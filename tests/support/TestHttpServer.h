@@ -42,6 +42,7 @@ struct Route
     int busyStatus = 429;
     QByteArray retryAfter; // the busy answers' Retry-After, when not empty
     int delayMs = 0;       // the answer comes this long after the request
+    bool busyCloses = false; // the busy answers say "Connection: close" and close it
 };
 
 struct RecordedRequest
