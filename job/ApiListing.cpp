@@ -6,6 +6,7 @@
 #include "JobView.h"
 #include "PhotoList.h"
 #include "PoliteRetrieval.h"
+#include "WebLog.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -292,7 +293,7 @@ std::optional<ApiAnswer> ApiListing::callOnce(const QString &method, const Param
               {QStringLiteral("nojsoncallback"), QStringLiteral("1")}};
     QByteArray bytes;
     const bool answered =
-        m_retrieval.readAnswer(m_endpoint + u'?' + encodedQuery(query), bytes, method);
+        m_retrieval.readAnswer(m_endpoint + u'?' + encodedQuery(query), m_key, bytes, method);
     m_sinceCall.start();
     const TransferResult &result = m_retrieval.lastResult();
     if (!answered) {
@@ -302,7 +303,7 @@ std::optional<ApiAnswer> ApiListing::callOnce(const QString &method, const Param
     }
     ApiAnswer answer = read(bytes);
     // The site's message may repeat the key it refused.
-    answer.reason.replace(m_key, QStringLiteral("<key>"));
+    answer.reason = withoutSecret(answer.reason, m_key);
     qCDebug(jobLog).noquote() << "API" << method << "page" << pageOf(parameters) << ": HTTP"
                               << result.status << ", stat" << statName(answer.stat) << "code"
                               << answer.code << answer.reason << "," << answer.photos.size()

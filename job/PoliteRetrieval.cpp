@@ -55,9 +55,10 @@ bool PoliteRetrieval::asksToSlowDown(const TransferResult &result)
     return result.end == TransferEnd::Refused && (result.status == 429 || result.status == 503);
 }
 
-bool PoliteRetrieval::readAnswer(const QString &address, QByteArray &bytes, const QString &shownAs)
+bool PoliteRetrieval::readAnswer(const QString &address, const QString &key, QByteArray &bytes,
+                                 const QString &shownAs)
 {
-    return askPolitely(shownAs, [&] { return m_retrieval.readAnswer(address, bytes); });
+    return askPolitely(shownAs, [&] { return m_retrieval.readAnswer(address, key, bytes); });
 }
 
 const TransferResult &PoliteRetrieval::lastResult() const

@@ -36,8 +36,9 @@ public:
     bool readPage(const QString &address, QStringList &lines);
     bool readPage(const QString &address, QStringList &lines, const RedirectRule &redirects);
     std::unique_ptr<PendingTransfer> beginPhoto(const QString &address, const QString &target);
-    // An API's answer; its address holds a key, so the log names it as shownAs instead.
-    bool readAnswer(const QString &address, QByteArray &bytes, const QString &shownAs);
+    // An API's answer; its address holds the key, so the log names it as shownAs instead.
+    bool readAnswer(const QString &address, const QString &key, QByteArray &bytes,
+                    const QString &shownAs);
     const TransferResult &lastResult() const;
     bool stopRequested() const;
     const StopToken &stopToken() const { return m_stop; }

@@ -135,7 +135,8 @@ TransferResult CurlTransfer::complete()
 
 TransferResult CurlTransfer::result(TransferEnd end, const QString &detail) const
 {
-    TransferResult result{end, m_status, detail, std::nullopt, false, m_requested};
+    TransferResult result{end,          m_status, withoutSecret(detail, m_options.secret),
+                          std::nullopt, false,    m_requested};
     if (end == TransferEnd::Refused)
         result.retryAfterSeconds = m_answer.retryAfterSeconds;
     if (end == TransferEnd::WriteFailed)
@@ -197,7 +198,7 @@ void CurlTransfer::onAnswer()
         return; // refused: its body is read and dropped, up to a bound, to keep the connection
     const QUrl target = QUrl::fromEncoded(location);
     qCDebug(webLog).noquote() << "redirect" << m_status << "to"
-                              << loggedAddress(target, m_options.privateQuery);
+                              << loggedAddress(target, m_options.secret);
     notify(TransferStage::Redirecting, target);
     if (m_finishing)
         return;
@@ -278,7 +279,7 @@ void CurlTransfer::endRequest()
         return;
     m_added = false;
     m_session.remove(m_easy.get());
-    qCDebug(webLog).noquote() << "request" << loggedAddress(m_requested, m_options.privateQuery)
+    qCDebug(webLog).noquote() << "request" << loggedAddress(m_requested, m_options.secret)
                               << ": HTTP" << m_status << "," << m_received << "bytes,"
                               << m_watchdog.sinceRequestMs() << "ms"
                               << (m_finishing ? describe(result(m_end, m_detail)) : QString());

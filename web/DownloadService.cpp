@@ -53,7 +53,7 @@ std::unique_ptr<PendingTransfer> DownloadService::start(const QString &address,
                                                         const ProgressHandler &onProgress)
 {
     const QUrl url(address);
-    const QString shownAs = loggedAddress(url, options.privateQuery);
+    const QString shownAs = loggedAddress(url, options.secret);
     if (!isTransferableUrl(url))
         return std::make_unique<PendingTransfer>(
             TransferResult{TransferEnd::SchemeRefused, 0, url.scheme(), std::nullopt, false, url},

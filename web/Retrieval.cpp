@@ -111,7 +111,7 @@ bool Retrieval::readPageLines(const QString &address, QStringList &lines,
     PageLineDecoder decoder;
     bool first = true;
     if (!readBody(
-            address, false,
+            address, QString(),
             [&](QByteArrayView piece) {
                 if (std::exchange(first, false))
                     decoder.expect(m_expected); // the answer's length, known from its head on
@@ -124,10 +124,10 @@ bool Retrieval::readPageLines(const QString &address, QStringList &lines,
     return true;
 }
 
-bool Retrieval::readAnswer(const QString &address, QByteArray &bytes)
+bool Retrieval::readAnswer(const QString &address, const QString &key, QByteArray &bytes)
 {
     QByteArray answer;
-    if (!readBody(address, true, [&answer](QByteArrayView piece) {
+    if (!readBody(address, key, [&answer](QByteArrayView piece) {
             answer.append(piece);
             return true;
         }))
@@ -137,11 +137,11 @@ bool Retrieval::readAnswer(const QString &address, QByteArray &bytes)
 }
 
 // No page or answer is stored: a hostile one cannot fill the disk, and nothing is left behind.
-bool Retrieval::readBody(const QString &address, bool privateQuery, const BodyHandler &onBody,
+bool Retrieval::readBody(const QString &address, const QString &secret, const BodyHandler &onBody,
                          const RedirectRule &redirects)
 {
     TransferOptions options{MaxPageBytes, FlushPolicy::Never};
-    options.privateQuery = privateQuery;
+    options.secret = secret;
     options.maxRedirects = redirects.maxHops;
     const quint64 id = ++m_lastId;
     const auto land = qScopeGuard([this, id] { m_flights.erase(id); });

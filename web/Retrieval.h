@@ -53,9 +53,9 @@ public:
                        const RedirectRule &redirects = {});
 
     // Replaces bytes with the whole answer at a web API's address (at most MaxPageBytes) and
-    // answers true; on false bytes stay untouched. The address's query may hold a key, which
-    // the diagnostic log never shows.
-    bool readAnswer(const QString &address, QByteArray &bytes);
+    // answers true; on false bytes stay untouched. The address holds the key, which no log line
+    // and no reason shows.
+    bool readAnswer(const QString &address, const QString &key, QByteArray &bytes);
 
     // How the last transfer ended, for the caller that needs the reason.
     const TransferResult &lastResult() const { return m_lastResult; }
@@ -67,7 +67,7 @@ private:
         qint64 expected = -1;
     };
 
-    bool readBody(const QString &address, bool privateQuery, const BodyHandler &onBody,
+    bool readBody(const QString &address, const QString &secret, const BodyHandler &onBody,
                   const RedirectRule &redirects = {});
     // Keeps an exception from a transfer as a failed result.
     bool keepResult(const std::function<TransferResult()> &transfer);

@@ -30,8 +30,9 @@ struct TransferOptions
     // A body that keeps less than this pace over a stretch of twice the stall time fails; 0
     // asks for no pace.
     qint64 minBytesPerSecond = 0;
-    // The query holds a key: the diagnostic log shows the address without it.
-    bool privateQuery = false;
+    // A key the address carries: no log line and no reason shows it (the diagnostic log shows
+    // the address without its query, and the key masked wherever else it stands).
+    QString secret = QString();
     // The file takes the time the host gives for it (Last-Modified), when that is a plausible one.
     bool keepFileTime = false;
     // Redirects the progress handler lets through are followed this many times at most.

@@ -7,10 +7,16 @@ Q_LOGGING_CATEGORY(webLog, "shutterhoard.web", QtWarningMsg)
 
 namespace Shutterhoard {
 
-QString loggedAddress(const QUrl &url, bool privateQuery)
+QString loggedAddress(const QUrl &url, const QString &secret)
 {
-    return privateQuery ? url.toDisplayString(QUrl::RemoveQuery) + QStringLiteral("?…")
-                        : url.toDisplayString();
+    if (secret.isEmpty())
+        return url.toDisplayString();
+    return withoutSecret(url.toDisplayString(QUrl::RemoveQuery), secret) + QStringLiteral("?…");
+}
+
+QString withoutSecret(QString text, const QString &secret)
+{
+    return secret.isEmpty() ? text : text.replace(secret, QStringLiteral("<key>"));
 }
 
 } // namespace Shutterhoard

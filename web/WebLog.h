@@ -12,7 +12,11 @@ class QString;
 
 namespace Shutterhoard {
 
-// The address as the diagnostic log shows it; without its query when that holds a key.
-QString loggedAddress(const QUrl &url, bool privateQuery);
+// The address as the diagnostic log shows it: with a secret, without its query and with the
+// secret masked.
+QString loggedAddress(const QUrl &url, const QString &secret);
+
+// The text with every occurrence of the secret (a key) masked; as it is without a secret.
+QString withoutSecret(QString text, const QString &secret);
 
 } // namespace Shutterhoard

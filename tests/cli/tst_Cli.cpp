@@ -27,6 +27,8 @@ private slots:
     void wholeGalleryLogsAsTheWindowDoes();
     void galleryBeyondItsPageThroughTheApi();
     void shortLinkToMemberAlbums();
+    void keyInNoLogLine_data();
+    void keyInNoLogLine();
     void failedPhotoGivesStatusOne();
     void transfersAtOnce_data();
     void transfersAtOnce();
@@ -177,6 +179,44 @@ void TestCli::shortLinkToMemberAlbums()
                           albums + u'/'));
     QCOMPARE(folderEntries(m_folder->filePath(u"Trip_ day 1"_s)),
              QStringList{u"51234567890_0a1b2c3d4e.jpg"_s});
+}
+
+void TestCli::keyInNoLogLine_data()
+{
+    QTest::addColumn<QString>("road"); // how the key comes back
+    QTest::newRow("the API's message repeats it") << u"message"_s;
+    QTest::newRow("an answer redirects to an address with it in its path") << u"redirect"_s;
+}
+
+void TestCli::keyInNoLogLine()
+{
+    QFETCH(QString, road);
+    const QString key = u"00112233445566778899aabbccddeeff"_s;
+    const QList<SitePhoto> album{{u"51234567890"_s, u"0a1b2c3d4e"_s, u"l"_s}};
+    FakeApi api(m_server, m_server.url(), key);
+    servePhotoHost(m_server);
+    serveSizes(m_server, album[0], listedKeys(album[0]));
+    const QString host = m_server.url().mid(int(qstrlen("http:")));
+    m_server.serve("/photos/someone/",
+                   albumPage(host, m_server.url(u"/photos/someone"_s), album, 2, key));
+    if (road == u"message") {
+        api.failNext(FakeApi::failure(100, u"Invalid API Key (Key not found: "_s + key + u')'), 2);
+    } else {
+        Route moved{302, "moved", {}, ReplyMode::Normal, 0, 429, {}, 0};
+        moved.headers.append({"Location", m_server.url(u"/keys/"_s + key + u"/x"_s).toUtf8()});
+        api.failNext(moved, 2);
+    }
+
+    QProcess program;
+    start(program, {u"--verbose"_s, m_server.url(u"/photos/someone/"_s), m_folder->path()});
+    QVERIFY(finish(program));
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(!api.calls().isEmpty());
+    const QString output = QString::fromUtf8(program.readAllStandardOutput());
+    const QString diagnostics = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY(diagnostics.contains(road == u"message" ? u"Key not found: <key>"_s
+                                                    : u"/keys/<key>/x"_s));
+    QVERIFY2(!(output + diagnostics).contains(key), qPrintable(diagnostics));
 }
 
 void TestCli::failedPhotoGivesStatusOne()
