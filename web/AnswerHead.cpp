@@ -12,6 +12,8 @@ void readHeadLine(AnswerHead &head, const QByteArray &line, const QDateTime &now
         head.encoded = encoding->compare("identity", Qt::CaseInsensitive) != 0;
     } else if (const auto retryAfter = headerValue(line, "Retry-After")) {
         head.retryAfterSeconds = retryAfterSeconds(*retryAfter, now);
+    } else if (const auto modified = headerValue(line, "Last-Modified")) {
+        head.lastModifiedYear = writtenYear(*modified);
     } else if (const auto value = headerValue(line, "Content-Length")) {
         const std::optional<qint64> length = contentLength(*value);
         head.lengthBroken |= !length || (head.length && *head.length != *length);
@@ -40,6 +42,17 @@ std::optional<qint64> retryAfterSeconds(const QByteArray &value, const QDateTime
     if (!when.isValid())
         return std::nullopt;
     return qMax<qint64>(0, now.secsTo(when));
+}
+
+std::optional<int> writtenYear(const QByteArray &date)
+{
+    for (const QByteArray &part : date.split(' ')) {
+        const QByteArray digits = part.trimmed();
+        if (digits.size() >= 4 &&
+            std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return digits.size() > 6 ? 999999 : digits.toInt();
+    }
+    return std::nullopt;
 }
 
 std::optional<qint64> contentLength(const QByteArray &value)

@@ -15,6 +15,8 @@ struct AnswerHead
     std::optional<qint64> length;
     bool lengthBroken = false; // unreadable, or two lengths that differ
     std::optional<qint64> retryAfterSeconds;
+    // The year of Last-Modified as written: libcurl reads "0001" as 2001.
+    std::optional<int> lastModifiedYear;
 };
 
 // Takes the head line (without its break) into the head; other headers change nothing.
@@ -26,6 +28,9 @@ std::optional<QByteArray> headerValue(const QByteArray &line, QByteArrayView nam
 
 // Retry-After as a number of seconds or as an HTTP date (a date passed is 0 seconds).
 std::optional<qint64> retryAfterSeconds(const QByteArray &value, const QDateTime &now);
+
+// The year a date is written with: its first part of four or more digits; nothing without one.
+std::optional<int> writtenYear(const QByteArray &date);
 
 // Content-Length: digits only.
 std::optional<qint64> contentLength(const QByteArray &value);

@@ -8,6 +8,8 @@ namespace Shutterhoard {
 namespace {
 
 constexpr long ReceiveBufferSize = 256 * 1024;
+constexpr int FirstFileYear = 1995;         // no photo of the site is older
+constexpr qint64 ClockSkewSeconds = 5 * 60; // a host's clock a little ahead of ours
 
 } // namespace
 
@@ -37,16 +39,16 @@ bool configureEasy(CURL *easy, const QUrl &url, const EasySetup &setup)
     return ok;
 }
 
-// The time the host gives for the file, when a photo can have it: not before 1995, nor more
-// than a day ahead; invalid otherwise.
-QDateTime hostFileTime(CURL *easy)
+QDateTime hostFileTime(CURL *easy, const AnswerHead &head)
 {
+    if (head.lastModifiedYear && *head.lastModifiedYear < FirstFileYear)
+        return {}; // "0001" would be read as 2001
     curl_off_t seconds = -1;
     if (curl_easy_getinfo(easy, CURLINFO_FILETIME_T, &seconds) != CURLE_OK || seconds < 0)
         return {};
     const QDateTime time = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
-    const QDateTime earliest(QDate(1995, 1, 1), QTime(0, 0), Qt::UTC);
-    if (time < earliest || time > QDateTime::currentDateTimeUtc().addDays(1)) {
+    const QDateTime earliest(QDate(FirstFileYear, 1, 1), QTime(0, 0), Qt::UTC);
+    if (time < earliest || time > QDateTime::currentDateTimeUtc().addSecs(ClockSkewSeconds)) {
         qCDebug(webLog).noquote() << "the host's time for the file is not used:"
                                   << time.toString(Qt::ISODate);
         return {};

@@ -20,7 +20,7 @@ struct EasySetup
     char *errorBuffer;               // CURL_ERROR_SIZE bytes for libcurl's words on a failure
     curl_write_callback onHeader;
     curl_write_callback onBody;
-    void *receiver; // given to both callbacks
+    void *receiver;        // given to both callbacks
     bool waitToShare;      // the host multiplexes: wait for its connection rather than open one
     long connectTimeoutMs; // the stall time: a connection that takes longer fails
 };
@@ -28,9 +28,9 @@ struct EasySetup
 // False when an option every request needs is refused.
 bool configureEasy(CURL *easy, const QUrl &url, const EasySetup &setup);
 
-// The time the host gives for the file, when a photo can have it: not before 1995, nor more
-// than a day ahead; invalid otherwise.
-QDateTime hostFileTime(CURL *easy);
+// The time the host gives for the file (its answer's head), when a photo can have it: not
+// before 1995 as written, nor ahead of the clock by more than a few minutes; invalid otherwise.
+QDateTime hostFileTime(CURL *easy, const AnswerHead &head);
 
 // Retry-After in seconds: libcurl's reading of it where it gives one, else the header's own.
 std::optional<qint64> retryAfter(CURL *easy, const AnswerHead &head);

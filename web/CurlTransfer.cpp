@@ -127,7 +127,7 @@ TransferResult CurlTransfer::complete()
     if (!file)
         return result(TransferEnd::Completed);
     if (m_options.keepFileTime)
-        file->setModificationTime(hostFileTime(m_easy.get()));
+        file->setModificationTime(hostFileTime(m_easy.get(), m_answer.head));
     if (!file->commit(m_options.flush))
         return result(partFileResult(*file).end, file->errorString());
     return result(TransferEnd::Completed);

@@ -189,6 +189,18 @@ void TestRetrieval::photoKeepsTheHostsTime_data()
     QTest::newRow("far in the future")
         << QByteArray("Fri, 01 Jan 2100 00:00:00 GMT") << QDateTime();
     QTest::newRow("huge") << QByteArray("Fri, 01 Jan 99999999999 00:00:00 GMT") << QDateTime();
+    QTest::newRow("year 0001, a zero time")
+        << QByteArray("Mon, 01 Jan 0001 00:00:00 GMT") << QDateTime();
+    QTest::newRow("year 0099") << QByteArray("Thu, 01 Jan 0099 00:00:00 GMT") << QDateTime();
+    const QDateTime soon = QDateTime::currentDateTimeUtc().addSecs(120);
+    const QDateTime soonInSeconds = soon.addMSecs(-soon.time().msec());
+    QTest::newRow("two minutes ahead: a clock's skew")
+        << soon.toString(u"ddd, dd MMM yyyy hh:mm:ss 'GMT'"_s).toLatin1() << soonInSeconds;
+    QTest::newRow("an hour ahead") << QDateTime::currentDateTimeUtc()
+                                          .addSecs(3600)
+                                          .toString(u"ddd, dd MMM yyyy hh:mm:ss 'GMT'"_s)
+                                          .toLatin1()
+                                   << QDateTime();
 }
 
 void TestRetrieval::photoKeepsTheHostsTime()
