@@ -197,18 +197,25 @@ bool PartFile::flush(FlushPolicy policy)
     return flushed || fail(Problem::WriteFailed, m_file.errorString(), errno);
 }
 
-// Gives the complete unnamed file a unique hidden name in its folder.
+// Gives the complete unnamed file a name in its folder: its target's, when no file has that name
+// (linking refuses an existing name), so not even a killed program leaves a hidden name
+// behind; else a unique hidden name, to be renamed over the file it replaces.
 bool PartFile::nameUnnamed(const QFileInfo &target, QString &name)
 {
 #if defined(Q_OS_LINUX) && defined(O_TMPFILE)
     const QByteArray handleLink = "/proc/self/fd/" + QByteArray::number(m_file.handle());
-    for (int attempt = 0; attempt < MaxNameAttempts; ++attempt) {
+    const auto link = [&handleLink](const QString &path) {
+        return ::linkat(AT_FDCWD, handleLink.constData(), AT_FDCWD,
+                        QFile::encodeName(path).constData(), AT_SYMLINK_FOLLOW) == 0;
+    };
+    if (link(m_targetPath)) {
+        name = m_targetPath;
+        return true;
+    }
+    for (int attempt = 0; errno == EEXIST && attempt < MaxNameAttempts; ++attempt) {
         name = partCandidate(target);
-        if (::linkat(AT_FDCWD, handleLink.constData(), AT_FDCWD,
-                     QFile::encodeName(name).constData(), AT_SYMLINK_FOLLOW) == 0)
+        if (link(name))
             return true;
-        if (errno != EEXIST)
-            break;
     }
     const int linkError = errno;
     return fail(Problem::WriteFailed, QString::fromLocal8Bit(std::strerror(linkError)), linkError);
@@ -236,8 +243,12 @@ bool PartFile::commit(FlushPolicy policy)
     if (m_file.error() != QFileDevice::NoError) {
         fail(Problem::WriteFailed, m_file.errorString(), errno);
         if (m_unnamed)
-            QFile::remove(partName);
+            QFile::remove(partName); // the name was given now: no file had it before
         return false;
+    }
+    if (partName == m_targetPath) {
+        m_committed = true; // linked straight under its name
+        return true;
     }
     // std::filesystem::rename replaces an existing target in one step on every platform.
     std::error_code error;
