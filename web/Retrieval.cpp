@@ -25,7 +25,7 @@ std::unique_ptr<PendingTransfer> Retrieval::beginPhoto(const QString &address,
     TransferOptions photo;
     photo.acceptCompressed = false; // a decoded body would have no bound
     photo.imageOnly = true;
-    photo.minBytesPerSecond = MinPhotoBytesPerSecond;
+    photo.minBytesPerSecond = MinBytesPerSecond;
     photo.keepFileTime = true;
     m_abandonedParts.removeFor(fileName);
     const quint64 id = ++m_lastId;
@@ -143,6 +143,7 @@ bool Retrieval::readBody(const QString &address, const QString &secret, const Bo
     TransferOptions options{MaxPageBytes, FlushPolicy::Never};
     options.secret = secret;
     options.maxRedirects = redirects.maxHops;
+    options.minBytesPerSecond = MinBytesPerSecond;
     const quint64 id = ++m_lastId;
     const auto land = qScopeGuard([this, id] { m_flights.erase(id); });
     return keepResult(

@@ -31,8 +31,9 @@ class Retrieval final
 {
 public:
     static constexpr qint64 MaxPageBytes = 64 * 1024 * 1024;
-    // A photo's body must keep this pace over every stretch of twice the stall time.
-    static constexpr qint64 MinPhotoBytesPerSecond = 1024;
+    // A body (a photo's, a page's, an answer's) must keep this pace over every stretch of twice
+    // the stall time: a server that trickles costs about a minute.
+    static constexpr qint64 MinBytesPerSecond = 1024;
 
     Retrieval(DownloadService &service, ProgressView &view, const StopToken &stop);
     Q_DISABLE_COPY_MOVE(Retrieval)

@@ -73,6 +73,8 @@ private slots:
     void failedReadKeepsLinesAndLeavesNoFile();
     void oversizedPageFails();
     void stopWhileAPageIsReadEndsTheRead();
+    void tricklingPageOrAnswerIsCut_data();
+    void tricklingPageOrAnswerIsCut();
 
 private:
     TestHttpServer m_server;
@@ -636,6 +638,27 @@ void TestRetrieval::stopWhileAPageIsReadEndsTheRead()
     QCOMPARE(m_retrieval.lastResult().end, TransferEnd::Cancelled);
     QCOMPARE(lines, QStringList{u"kept"_s});
     QVERIFY(folderEntries(QDir::tempPath()).isEmpty());
+}
+
+void TestRetrieval::tricklingPageOrAnswerIsCut_data()
+{
+    QTest::addColumn<bool>("answer"); // an API's answer; else a page
+    QTest::newRow("a page") << false;
+    QTest::newRow("an API's answer") << true;
+}
+
+// A byte every 100 ms keeps the stall time away but no pace: cut after twice the stall time.
+void TestRetrieval::tricklingPageOrAnswerIsCut()
+{
+    QFETCH(bool, answer);
+    m_server.setRoute("/slow", Route{200, QByteArray(4000, ' '), {}, ReplyMode::Crawl, 0, 429, {}});
+    QStringList lines{u"kept"_s};
+    QByteArray bytes = "kept";
+    QVERIFY(answer ? !m_retrieval.readAnswer(m_server.url(u"/slow"_s), u"k"_s, bytes)
+                   : !m_retrieval.readPageLines(m_server.url(u"/slow"_s), lines));
+    QCOMPARE(m_retrieval.lastResult().end, TransferEnd::TooSlow);
+    QCOMPARE(lines, QStringList{u"kept"_s});
+    QCOMPARE(bytes, QByteArray("kept"));
 }
 
 void TestRetrieval::oversizedPageFails()
