@@ -181,17 +181,29 @@ QString decodePageText(const QByteArray &bytes)
     return text;
 }
 
-void PageLineDecoder::feed(QByteArrayView bytes)
+bool PageLineDecoder::feed(QByteArrayView bytes)
 {
     if (m_ended)
-        return;
+        return !m_refused;
     if (!m_encodingKnown) {
         m_start.append(bytes);
         if (m_start.size() >= BomBytes)
             takeStart();
-        return;
+        return !m_refused;
     }
     take(bytes);
+    return !m_refused;
+}
+
+void PageLineDecoder::checkLine(qsizetype length)
+{
+    if (length <= MaxLineCharacters)
+        return;
+    m_refused = true;
+    m_ended = true;
+    m_line.clear();
+    m_pending.clear();
+    m_lines.clear();
 }
 
 // The first bytes tell the encoding by their mark, which is no part of the text.
@@ -214,7 +226,11 @@ void PageLineDecoder::take(QByteArrayView bytes)
         const QString text = decodeBytes(encoding, QByteArrayView(m_pending).first(whole));
         m_pending.remove(0, whole);
         split(
-            QStringView(text), [this](QStringView line) { m_line.append(line); },
+            QStringView(text),
+            [this](QStringView line) {
+                m_line.append(line);
+                checkLine(m_line.size());
+            },
             [](QStringView piece) { return piece.toString(); });
         return;
     }
@@ -228,15 +244,23 @@ void PageLineDecoder::take(QByteArrayView bytes)
         split(
             bytes,
             [this, &decode](QByteArrayView piece) {
+                checkLine(m_line.size() + piece.size());
+                if (m_refused)
+                    return;
                 if (m_line.size() + piece.size() > m_line.capacity() && m_line.size() > ReadPiece)
-                    m_line.reserve(qMax<qint64>(m_expected, m_line.size() + piece.size()));
+                    m_line.reserve(qMin<qint64>(
+                        qMax<qint64>(m_expected, m_line.size() + piece.size()), MaxLineCharacters));
                 m_line.append(decode(piece));
             },
             decode);
         return;
     }
     split(
-        bytes, [this](QByteArrayView piece) { m_pending.append(piece); },
+        bytes,
+        [this](QByteArrayView piece) {
+            m_pending.append(piece);
+            checkLine(m_pending.size()); // a line's UTF-8 bytes are no fewer than its characters
+        },
         [this, encoding](QByteArrayView piece) {
             m_pending.append(piece);
             const QString line = decodeBytes(encoding, m_pending);
@@ -267,6 +291,8 @@ void PageLineDecoder::split(View text, Keep keep, Decode decode)
         m_afterCr = false;
         if (c == u'\r' || c == u'\n') {
             endLine(decode(text.sliced(start, at - start)));
+            if (m_refused)
+                return;
             m_afterCr = c == u'\r';
             start = at + 1;
         }
@@ -278,12 +304,18 @@ void PageLineDecoder::split(View text, Keep keep, Decode decode)
 
 void PageLineDecoder::endLine(const QString &tail)
 {
+    checkLine(m_line.size() + tail.size());
+    if (m_refused)
+        return;
     m_line.append(tail);
     m_lines.append(std::exchange(m_line, QString()));
 }
 
 void PageLineDecoder::finishLine(const QString &tail)
 {
+    checkLine(m_line.size() + tail.size());
+    if (m_refused)
+        return;
     m_line.append(tail);
     if (!m_line.isEmpty())
         m_lines.append(std::exchange(m_line, QString()));

@@ -17,14 +17,21 @@ QString decodePageText(const QByteArray &bytes);
 class PageLineDecoder final
 {
 public:
+    // No page's line is longer: its model, the longest, is a megabyte. A page with a longer one
+    // is refused as soon as the line passes it, before the rest of the page is held.
+    static constexpr qsizetype MaxLineCharacters = 16 * 1024 * 1024;
+
     // How many bytes will come at most: a very long line then takes its room at once instead
     // of growing, and copying itself, again and again.
     void expect(qint64 bytes) { m_expected = bytes; }
-    void feed(QByteArrayView bytes);
+    // False once a line is longer than any page's: the rest is not taken.
+    bool feed(QByteArrayView bytes);
+    bool isRefused() const { return m_refused; }
     QStringList finish();
 
 private:
     void takeStart();
+    void checkLine(qsizetype length);
     void take(QByteArrayView bytes);
     template <typename View, typename Keep, typename Decode>
     void split(View text, Keep keep, Decode decode);
@@ -39,6 +46,7 @@ private:
     bool m_afterCr = false;
     qint64 m_expected = 0;
     bool m_ended = false;
+    bool m_refused = false;
     QStringList m_lines;
 };
 

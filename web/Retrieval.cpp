@@ -115,12 +115,23 @@ bool Retrieval::readPageLines(const QString &address, QStringList &lines,
             [&](QByteArrayView piece) {
                 if (std::exchange(first, false))
                     decoder.expect(m_expected); // the answer's length, known from its head on
-                decoder.feed(piece);
-                return !m_stop.isRequested();
+                return decoder.feed(piece) && !m_stop.isRequested();
             },
-            redirects))
+            redirects)) {
+        if (decoder.isRefused())
+            m_lastResult = TransferResult{TransferEnd::TooLarge,
+                                          m_lastResult.status,
+                                          QStringLiteral("a line longer than any page's"),
+                                          std::nullopt,
+                                          false,
+                                          m_lastResult.address};
         return false;
+    }
     lines = decoder.finish();
+    if (decoder.isRefused()) { // its last line, without a break, was the long one
+        m_lastResult.end = TransferEnd::TooLarge;
+        return false;
+    }
     return true;
 }
 

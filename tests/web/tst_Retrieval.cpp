@@ -73,6 +73,8 @@ private slots:
     void failedReadKeepsLinesAndLeavesNoFile();
     void oversizedPageFails();
     void stopWhileAPageIsReadEndsTheRead();
+    void pageWithALineLongerThanAnyIsRefused_data();
+    void pageWithALineLongerThanAnyIsRefused();
     void tricklingPageOrAnswerIsCut_data();
     void tricklingPageOrAnswerIsCut();
 
@@ -638,6 +640,38 @@ void TestRetrieval::stopWhileAPageIsReadEndsTheRead()
     QCOMPARE(m_retrieval.lastResult().end, TransferEnd::Cancelled);
     QCOMPARE(lines, QStringList{u"kept"_s});
     QVERIFY(folderEntries(QDir::tempPath()).isEmpty());
+}
+
+void TestRetrieval::pageWithALineLongerThanAnyIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("start"); // the page's first bytes; the long line follows
+    QTest::addColumn<bool>("broken");      // the long line ends with a break
+    QTest::newRow("Windows-1252, at the end") << QByteArray("<html>\n") << false;
+    QTest::newRow("Windows-1252, with its break") << QByteArray("<html>\n") << true;
+    QTest::newRow("UTF-8") << QByteArray("\xEF\xBB\xBF<html>\n") << true;
+    QTest::newRow("UTF-16") << QByteArray("\xFF\xFE<\0h\0>\0\n\0", 10) << false;
+}
+
+void TestRetrieval::pageWithALineLongerThanAnyIsRefused()
+{
+    QFETCH(QByteArray, start);
+    QFETCH(bool, broken);
+    const QByteArray line(PageLineDecoder::MaxLineCharacters * (start.contains('\0') ? 2 : 1) + 2,
+                          'y');
+    m_server.setRoute("/long-line/", Route{200,
+                                           start + line + (broken ? "\nend\n" : ""),
+                                           {},
+                                           ReplyMode::CloseDelimited,
+                                           0,
+                                           429,
+                                           {}});
+    QStringList lines{u"kept"_s};
+    QVERIFY(!m_retrieval.readPageLines(m_server.url(u"/long-line/"_s), lines));
+    QCOMPARE(m_retrieval.lastResult().end, TransferEnd::TooLarge);
+    QCOMPARE(lines, QStringList{u"kept"_s});
+    PageLineDecoder decoder;
+    QVERIFY(!decoder.feed(start + line));
+    QVERIFY(decoder.finish().isEmpty());
 }
 
 void TestRetrieval::tricklingPageOrAnswerIsCut_data()
