@@ -992,14 +992,16 @@ void TestDownloadJob::hostilePage_data()
 
     constexpr qsizetype MiB = 1024 * 1024;
     const QStringList noPhotos{u"Cannot find any photos."_s};
+    // A line longer than any page's refuses the page as soon as it passes that length.
+    const QStringList refused{u"Cannot open \""_s + site(u"photos/hostile/"_s) + u"\"."_s};
     QTest::newRow("64 MiB without a line break")
-        << QByteArray(64 * MiB, 'a') << QStringList() << noPhotos << QStringList();
+        << QByteArray(64 * MiB, 'a') << QStringList() << refused << QStringList();
     QTest::newRow("only NUL bytes")
         << QByteArray(MiB, '\0') << QStringList() << noPhotos << QStringList();
     QTest::newRow("a million markers without images")
         << QByteArray("data-photo-owner=").repeated(1000000) + '\n' +
                QByteArray("data-photo-owner=<img\n").repeated(100000)
-        << QStringList() << noPhotos << QStringList();
+        << QStringList() << refused << QStringList();
     // Addresses past 8,192 characters are no photo's: never offered, whatever their last part.
     QTest::newRow("addresses of 100000 characters and of 1 MiB")
         << page({photo(QString(100000, u'a') + u"_m.jpg"_s),
@@ -1013,7 +1015,7 @@ void TestDownloadJob::hostilePage_data()
         << QStringList() << QStringList{u"g.jpg"_s};
     QTest::newRow("a model line of 60 MiB")
         << "modelExport: {\"main\":{\"x\":\"" + QByteArray(60 * MiB, 'a') + "\"}},\n"
-        << QStringList() << noPhotos << QStringList();
+        << QStringList() << refused << QStringList();
     const QByteArray noSizes = "{\"id\":\"1\",\"sizes\":{\"data\":{\"o\":{}}}},";
     QTest::newRow("100000 entries without sizes")
         << "modelExport: {\"main\":[" + noSizes.repeated(100000) + "0]},\n"
