@@ -3,7 +3,7 @@
 #include "DownloadJob.h"
 #include "FakeApi.h"
 #include "FakeWindow.h"
-#include "JobTestCase.h"
+#include "ListingTestCase.h"
 #include "PhotoFiles.h"
 #include "PhotoHost.h"
 #include "TestFiles.h"
@@ -22,7 +22,6 @@ namespace {
 const QString Reading = u"Reading Flickr URL"_s;
 const QString Done = u"Done"_s;
 const QString CannotOpen = u"Cannot open Flickr URL."_s;
-const QString Key = u"0123456789abcdef0123456789abcdef"_s;
 const QString Nsid = QString::fromLatin1(FakeApi::Nsid);
 const QString GroupNsid = u"1234567@N20"_s;
 const QString GalleryId = u"72157720000000002"_s;
@@ -48,7 +47,7 @@ QJsonObject modelOf(PageShape shape, const QString &host, const QList<SitePhoto>
 
 Q_DECLARE_METATYPE(PageShape)
 
-class TestGalleryKinds : public JobTestCase
+class TestGalleryKinds : public ListingTestCase
 {
     Q_OBJECT
 
@@ -72,16 +71,12 @@ private slots:
     void shortLinks();
 
 private:
-    QString host() const { return site().mid(int(qstrlen("http:"))).chopped(1); }
     // Serves the photos at their sizes and a page at path (with its og:url's gallery and that
     // gallery's page 2 the same) listing the first pageCount of them.
     void serveGallery(const QString &path, const QString &ogUrl, const QList<SitePhoto> &photos,
                       int pageCount, PageShape shape, int count);
-    void servePhotos(const QList<SitePhoto> &photos);
     FakeWindow &run(const QString &address);
-    int requestsOf(const QString &path) const;
 
-    std::unique_ptr<FakeApi> m_api;
     std::unique_ptr<FakeWindow> m_window;
 };
 
@@ -92,15 +87,7 @@ void TestGalleryKinds::initTestCase()
 
 void TestGalleryKinds::init()
 {
-    QVERIFY(startFresh());
-    m_api = std::make_unique<FakeApi>(m_server, site().chopped(1), Key);
-    servePhotoHost(m_server);
-}
-
-void TestGalleryKinds::servePhotos(const QList<SitePhoto> &photos)
-{
-    for (const SitePhoto &photo : photos)
-        serveSizes(m_server, photo, listedKeys(photo));
+    QVERIFY(startListing());
 }
 
 void TestGalleryKinds::serveGallery(const QString &path, const QString &ogUrl,
@@ -109,12 +96,9 @@ void TestGalleryKinds::serveGallery(const QString &path, const QString &ogUrl,
 {
     servePhotos(photos);
     const QList<SitePhoto> shown = photos.mid(0, pageCount);
-    const QByteArray page =
-        galleryPage(host(), site(ogUrl), shown, modelOf(shape, host(), shown, count), Key);
-    m_server.serve(u'/' + path.toUtf8(), page);
-    const QByteArray gallery = '/' + ogUrl.toUtf8() + '/';
-    m_server.serve(gallery, page);
-    m_server.serve(gallery + "page2/", page);
+    servePage(
+        path, ogUrl,
+        galleryPage(host(), site(ogUrl), shown, modelOf(shape, host(), shown, count), siteKey()));
 }
 
 FakeWindow &TestGalleryKinds::run(const QString &address)
@@ -123,11 +107,6 @@ FakeWindow &TestGalleryKinds::run(const QString &address)
     m_window = std::make_unique<FakeWindow>(address, folder());
     m_window->press(m_service, files, m_settings, WaitSecond);
     return *m_window;
-}
-
-int TestGalleryKinds::requestsOf(const QString &path) const
-{
-    return int(m_server.requestedPaths().count(u'/' + path.toUtf8()));
 }
 
 void TestGalleryKinds::eachKindListedWhole_data()
@@ -190,7 +169,7 @@ void TestGalleryKinds::eachKindListedWhole()
     }
     QCOMPARE(listing.queryItemValue(u"per_page"_s), u"500"_s);
     for (const QUrlQuery &call : m_api->calls())
-        QCOMPARE(call.queryItemValue(u"api_key"_s), Key);
+        QCOMPARE(call.queryItemValue(u"api_key"_s), siteKey());
     // The listing made the walk needless: page 2 is read only when it was the address given.
     QCOMPARE(requestsOf(ogUrl + u"/page2/"_s), address == ogUrl + u"/page2/"_s ? 1 : 0);
 }
@@ -282,7 +261,7 @@ void TestGalleryKinds::memberAlbumsIntoFolders()
     servePhotos(covers);
     m_server.serve("/photos/someone/albums/",
                    galleryPage(host(), site(u"photos/someone/albums"_s), covers,
-                               photosModel(host(), covers), Key));
+                               photosModel(host(), covers), siteKey()));
     m_server.serve("/photos/someone/albums/page2/", "<html></html>");
     m_api->setMember(site(u"photos/someone/"_s), Nsid);
     m_api->setAlbums(Nsid, {{u"101"_s, u"Summer/Winter"_s},
@@ -329,7 +308,7 @@ void TestGalleryKinds::albumFolderThatCannotBeMade()
     servePhotos(photos);
     m_server.serve("/photos/12345678@N00/albums/",
                    galleryPage(host(), site(u"photos/12345678@N00/albums"_s), {},
-                               photosModel(host(), {}), Key));
+                               photosModel(host(), {}), siteKey()));
     m_api->setAlbums(Nsid, {{u"101"_s, u"First"_s}, {u"102"_s, u"Summer"_s}});
     m_api->setListing(u"flickr.photosets.getPhotos"_s, u"101"_s, photos.mid(0, 1));
     m_api->setListing(u"flickr.photosets.getPhotos"_s, u"102"_s, photos.mid(1, 1));
@@ -365,7 +344,7 @@ void TestGalleryKinds::albumListThatRepeatsItself()
     servePhotos(photos);
     m_server.serve("/photos/12345678@N00/albums/",
                    galleryPage(host(), site(u"photos/12345678@N00/albums"_s), {},
-                               photosModel(host(), {}), Key));
+                               photosModel(host(), {}), siteKey()));
     // Every page of the list answers its first page again, and claims a thousand pages.
     Route repeated;
     repeated.body = R"({"photosets":{"page":1,"pages":1000,"perpage":1,"total":1000,)"
@@ -421,7 +400,7 @@ void TestGalleryKinds::singlePhoto()
                     {u"data"_s, QJsonObject{{u"id"_s, AlbumId}, {u"photoCount"_s, 3}}}}});
     model.insert(u"main"_s, main);
     const QByteArray page =
-        galleryPage(host(), site(u"photos/someone/51000000000"_s), photos.mid(1), model, Key);
+        galleryPage(host(), site(u"photos/someone/51000000000"_s), photos.mid(1), model, siteKey());
     m_server.serve(u'/' + address.toUtf8(), page);
     m_server.serve("/photos/someone/51000000000/", page);
     m_api->setSizes(photos[0]);

@@ -3,7 +3,7 @@
 #include "DownloadService.h"
 #include "FakeApi.h"
 #include "FakeWindow.h"
-#include "JobTestCase.h"
+#include "ListingTestCase.h"
 #include "PhotoFiles.h"
 #include "PhotoHost.h"
 #include "Retrieval.h"
@@ -23,14 +23,13 @@ namespace {
 
 const QString Reading = u"Reading Flickr URL"_s;
 const QString Done = u"Done"_s;
-const QString Key = u"0123456789abcdef0123456789abcdef"_s;
 const QString AlbumId = u"72157720000000001"_s;
 const QString AlbumMethod = u"flickr.photosets.getPhotos"_s;
 constexpr std::chrono::milliseconds WaitSecond{2};
 
 } // namespace
 
-class TestGalleryListing : public JobTestCase
+class TestGalleryListing : public ListingTestCase
 {
     Q_OBJECT
 
@@ -51,15 +50,11 @@ private slots:
     void stopEndsTheListing();
 
 private:
-    QString host() const { return site().mid(int(qstrlen("http:"))).chopped(1); }
     // Serves the photos at their sizes and a first page (at path, repeated as its page 2)
     // listing the first pageCount of them.
     void serveGallery(const QString &path, const QString &ogUrl, const QList<SitePhoto> &photos,
-                      int pageCount, const QString &key = Key);
+                      int pageCount, const QString &key = siteKey());
     void run(FakeWindow &window, std::chrono::milliseconds waitSecond = WaitSecond);
-    int requestsOf(const QString &path) const;
-
-    std::unique_ptr<FakeApi> m_api;
 };
 
 void TestGalleryListing::initTestCase()
@@ -69,35 +64,22 @@ void TestGalleryListing::initTestCase()
 
 void TestGalleryListing::init()
 {
-    QVERIFY(startFresh());
-    m_api = std::make_unique<FakeApi>(m_server, site().chopped(1), Key);
-    servePhotoHost(m_server);
+    QVERIFY(startListing());
 }
 
 void TestGalleryListing::serveGallery(const QString &path, const QString &ogUrl,
                                       const QList<SitePhoto> &photos, int pageCount,
                                       const QString &key)
 {
-    for (const SitePhoto &photo : photos)
-        serveSizes(m_server, photo, listedKeys(photo));
-    const QByteArray page =
-        albumPage(host(), site(ogUrl), photos.mid(0, pageCount), int(photos.size()), key);
-    const QByteArray address = u'/' + path.toUtf8();
-    m_server.serve(address, page);
-    const QByteArray gallery = '/' + ogUrl.toUtf8() + '/';
-    m_server.serve(gallery, page);
-    m_server.serve(gallery + "page2/", page);
+    servePhotos(photos);
+    servePage(path, ogUrl,
+              albumPage(host(), site(ogUrl), photos.mid(0, pageCount), int(photos.size()), key));
 }
 
 void TestGalleryListing::run(FakeWindow &window, std::chrono::milliseconds waitSecond)
 {
     const PhotoFiles files; // the job keeps a reference: it outlives the job
     window.press(m_service, files, m_settings, waitSecond);
-}
-
-int TestGalleryListing::requestsOf(const QString &path) const
-{
-    return int(m_server.requestedPaths().count(u'/' + path.toUtf8()));
 }
 
 void TestGalleryListing::galleryThroughTheApi_data()
@@ -158,7 +140,7 @@ void TestGalleryListing::galleryThroughTheApi()
     QCOMPARE(listing.queryItemValue(u"page"_s), u"1"_s);
     QVERIFY(listing.queryItemValue(u"extras"_s, QUrl::FullyDecoded).contains(u"url_o,"_s));
     for (const QUrlQuery &call : m_api->calls()) {
-        QCOMPARE(call.queryItemValue(u"api_key"_s), Key);
+        QCOMPARE(call.queryItemValue(u"api_key"_s), siteKey());
         QCOMPARE(call.queryItemValue(u"format"_s), u"json"_s);
         QCOMPARE(call.queryItemValue(u"nojsoncallback"_s), u"1"_s);
     }
@@ -214,11 +196,11 @@ void TestGalleryListing::noApiCall_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("onePage");
 
-    QTest::newRow("the page lists the whole gallery") << 5 << Key << false;
-    QTest::newRow("only the current page") << 3 << Key << true;
+    QTest::newRow("the page lists the whole gallery") << 5 << siteKey() << false;
+    QTest::newRow("only the current page") << 3 << siteKey() << true;
     QTest::newRow("no key on the page") << 3 << QString() << false;
-    QTest::newRow("a key of 31 hex digits and a g") << 3 << Key.chopped(1) + u'g' << false;
-    QTest::newRow("a key of 33 hex digits") << 3 << Key + u'0' << false;
+    QTest::newRow("a key of 31 hex digits and a g") << 3 << siteKey().chopped(1) + u'g' << false;
+    QTest::newRow("a key of 33 hex digits") << 3 << siteKey() + u'0' << false;
 }
 
 void TestGalleryListing::noApiCall()
@@ -256,7 +238,7 @@ void TestGalleryListing::expiredKeyIsRenewedOnce()
     FakeWindow window(site(album + u'/'), folder());
     run(window);
     QCOMPARE(m_api->calls().size(), 2);
-    QCOMPARE(m_api->calls()[0].queryItemValue(u"api_key"_s), Key);
+    QCOMPARE(m_api->calls()[0].queryItemValue(u"api_key"_s), siteKey());
     QCOMPARE(m_api->calls()[1].queryItemValue(u"api_key"_s), fresh);
     QCOMPARE(requestsOf(album + u'/'), 3); // the first read, page 1, and page 1 for the key
     QCOMPARE(folderEntries(folder()), savedNames(photos));
