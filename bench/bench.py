@@ -305,7 +305,7 @@ def over_a_link(args, work, root: Path, nginx_port: int, photo_bytes: int, name:
                 wall = timed(command, environment)[0]
                 at_rate = link.bytes_down / link.rate
                 # The link's floor counts the pages each tool reads: the job's walk reads the
-                # given address, page 1 and the page after the last, curl only the pages.
+                # given address (its page 1) and the page after the last, curl only the pages.
                 page_reads = link.requests - link.photo_requests
                 rows[tool].append((wall, at_rate + link.requests * LINK_RTT_S,
                                    at_rate + page_reads * LINK_RTT_S))

@@ -60,6 +60,7 @@ JobSummary DownloadJob::run(const JobRequest &request)
             return m_summary;
         }
         m_givenPageRead = true; // the page the link led to
+        m_readAddress = address;
     }
     m_tagListing = isTagListing(address);
     if (!resolveGalleryAddress(address))
@@ -86,6 +87,7 @@ bool DownloadJob::resolveGalleryAddress(const QString &address)
             return !stopPressed() && endWith(JobTexts::cannotOpenFlickrUrl());
         }
         m_givenPageRead = true;
+        m_readAddress = address;
         m_galleryAddress = m_tagListing ? cutTagAddress(address) : scanOgUrl(m_pageLines);
         // A page cannot move the walk to another site.
         if (!m_tagListing && !m_galleryAddress.startsWith(m_settings.sitePrefix))
@@ -123,17 +125,21 @@ DownloadJob::Walk DownloadJob::walkPages()
     if (stopPressed())
         return Walk::Stopped;
     for (int page = 1, pagesLeft = m_pageLimit; pagesLeft > 0; ++page, --pagesLeft) {
-        m_pageLines.clear();
-        m_givenPageRead = false;
         if (stopPressed())
             return Walk::Stopped;
         const QString address = pageAddress(m_galleryAddress, page);
-        if (!m_retrieval.readPage(address, m_pageLines)) {
-            if (stopPressed())
-                return Walk::Stopped;
-            if (page == 1)
-                return Walk::FirstPageUnread;
-            break;
+        // The page read to find the gallery is its page 1 when it has that very address.
+        const bool readAlready = page == 1 && m_givenPageRead && address == m_readAddress;
+        m_givenPageRead = false;
+        if (!readAlready) {
+            m_pageLines.clear();
+            if (!m_retrieval.readPage(address, m_pageLines)) {
+                if (stopPressed())
+                    return Walk::Stopped;
+                if (page == 1)
+                    return Walk::FirstPageUnread;
+                break;
+            }
         }
         if (page > 1)
             m_view.addLog(JobTexts::readingPage(page));

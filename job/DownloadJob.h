@@ -78,6 +78,7 @@ private:
     bool m_apiTried = false; // the site's API listed this gallery already, or tried to
     QStringList m_pageLines;
     bool m_givenPageRead = false; // the page lines hold the page of the given address
+    QString m_readAddress;        // the address that page was read at
     PhotoList m_photos;
     std::unique_ptr<ApiListing> m_api;
 };

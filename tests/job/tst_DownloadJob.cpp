@@ -195,9 +195,12 @@ void TestDownloadJob::resolution_data()
     QTest::newRow("set through og:url, whatever page was given")
         << false << u"photos/someone/set/123/page2/"_s << u"photos/someone/set/123"_s
         << QByteArrayList{"/photos/someone/set/123/page2/", "/photos/someone/set/123/"};
-    QTest::newRow("og:url with closing slash, same page read twice")
+    QTest::newRow("og:url naming the page read: read once, as page 1")
         << false << u"photos/someone/"_s << u"photos/someone/"_s
-        << QByteArrayList{"/photos/someone/", "/photos/someone/"};
+        << QByteArrayList{"/photos/someone/"};
+    QTest::newRow("og:url naming it without its closing slash: read once")
+        << false << u"photos/someone/"_s << u"photos/someone"_s
+        << QByteArrayList{"/photos/someone/"};
     QTest::newRow("tags cut at /page")
         << false << u"photos/someone/tags/sunset/page3/"_s << QString()
         << QByteArrayList{"/photos/someone/tags/sunset/page3/", "/photos/someone/tags/sunset/"};

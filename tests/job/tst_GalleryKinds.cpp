@@ -484,7 +484,7 @@ void TestGalleryKinds::shortLinks()
     QCOMPARE(window.log(), (QStringList{Reading, u"Reading Flickr URL (page2)"_s} +
                             downloadingLines(photos) + QStringList{Done}));
     QCOMPARE(folderEntries(folder()), savedNames(photos));
-    QCOMPARE(requestsOf(album + u'/'), 2); // where the link led, then page 1 of the walk
+    QCOMPARE(requestsOf(album + u'/'), 1); // where the link led is page 1 of the walk
 }
 
 QTEST_GUILESS_MAIN(TestGalleryKinds)

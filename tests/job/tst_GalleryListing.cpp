@@ -240,7 +240,7 @@ void TestGalleryListing::expiredKeyIsRenewedOnce()
     QCOMPARE(m_api->calls().size(), 2);
     QCOMPARE(m_api->calls()[0].queryItemValue(u"api_key"_s), siteKey());
     QCOMPARE(m_api->calls()[1].queryItemValue(u"api_key"_s), fresh);
-    QCOMPARE(requestsOf(album + u'/'), 3); // the first read, page 1, and page 1 for the key
+    QCOMPARE(requestsOf(album + u'/'), 2); // the first read, which is page 1, and one for the key
     QCOMPARE(folderEntries(folder()), savedNames(photos));
     QCOMPARE(window.log().mid(0, 2), (QStringList{Reading, u"Listing photos 1 to 54 of 54"_s}));
     QCOMPARE(window.log().last(), Done);

@@ -89,10 +89,9 @@ void TestTermination::verboseLogsEveryRequestWithItsStatus()
         if (line.startsWith(u"shutterhoard.web: request "_s))
             requests.append(line.section(u' ', 2, 5));
     }
-    // The given page, page 1, page 2, the refused original (a redirect), the large size.
+    // The given page (page 1 too), page 2, the refused original (a redirect), the large size.
     const QString site = server.url(u"/"_s);
     QCOMPARE(requests, (QStringList{site + u"photos/someone/ : HTTP 200"_s,
-                                    site + u"photos/someone/ : HTTP 200"_s,
                                     site + u"photos/someone/page2/ : HTTP 404"_s,
                                     site + u"live/1_aa_o.jpg : HTTP 302"_s,
                                     site + u"live/1_aa_b.jpg : HTTP 200"_s}));
