@@ -40,6 +40,7 @@ JobSummary DownloadJob::run(const JobRequest &request)
     m_consent.reset(request.overwrite);
     m_pageLines.clear();
     m_givenPageRead = false;
+    m_readAddress.clear();
     m_photos.clear();
     m_retrieval.startJob();
     m_view.jobStarted();
