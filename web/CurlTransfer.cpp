@@ -155,6 +155,10 @@ void CurlTransfer::onStep()
         onAnswer();
     }
     deliverPending();
+    if (m_paused && !m_finishing && m_added) {
+        m_paused = false; // what waited is taken: the rest may come
+        curl_easy_pause(m_easy.get(), CURLPAUSE_CONT);
+    }
     if (m_answer.accepted && m_received != m_reported &&
         m_sinceLastNotice.hasExpired(DataNoticeIntervalMs))
         notify(TransferStage::Receiving);

@@ -101,6 +101,7 @@ private:
     QUrl m_requested;          // the address of the request under way
     bool m_added = false;      // the request is in the session
     bool m_inCallback = false; // libcurl is calling back
+    bool m_paused = false;     // the body waits for its handler to take what is pending
     bool m_finishing = false;  // an end is chosen
     bool m_ended = false;      // the end is reported
     TransferEnd m_end = TransferEnd::Completed;

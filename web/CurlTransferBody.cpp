@@ -11,6 +11,10 @@ namespace Shutterhoard {
 namespace {
 
 constexpr qint64 MaxDiscardedBytes = 1024 * 1024;
+// Bytes for a body handler wait at most this many until it takes them: libcurl may read many
+// megabytes in one step, which would be held twice, as bytes here and as the handler's own. A
+// compressed body is never paused: libcurl would hold all it decodes of a piece meanwhile.
+constexpr qint64 MaxPendingBytes = 1024 * 1024;
 
 } // namespace
 
@@ -54,6 +58,11 @@ size_t CurlTransfer::onBody(char *data, size_t size, size_t count, void *transfe
         // The body of a refused or redirected answer is never stored.
         self->m_discarded += bytes;
         return self->m_discarded > MaxDiscardedBytes ? 0 : size_t(bytes);
+    }
+    if (!self->m_target.file && !self->m_answer.head.encoded && !self->m_pending.isEmpty() &&
+        self->m_pending.size() + bytes > MaxPendingBytes) {
+        self->m_paused = true; // the bytes come again once the handler took what waits
+        return CURL_WRITEFUNC_PAUSE;
     }
     self->m_received += bytes;
     if (self->m_options.maxBytes >= 0 && self->m_received > self->m_options.maxBytes) {

@@ -1,5 +1,7 @@
 #include "PageText.h"
 
+#include "RawPageLines.h"
+
 #include <QStringDecoder>
 
 #include <array>
@@ -167,7 +169,6 @@ char16_t unitOf(QChar c)
 }
 
 constexpr qsizetype BomBytes = 3;
-constexpr qint64 ReadPiece = 1024 * 1024;
 
 } // namespace
 
@@ -180,6 +181,12 @@ QString decodePageText(const QByteArray &bytes)
         text.truncate(nul);
     return text;
 }
+
+PageLineDecoder::PageLineDecoder()
+    : m_raw(std::make_unique<RawPageLines>())
+{}
+
+PageLineDecoder::~PageLineDecoder() = default;
 
 bool PageLineDecoder::feed(QByteArrayView bytes)
 {
@@ -195,15 +202,17 @@ bool PageLineDecoder::feed(QByteArrayView bytes)
     return !m_refused;
 }
 
-void PageLineDecoder::checkLine(qsizetype length)
+bool PageLineDecoder::fits(qsizetype length)
 {
     if (length <= MaxLineCharacters)
-        return;
+        return true;
     m_refused = true;
     m_ended = true;
     m_line.clear();
     m_pending.clear();
     m_lines.clear();
+    m_raw->clear();
+    return false;
 }
 
 // The first bytes tell the encoding by their mark, which is no part of the text.
@@ -216,61 +225,53 @@ void PageLineDecoder::takeStart()
     take(QByteArrayView(start).sliced(mark));
 }
 
-void PageLineDecoder::take(QByteArrayView bytes)
+bool PageLineDecoder::inUnits() const
 {
     const auto encoding = Encoding(m_encoding);
-    if (encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE) {
-        // Whole 16-bit units only; an odd byte waits for its partner.
+    return encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE;
+}
+
+void PageLineDecoder::take(QByteArrayView bytes)
+{
+    if (inUnits()) {
+        // Whole 16-bit units only; an odd byte waits for its partner. The text takes the room
+        // its bytes did: it is made as the units come.
         m_pending.append(bytes);
         const qsizetype whole = m_pending.size() & ~qsizetype(1);
-        const QString text = decodeBytes(encoding, QByteArrayView(m_pending).first(whole));
+        const QString text =
+            decodeBytes(Encoding(m_encoding), QByteArrayView(m_pending).first(whole));
         m_pending.remove(0, whole);
         split(
             QStringView(text),
-            [this](QStringView line) {
-                m_line.append(line);
-                checkLine(m_line.size());
+            [this](QStringView piece) {
+                if (fits(m_line.size() + piece.size()))
+                    m_line.append(piece);
             },
-            [](QStringView piece) { return piece.toString(); });
+            [this](QStringView piece, bool atNul) {
+                if (!fits(m_line.size() + piece.size()))
+                    return;
+                m_line.append(piece);
+                if (!atNul || !m_line.isEmpty())
+                    m_lines.append(std::exchange(m_line, QString()));
+            });
         return;
     }
     // In Windows-1252 and UTF-8 no byte of a character is a CR, an LF or a NUL, so the bytes
-    // split into lines before they are decoded. Windows-1252 decodes byte by byte, so a long
-    // line is decoded piece by piece as it comes; UTF-8 a line at a time.
-    if (encoding == Encoding::Windows1252) {
-        const auto decode = [](QByteArrayView piece) {
-            return decodeBytes(Encoding::Windows1252, piece);
-        };
-        split(
-            bytes,
-            [this, &decode](QByteArrayView piece) {
-                checkLine(m_line.size() + piece.size());
-                if (m_refused)
-                    return;
-                if (m_line.size() + piece.size() > m_line.capacity() && m_line.size() > ReadPiece)
-                    m_line.reserve(qMin<qint64>(
-                        qMax<qint64>(m_expected, m_line.size() + piece.size()), MaxLineCharacters));
-                m_line.append(decode(piece));
-            },
-            decode);
-        return;
-    }
-    split(
-        bytes,
-        [this](QByteArrayView piece) {
-            m_pending.append(piece);
-            checkLine(m_pending.size()); // a line's UTF-8 bytes are no fewer than its characters
-        },
-        [this, encoding](QByteArrayView piece) {
-            m_pending.append(piece);
-            const QString line = decodeBytes(encoding, m_pending);
-            m_pending.clear();
-            return line;
-        });
+    // split into lines as they are: they are kept as bytes, a byte a character or less, and
+    // made text once the page is whole.
+    const auto keep = [this](QByteArrayView piece) {
+        if (fits(m_raw->lineLength() + piece.size())) // UTF-8: no fewer bytes than characters
+            m_raw->append(piece);
+    };
+    split(bytes, keep, [this, &keep](QByteArrayView piece, bool atNul) {
+        keep(piece);
+        if (!m_refused)
+            m_raw->endLine(atNul);
+    });
 }
 
-template <typename View, typename Keep, typename Decode>
-void PageLineDecoder::split(View text, Keep keep, Decode decode)
+template <typename View, typename Keep, typename Close>
+void PageLineDecoder::split(View text, Keep keep, Close close)
 {
     qsizetype start = 0;
     auto breaks = breaksIn(text);
@@ -279,7 +280,7 @@ void PageLineDecoder::split(View text, Keep keep, Decode decode)
         if (at > start)
             m_afterCr = false; // characters came between a CR and this break
         if (c == u'\0') {
-            finishLine(decode(text.sliced(start, at - start)));
+            close(text.sliced(start, at - start), true);
             m_ended = true; // a NUL character ends the text
             return;
         }
@@ -290,7 +291,7 @@ void PageLineDecoder::split(View text, Keep keep, Decode decode)
         }
         m_afterCr = false;
         if (c == u'\r' || c == u'\n') {
-            endLine(decode(text.sliced(start, at - start)));
+            close(text.sliced(start, at - start), false);
             if (m_refused)
                 return;
             m_afterCr = c == u'\r';
@@ -302,38 +303,24 @@ void PageLineDecoder::split(View text, Keep keep, Decode decode)
     keep(text.sliced(start));
 }
 
-void PageLineDecoder::endLine(const QString &tail)
-{
-    checkLine(m_line.size() + tail.size());
-    if (m_refused)
-        return;
-    m_line.append(tail);
-    m_lines.append(std::exchange(m_line, QString()));
-}
-
-void PageLineDecoder::finishLine(const QString &tail)
-{
-    checkLine(m_line.size() + tail.size());
-    if (m_refused)
-        return;
-    m_line.append(tail);
-    if (!m_line.isEmpty())
-        m_lines.append(std::exchange(m_line, QString()));
-}
-
 QStringList PageLineDecoder::finish()
 {
     if (!m_encodingKnown)
         takeStart();
     if (!m_ended) {
-        const auto encoding = Encoding(m_encoding);
-        const bool units = encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE;
         // What is left is the last line, without a break; an odd last byte is no character.
-        finishLine(units ? QString() : decodeBytes(encoding, m_pending));
+        if (inUnits() && !m_line.isEmpty())
+            m_lines.append(std::exchange(m_line, QString()));
+        else if (!inUnits())
+            m_raw->endLine(true);
     }
     m_pending.clear();
     m_ended = true;
-    return std::exchange(m_lines, QStringList());
+    if (inUnits() || m_refused)
+        return std::exchange(m_lines, QStringList());
+    const auto encoding = Encoding(m_encoding);
+    return m_raw->takeLines(
+        [encoding](QByteArrayView line) { return decodeBytes(encoding, line); });
 }
 
 QStringList decodePageLines(const QByteArray &bytes)

@@ -5,15 +5,20 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace Shutterhoard {
+
+class RawPageLines;
 
 // Decodes page bytes: a UTF-16 LE, UTF-16 BE or UTF-8 byte-order mark picks that encoding and
 // is skipped; without one the bytes are Windows-1252. A NUL character ends the text.
 QString decodePageText(const QByteArray &bytes);
 
-// Decodes page bytes into lines as they arrive, piece by piece, so that a page is never held as
-// bytes and as text at once. The encoding is decodePageText's; CR, LF and CR LF end a line, and a
-// break at the very end adds no empty line.
+// Splits page bytes into lines as they arrive, piece by piece, and holds them once: as the bytes
+// they came in (Windows-1252, UTF-8) until the page is whole, or as text (UTF-16, which takes
+// the same room). The encoding is decodePageText's; CR, LF and CR LF end a line, and a break at
+// the very end adds no empty line.
 class PageLineDecoder final
 {
 public:
@@ -21,9 +26,10 @@ public:
     // is refused as soon as the line passes it, before the rest of the page is held.
     static constexpr qsizetype MaxLineCharacters = 16 * 1024 * 1024;
 
-    // How many bytes will come at most: a very long line then takes its room at once instead
-    // of growing, and copying itself, again and again.
-    void expect(qint64 bytes) { m_expected = bytes; }
+    PageLineDecoder();
+    ~PageLineDecoder();
+    Q_DISABLE_COPY_MOVE(PageLineDecoder)
+
     // False once a line is longer than any page's: the rest is not taken.
     bool feed(QByteArrayView bytes);
     bool isRefused() const { return m_refused; }
@@ -31,23 +37,23 @@ public:
 
 private:
     void takeStart();
-    void checkLine(qsizetype length);
     void take(QByteArrayView bytes);
-    template <typename View, typename Keep, typename Decode>
-    void split(View text, Keep keep, Decode decode);
-    void endLine(const QString &tail);
-    void finishLine(const QString &tail);
+    bool inUnits() const;
+    // Whether a line of the length fits; when not, the page is refused and what it held goes.
+    bool fits(qsizetype length);
+    template <typename View, typename Keep, typename Close>
+    void split(View text, Keep keep, Close close);
 
     QByteArray m_start; // the first bytes, until the byte-order mark can be told
     bool m_encodingKnown = false;
     int m_encoding = 0;
-    QByteArray m_pending; // bytes of the line under way (UTF-8), or an odd byte of UTF-16
-    QString m_line;       // decoded text of the line under way (Windows-1252, UTF-16)
+    std::unique_ptr<RawPageLines> m_raw; // the lines of a page of bytes
+    QByteArray m_pending;                // an odd byte of UTF-16
+    QString m_line;                      // the line under way of UTF-16
     bool m_afterCr = false;
-    qint64 m_expected = 0;
     bool m_ended = false;
     bool m_refused = false;
-    QStringList m_lines;
+    QStringList m_lines; // of UTF-16
 };
 
 QStringList decodePageLines(const QByteArray &bytes);

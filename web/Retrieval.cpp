@@ -96,7 +96,6 @@ void Retrieval::report(const DownloadProgress &progress, bool &cancel,
 void Retrieval::applyRules(const DownloadProgress &progress, bool &cancel,
                            const RedirectRule &redirects)
 {
-    m_expected = progress.expected;
     const bool refusedRedirect = progress.stage == TransferStage::Redirecting &&
                                  !(redirects.allows && redirects.allows(progress.redirectTarget));
     if (refusedRedirect || m_stop.isRequested())
@@ -109,14 +108,9 @@ bool Retrieval::readPageLines(const QString &address, QStringList &lines,
     // Each piece is decoded as it arrives, between the event loop's turns: the window answers
     // while a page at the size limit is read, and Stop ends the read as it ends a transfer.
     PageLineDecoder decoder;
-    bool first = true;
     if (!readBody(
             address, QString(),
-            [&](QByteArrayView piece) {
-                if (std::exchange(first, false))
-                    decoder.expect(m_expected); // the answer's length, known from its head on
-                return decoder.feed(piece) && !m_stop.isRequested();
-            },
+            [&](QByteArrayView piece) { return decoder.feed(piece) && !m_stop.isRequested(); },
             redirects)) {
         if (decoder.isRefused())
             m_lastResult = TransferResult{TransferEnd::TooLarge,

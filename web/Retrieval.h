@@ -84,7 +84,6 @@ private:
     TransferResult m_lastResult;
     std::map<quint64, Flight> m_flights;
     quint64 m_lastId = 0;
-    qint64 m_expected = -1; // the length the last notification gave: pages are read alone
     AbandonedParts m_abandonedParts;
 };
 

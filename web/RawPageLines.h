@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+
+namespace Shutterhoard {
+
+// A page's lines as the bytes they came in, in blocks of about a megabyte that no line crosses
+// (a longer line has a block of its own): while a page arrives it is held once, at a byte a
+// character for the pages of one byte a character, and its text is made only once it is whole,
+// a block at a time, each block freed once its lines are text.
+class RawPageLines final
+{
+public:
+    static constexpr qsizetype BlockBytes = 1024 * 1024;
+
+    // Adds to the line under way.
+    void append(QByteArrayView bytes);
+    // The line under way is complete; an empty one is dropped when asked to.
+    void endLine(bool dropEmpty = false);
+    qsizetype lineLength() const;
+    void clear() { m_blocks.clear(); }
+    // Every complete line, decoded; the store is empty after.
+    QStringList takeLines(const std::function<QString(QByteArrayView)> &decode);
+
+private:
+    struct Block
+    {
+        QByteArray bytes;
+        QList<qsizetype> ends; // where each of its lines ends
+    };
+
+    Block &lastBlock();
+    qsizetype lineStart() const;
+
+    std::deque<Block> m_blocks;
+    qsizetype m_lines = 0;
+};
+
+} // namespace Shutterhoard
