@@ -15,6 +15,12 @@
 #include <QTest>
 #include <QTimer>
 
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
+
 using namespace Shutterhoard;
 using namespace Shutterhoard::Testing;
 using namespace std::chrono_literals;
@@ -46,6 +52,8 @@ private slots:
 
     void transferOutcome_data();
     void transferOutcome();
+    void newPhotoTakesNoOtherName_data();
+    void newPhotoTakesNoOtherName();
     void photoKeepsTheHostsTime_data();
     void photoKeepsTheHostsTime();
     void onlyAWholeImageIsAPhoto_data();
@@ -179,6 +187,56 @@ void TestRetrieval::transferOutcome()
         QVERIFY(!QFile::exists(target));
     QCOMPARE(folderEntries(m_folder->path()),
              expected || existingTarget ? QStringList{QStringLiteral("photo.jpg")} : QStringList());
+}
+
+void TestRetrieval::newPhotoTakesNoOtherName_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("a new photo: its own name at once") << false;
+    QTest::newRow("replacing one: a hidden name for the rename") << true;
+}
+
+// A name given in the folder is one a killed program would leave: a new photo gets none but its
+// own, linked in one step.
+void TestRetrieval::newPhotoTakesNoOtherName()
+{
+#ifdef Q_OS_LINUX
+    QFETCH(bool, existing);
+    const int unnamed = ::open(QFile::encodeName(m_folder->path()).constData(),
+                               O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (unnamed < 0)
+        QSKIP("this file system has no unnamed files: photos are written under a hidden name");
+    ::close(unnamed);
+    m_server.serve("/photo.jpg", photoBytes(300000));
+    const QString target = m_folder->filePath(u"photo.jpg"_s);
+    if (existing)
+        writeFile(target, "the old photo");
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(::inotify_add_watch(watch, QFile::encodeName(m_folder->path()).constData(),
+                                IN_CREATE | IN_MOVED_TO) >= 0);
+    QVERIFY(m_retrieval.downloadPhoto(m_server.url(u"/photo.jpg"_s), target));
+    QStringList named;
+    alignas(inotify_event) char events[64 * 1024];
+    for (ssize_t size = ::read(watch, events, sizeof events); size > 0;
+         size = ::read(watch, events, sizeof events)) {
+        for (ssize_t at = 0; at < size;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+            if (event->len > 0)
+                named.append(QFile::decodeName(event->name));
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(watch);
+    QCOMPARE(named.size(), existing ? 2 : 1);
+    QCOMPARE(named.last(), u"photo.jpg"_s);
+    if (existing)
+        QVERIFY2(named.first().startsWith(u".photo.jpg."_s) && named.first().endsWith(u".part"_s),
+                 qPrintable(named.first()));
+    QCOMPARE(fileBytes(target), photoBytes(300000));
+#else
+    QSKIP("unnamed files are Linux's");
+#endif
 }
 
 void TestRetrieval::photoKeepsTheHostsTime_data()
