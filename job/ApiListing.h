@@ -50,7 +50,7 @@ public:
     // The gallery's count as the last listing answer gave it; -1 before any.
     qint64 total() const { return m_total; }
 
-    // A member's albums, each once, in the site's order.
+    // A member's albums, each once, in the site's order; those listed before a call failed stay.
     End listAlbums(const GalleryIdentity &member, QList<ListedAlbum> &albums, int pageLimit);
 
     // The photo at every size the site gives of it.

@@ -24,7 +24,7 @@ bool DownloadJob::saveAlbums()
         api ? api->listAlbums(m_gallery, albums, AllPagesLimit) : ApiListing::End::Failed;
     if (end == ApiListing::End::Stopped)
         return false;
-    if (end == ApiListing::End::Failed)
+    if (end == ApiListing::End::Failed && albums.isEmpty())
         return saveGallery(); // the pages serve, as for any gallery
     if (albums.isEmpty())
         return endWith(JobTexts::cannotFindPhotos());

@@ -65,6 +65,7 @@ private slots:
     void albumFolderThatCannotBeMade();
     void memberAlbumsWithoutTheApi();
     void albumListThatRepeatsItself();
+    void albumListThatFailsOnItsSecondPage();
     void singlePhoto_data();
     void singlePhoto();
     void shortLinks_data();
@@ -358,6 +359,32 @@ void TestGalleryKinds::albumListThatRepeatsItself()
                           u"flickr.photosets.getPhotos"_s}));
     QCOMPARE(window.log().filter(u"Album"_s), QStringList{u"Album \"Again\""_s});
     QCOMPARE(folderEntries(folder() + u"/Again"_s), savedNames(photos));
+    QCOMPARE(window.log().last(), Done);
+}
+
+void TestGalleryKinds::albumListThatFailsOnItsSecondPage()
+{
+    // The albums listed before the list failed are saved, not the page's covers.
+    const QList<SitePhoto> photos = makePhotos(1);
+    servePhotos(photos);
+    const QList<SitePhoto> covers = makePhotos(1, u"l"_s, 52000000000LL);
+    servePhotos(covers);
+    m_server.serve("/photos/12345678@N00/albums/",
+                   galleryPage(host(), site(u"photos/12345678@N00/albums"_s), covers,
+                               photosModel(host(), covers), siteKey()));
+    m_api->setPerPageCap(1);
+    m_api->setAlbums(Nsid, {{u"101"_s, u"First"_s}, {u"102"_s, u"Second"_s}});
+    m_api->setListing(u"flickr.photosets.getPhotos"_s, u"101"_s, photos);
+    Route first;
+    first.body = R"({"photosets":{"page":1,"pages":2,"perpage":1,"total":2,)"
+                 R"("photoset":[{"id":"101","title":{"_content":"First"}}]},"stat":"ok"})";
+    m_api->failNext(first);
+    m_api->failNext(Route{500, "busy", {}, ReplyMode::Normal, 0, 429, {}, 0});
+
+    const FakeWindow &window = run(site(u"photos/12345678@N00/albums/"_s));
+    QCOMPARE(window.log().filter(u"Album"_s), QStringList{u"Album \"First\""_s});
+    QCOMPARE(folderEntries(folder()), QStringList{u"First"_s});
+    QCOMPARE(folderEntries(folder() + u"/First"_s), savedNames(photos));
     QCOMPARE(window.log().last(), Done);
 }
 
