@@ -34,10 +34,15 @@ QString amount(qint64 bytes)
 
 } // namespace
 
-QString transferLine(qint64 received, qint64 expected, int transfers, qint64 bytesPerSecond)
+QString transferLine(qint64 received, qint64 expected, int transfers, qint64 bytesPerSecond,
+                     qint64 photosEnded, qint64 photoCount)
 {
+    const bool counted = photoCount > 0;
     QString line =
-        transfers > 1 ? QString::number(transfers) + QStringLiteral(" photos, ") : QString();
+        counted ? QStringLiteral("%1/%2 photos, ").arg(photosEnded).arg(photoCount) : QString();
+    if (transfers > 1)
+        line += QString::number(transfers) +
+                (counted ? QStringLiteral(" at once, ") : QStringLiteral(" photos, "));
     line += amount(received);
     if (expected > 0)
         line += QStringLiteral(" of ") + amount(expected);
@@ -117,6 +122,12 @@ MessageAnswer ConsoleView::ask(const QString &question)
     }
 }
 
+void ConsoleView::showPhotos(qint64 ended, qint64 count)
+{
+    m_photosEnded = ended;
+    m_photoCount = count;
+}
+
 void ConsoleView::transferStarted()
 {
     m_sinceTransferStart.start();
@@ -133,7 +144,8 @@ void ConsoleView::showTransferProgress(qint64 received, qint64 expected, int tra
         return;
     m_sinceDraw.start();
     const qint64 speed = m_counted * 1000 / qMax<qint64>(1, m_sinceTransferStart.elapsed());
-    const QString line = transferLine(received, expected, transfers, speed);
+    const QString line =
+        transferLine(received, expected, transfers, speed, m_photosEnded, m_photoCount);
     std::fprintf(stderr, "\r%s\x1b[K", line.toLocal8Bit().constData());
     std::fflush(stderr);
     m_progressOnScreen = true;

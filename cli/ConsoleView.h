@@ -10,9 +10,10 @@ namespace Shutterhoard {
 
 class StopToken;
 
-// The transfer line: the photos in flight when more than one, bytes received (of expected,
-// when known) and the speed.
-QString transferLine(qint64 received, qint64 expected, int transfers, qint64 bytesPerSecond);
+// The transfer line: the photos ended of those the job saves, once known; the photos in flight
+// when more than one, bytes received (of expected, when known) and the speed.
+QString transferLine(qint64 received, qint64 expected, int transfers, qint64 bytesPerSecond,
+                     qint64 photosEnded = 0, qint64 photoCount = -1);
 
 // The job on a terminal: the log on standard output, messages and a transfer line on standard
 // error, the overwrite question asked on the terminal.
@@ -33,6 +34,7 @@ public:
     void jobEnded() override;
     void addLog(const QString &text) override;
     MessageAnswer showMessage(const QString &text, MessageKind kind) override;
+    void showPhotos(qint64 ended, qint64 count) override;
 
     void transferStarted() override;
     void showTransferProgress(qint64 received, qint64 expected, int transfers) override;
@@ -49,6 +51,8 @@ private:
     QElapsedTimer m_sinceTransferStart;
     qint64 m_lastReceived = 0;
     qint64 m_counted = 0; // bytes received since transfers began to run
+    qint64 m_photosEnded = 0;
+    qint64 m_photoCount = -1;
 };
 
 } // namespace Shutterhoard

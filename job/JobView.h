@@ -22,6 +22,8 @@ public:
     virtual void jobEnded() = 0;
     virtual void addLog(const QString &text) = 0;
     virtual MessageAnswer showMessage(const QString &text, MessageKind kind) = 0;
+    // Of the photos the job knows it saves, how many have ended (saved, kept or failed).
+    virtual void showPhotos(qint64 ended, qint64 count) = 0;
 };
 
 } // namespace Shutterhoard

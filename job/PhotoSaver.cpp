@@ -54,6 +54,7 @@ bool PhotoSaver::saveAll(const PhotoList &photos, const QString &folder, int tra
     m_savedTargets.clear();
     m_pauses.clear();
     summary.photos += photos.size();
+    m_view.showPhotos(summary.saved + summary.kept + summary.failed, summary.photos);
     while (!m_ended) {
         if (m_retrieval.stopRequested()) {
             endAll();
@@ -230,8 +231,9 @@ void PhotoSaver::record(const Photo &photo, Outcome outcome)
         break;
     case Outcome::EndJob:
         endAll();
-        break;
+        return;
     }
+    m_view.showPhotos(m_summary->saved + m_summary->kept + m_summary->failed, m_summary->photos);
 }
 
 // Until a transfer ends, Stop is pressed or a host's pause is over.

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
@@ -50,6 +51,7 @@ DownloadWindow::DownloadWindow(const Settings &settings, DownloadService &servic
     , m_retrieval(service, *this, m_stop)
 {
     ui->setupUi(this);
+    m_title = windowTitle();
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
@@ -96,17 +98,27 @@ DownloadWindow::~DownloadWindow() = default;
 void DownloadWindow::jobStarted()
 {
     clearLog();
+    m_progress->begin();
     setControlsEnabled(false);
 }
 
 void DownloadWindow::jobEnded()
 {
+    setWindowTitle(m_title);
     setControlsEnabled(true);
 }
 
-void DownloadWindow::showTransferProgress(qint64 received, qint64 expected, int)
+void DownloadWindow::showPhotos(qint64 ended, qint64 count)
 {
-    m_progress->show(received, expected);
+    const QLocale locale;
+    setWindowTitle(QStringLiteral("%1 \u2014 %2 of %3 photos")
+                       .arg(m_title, locale.toString(ended), locale.toString(count)));
+    m_progress->showPhotos(ended, count);
+}
+
+void DownloadWindow::showTransferProgress(qint64 received, qint64 expected, int transfers)
+{
+    m_progress->show(received, expected, transfers);
 }
 
 void DownloadWindow::clearLog()

@@ -36,6 +36,7 @@ public:
     void jobEnded() override;
     void addLog(const QString &text) override;
     MessageAnswer showMessage(const QString &text, MessageKind kind) override;
+    void showPhotos(qint64 ended, qint64 count) override;
 
     void transferStarted() override {}
     void showTransferProgress(qint64 received, qint64 expected, int transfers) override;
@@ -68,6 +69,7 @@ private:
     StopToken m_stop;
     Retrieval m_retrieval;
     PhotoFiles m_files;
+    QString m_title; // as the window definition gives it; a job's count joins it meanwhile
     QColor m_windowColour;
     QColor m_buttonFaceColour;
     ProgressDisplay *m_progress = nullptr; // a child

@@ -10,6 +10,7 @@ namespace {
 
 constexpr qint64 BarLimit = std::numeric_limits<int>::max();
 constexpr int DisplayIntervalMs = 40;
+constexpr qint64 StepsAPhoto = 1000;
 
 } // namespace
 
@@ -22,6 +23,19 @@ std::pair<int, int> barValues(qint64 received, qint64 expected)
     return {int(position / divisor), int(maximum / divisor)};
 }
 
+std::pair<int, int> jobBarValues(qint64 ended, qint64 count, qint64 received, qint64 expected,
+                                 int transfers)
+{
+    if (count <= 0)
+        return {0, 0};
+    qint64 inFlight = 0;
+    if (expected > 0 && transfers > 0)
+        inFlight = qMin<qint64>(transfers, count - ended) * StepsAPhoto *
+                   qMin<qint64>(received, expected) / expected;
+    const qint64 maximum = count * StepsAPhoto;
+    return barValues(qMin(maximum, qMax<qint64>(0, ended) * StepsAPhoto + inFlight), maximum);
+}
+
 ProgressDisplay::ProgressDisplay(QProgressBar &bar, QObject *parent)
     : QObject(parent)
     , m_bar(bar)
@@ -31,9 +45,35 @@ ProgressDisplay::ProgressDisplay(QProgressBar &bar, QObject *parent)
     connect(&m_throttle, &QTimer::timeout, this, &ProgressDisplay::draw);
 }
 
-void ProgressDisplay::show(qint64 received, qint64 expected)
+void ProgressDisplay::begin()
 {
-    std::tie(m_position, m_maximum) = barValues(received, expected);
+    m_ended = 0;
+    m_count = -1;
+    m_received = 0;
+    m_expected = -1;
+    m_transfers = 0;
+    update();
+}
+
+void ProgressDisplay::showPhotos(qint64 ended, qint64 count)
+{
+    m_ended = ended;
+    m_count = count;
+    update();
+}
+
+void ProgressDisplay::show(qint64 received, qint64 expected, int transfers)
+{
+    m_received = received;
+    m_expected = expected;
+    m_transfers = transfers;
+    update();
+}
+
+void ProgressDisplay::update()
+{
+    std::tie(m_position, m_maximum) =
+        jobBarValues(m_ended, m_count, m_received, m_expected, m_transfers);
     if (!m_throttle.isActive())
         m_throttle.start();
 }
@@ -41,6 +81,8 @@ void ProgressDisplay::show(qint64 received, qint64 expected)
 void ProgressDisplay::settle()
 {
     m_throttle.stop();
+    std::tie(m_position, m_maximum) =
+        jobBarValues(m_ended, m_count, m_received, m_expected, m_transfers);
     // An unknown total shows as a busy bar; an idle window shows none.
     if (m_maximum == 0) {
         m_maximum = 100;

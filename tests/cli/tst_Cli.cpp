@@ -214,8 +214,8 @@ void TestCli::keyInNoLogLine()
     QVERIFY(!api.calls().isEmpty());
     const QString output = QString::fromUtf8(program.readAllStandardOutput());
     const QString diagnostics = QString::fromUtf8(program.readAllStandardError());
-    QVERIFY(diagnostics.contains(road == u"message" ? u"Key not found: <key>"_s
-                                                    : u"/keys/<key>/x"_s));
+    QVERIFY(
+        diagnostics.contains(road == u"message" ? u"Key not found: <key>"_s : u"/keys/<key>/x"_s));
     QVERIFY2(!(output + diagnostics).contains(key), qPrintable(diagnostics));
 }
 
@@ -472,18 +472,20 @@ void TestCli::transferLineShowsRealSizes_data()
     QTest::addColumn<qint64>("expected");
     QTest::addColumn<int>("transfers");
     QTest::addColumn<qint64>("speed");
+    QTest::addColumn<qint64>("count"); // the photos the job saves; -1 unknown, 5 ended of them
     QTest::addColumn<QString>("line");
     constexpr qint64 GiB = qint64(1) << 30;
     QTest::newRow("small photo") << qint64(300 * 1024) << qint64(600 * 1024) << 1
-                                 << qint64(300 * 1024) << u"300.0 kB of 600.0 kB, 300.0 kB/s"_s;
-    QTest::newRow("3 GiB photo, half way")
-        << 3 * GiB / 2 << 3 * GiB << 1 << GiB * 3 / 20 << u"1.5 GB of 3.0 GB, 153.6 MB/s"_s;
-    QTest::newRow("3 GiB photo, whole")
-        << 3 * GiB << 3 * GiB << 1 << GiB * 3 / 20 << u"3.0 GB of 3.0 GB, 153.6 MB/s"_s;
+                                 << qint64(300 * 1024) << qint64(-1)
+                                 << u"300.0 kB of 600.0 kB, 300.0 kB/s"_s;
+    QTest::newRow("3 GiB photo, half way") << 3 * GiB / 2 << 3 * GiB << 1 << GiB * 3 / 20
+                                           << qint64(-1) << u"1.5 GB of 3.0 GB, 153.6 MB/s"_s;
+    QTest::newRow("3 GiB photo, whole") << 3 * GiB << 3 * GiB << 1 << GiB * 3 / 20 << qint64(-1)
+                                        << u"3.0 GB of 3.0 GB, 153.6 MB/s"_s;
     QTest::newRow("unknown total")
-        << 5 * GiB << qint64(-1) << 1 << 5 * GiB << u"5.0 GB, 5.0 GB/s"_s;
+        << 5 * GiB << qint64(-1) << 1 << 5 * GiB << qint64(-1) << u"5.0 GB, 5.0 GB/s"_s;
     QTest::newRow("four photos in flight")
-        << qint64(1200 * 1024) << qint64(2400 * 1024) << 4 << qint64(2400 * 1024)
+        << qint64(1200 * 1024) << qint64(2400 * 1024) << 4 << qint64(2400 * 1024) << qint64(-1)
         << u"4 photos, 1.2 MB of 2.3 MB, 2.3 MB/s"_s;
 }
 
@@ -493,8 +495,9 @@ void TestCli::transferLineShowsRealSizes()
     QFETCH(qint64, expected);
     QFETCH(int, transfers);
     QFETCH(qint64, speed);
+    QFETCH(qint64, count);
     QFETCH(QString, line);
-    QCOMPARE(Shutterhoard::transferLine(received, expected, transfers, speed), line);
+    QCOMPARE(Shutterhoard::transferLine(received, expected, transfers, speed, 5, count), line);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

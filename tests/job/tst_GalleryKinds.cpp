@@ -298,6 +298,10 @@ void TestGalleryKinds::memberAlbumsIntoFolders()
     QCOMPARE(folderEntries(folder() + u"/Kept _yeah"_s),
              savedNames(photos.mid(6, 2)) + QStringList{u"notes.txt"_s});
     QCOMPARE(photoRequests(m_server).size(), 9); // the photo in two albums is saved twice
+    // The photos known grow album by album; every one of them ends.
+    QCOMPARE(window.photoCounts().first(), (std::pair<qint64, qint64>(0, 3)));
+    QVERIFY(window.photoCounts().contains(std::pair<qint64, qint64>(3, 4)));
+    QCOMPARE(window.photoCounts().last(), (std::pair<qint64, qint64>(9, 9)));
     QCOMPARE(m_api->methods().mid(0, 2),
              (QStringList{u"flickr.urls.lookupUser"_s, u"flickr.photosets.getList"_s}));
     QCOMPARE(requestsOf(u"photos/someone/albums/page2/"_s), 0);

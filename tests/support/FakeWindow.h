@@ -43,6 +43,7 @@ public:
     void jobEnded() override;
     void addLog(const QString &text) override;
     MessageAnswer showMessage(const QString &text, MessageKind kind) override;
+    void showPhotos(qint64 ended, qint64 count) override { m_photoCounts.append({ended, count}); }
 
     void transferStarted() override {}
     void showTransferProgress(qint64, qint64, int) override {}
@@ -71,6 +72,8 @@ public:
     void throwAtLog(const QString &line) { m_throwAtLog = line; }
 
     const QStringList &log() const { return m_log; }
+    // Every count of ended photos shown, with the photos known then.
+    const QList<std::pair<qint64, qint64>> &photoCounts() const { return m_photoCounts; }
     const QList<ShownMessage> &messages() const { return m_messages; }
     QStringList messageTexts() const;
     bool controlsEnabled() const { return m_controlsEnabled; }
@@ -88,6 +91,7 @@ private:
     StopToken m_stop;
     QStringList m_log;
     QList<ShownMessage> m_messages;
+    QList<std::pair<qint64, qint64>> m_photoCounts;
     QList<MessageAnswer> m_answers;
     std::chrono::milliseconds m_thinkingTime{0};
     QList<bool> m_lockCalls;

@@ -97,6 +97,8 @@ private slots:
     void focusReasonDecidesTheSelection();
     void editsTakeTextOfAnyLength();
     void barIsAtRestAfterAJob();
+    void barShowsTheJob_data();
+    void barShowsTheJob();
     void barScalesLargeAmountsAlike_data();
     void barScalesLargeAmountsAlike();
     void closeRefusedWhileRunningGrantedAfterStop();
@@ -481,6 +483,44 @@ void TestDownloadForm::barIsAtRestAfterAJob()
     QCOMPARE(bar->value(), 0);
 }
 
+void TestDownloadForm::barShowsTheJob_data()
+{
+    QTest::addColumn<qint64>("ended");
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<qint64>("received");
+    QTest::addColumn<qint64>("expected");
+    QTest::addColumn<int>("transfers");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("maximum");
+    QTest::newRow("count unknown: busy")
+        << qint64(0) << qint64(-1) << qint64(10) << qint64(20) << 1 << 0 << 0;
+    QTest::newRow("none ended, none under way")
+        << qint64(0) << qint64(4) << qint64(0) << qint64(-1) << 0 << 0 << 4000;
+    QTest::newRow("one ended, two half way")
+        << qint64(1) << qint64(4) << qint64(50) << qint64(100) << 2 << 2000 << 4000;
+    QTest::newRow("bytes of an unknown total add nothing")
+        << qint64(1) << qint64(4) << qint64(50) << qint64(-1) << 2 << 1000 << 4000;
+    QTest::newRow("never past the end")
+        << qint64(4) << qint64(4) << qint64(100) << qint64(100) << 1 << 4000 << 4000;
+    QTest::newRow("a million photos, scaled alike")
+        << qint64(500000) << qint64(10000000) << qint64(0) << qint64(-1) << 0
+        << int(500000000LL / (10000000000LL / 2147483647 + 1))
+        << int(10000000000LL / (10000000000LL / 2147483647 + 1));
+}
+
+void TestDownloadForm::barShowsTheJob()
+{
+    QFETCH(qint64, ended);
+    QFETCH(qint64, count);
+    QFETCH(qint64, received);
+    QFETCH(qint64, expected);
+    QFETCH(int, transfers);
+    QFETCH(int, position);
+    QFETCH(int, maximum);
+    QCOMPARE(jobBarValues(ended, count, received, expected, transfers),
+             std::make_pair(position, maximum));
+}
+
 void TestDownloadForm::barScalesLargeAmountsAlike_data()
 {
     QTest::addColumn<qint64>("received");
@@ -539,17 +579,23 @@ void TestDownloadForm::wholeJobThroughTheWindow()
     m_server.serve("/live/1_aa_o.jpg", jpeg(QByteArray(20000 - 4, 'j')));
     control<QLineEdit>("URLEdit")->setText(u"  "_s + site(u"photos/someone/"_s));
     control<QLineEdit>("FolderEdit")->setText(QDir::toNativeSeparators(m_folder.path()));
+    QStringList titles;
+    connect(m_form.get(), &QWidget::windowTitleChanged, m_form.get(),
+            [&titles](const QString &title) { titles.append(title); });
     ModalAnswerer answerer;
     click("DownloadButton");
     QVERIFY(answerer.texts().isEmpty());
+    QCOMPARE(titles, (QStringList{u"Shutterhoard \u2014 0 of 1 photos"_s,
+                                  u"Shutterhoard \u2014 1 of 1 photos"_s, u"Shutterhoard"_s}));
     QCOMPARE(logLines(),
              (QStringList{u"Reading Flickr URL"_s, u"Downloading photo (1_aa)"_s, u"Done"_s}));
     QCOMPARE(control<QLineEdit>("URLEdit")->text(), site(u"photos/someone/"_s));
     QCOMPARE(control<QLineEdit>("FolderEdit")->text(),
              QDir::toNativeSeparators(m_folder.path()) + QDir::separator());
     QCOMPARE(QFileInfo(m_folder.filePath(u"1_aa.jpg"_s)).size(), 20000);
-    QTRY_COMPARE(control<QProgressBar>("ProgressBar")->value(), 20000);
-    QCOMPARE(control<QProgressBar>("ProgressBar")->maximum(), 20000);
+    // The bar shows the job: its one photo ended.
+    QTRY_COMPARE(control<QProgressBar>("ProgressBar")->value(), 1000);
+    QCOMPARE(control<QProgressBar>("ProgressBar")->maximum(), 1000);
     QVERIFY(control<QWidget>("DownloadButton")->isEnabled());
     QVERIFY(!control<QWidget>("StopButton")->isEnabled());
     QVERIFY(QFile::remove(m_folder.filePath(u"1_aa.jpg"_s)));
