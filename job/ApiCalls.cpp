@@ -131,10 +131,10 @@ std::optional<ApiAnswer> ApiListing::call(const QString &method, const Parameter
             return answer; // the site's own word: the caller decides
         if (waits == PoliteRetrieval::MaxWaits)
             return std::nullopt;
-        if (!m_retrieval.waitOut(PoliteRetrieval::waitSeconds(TransferResult{}, waits++),
-                                 method + QStringLiteral(" (code ") +
-                                     QString::number(answer->code) + u')'))
-            return std::nullopt;
+        // Its host is paused as after a 429: the next call waits for it.
+        m_retrieval.slowDown(m_endpoint, std::nullopt, waits++,
+                             method + QStringLiteral(" (code ") + QString::number(answer->code) +
+                                 u')');
     }
 }
 

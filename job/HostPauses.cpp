@@ -10,6 +10,14 @@ bool HostPauses::isPaused(const QString &address) const
     return until != m_until.cend() && !until->hasExpired();
 }
 
+std::optional<qint64> HostPauses::remainingMs(const QString &address) const
+{
+    const auto until = m_until.constFind(QUrl(address).host());
+    if (until == m_until.cend() || until->hasExpired())
+        return std::nullopt;
+    return until->remainingTime();
+}
+
 bool HostPauses::pause(const QString &address, std::chrono::milliseconds duration)
 {
     const QDeadlineTimer end(duration, Qt::PreciseTimer);

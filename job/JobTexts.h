@@ -4,7 +4,8 @@
 
 namespace Shutterhoard {
 
-// Every text of the job that the user sees, in one place: the log lines and the messages.
+// The job's texts that the user sees: its log lines and its messages. The front ends word their
+// own (the window's title, the terminal's prompt and transfer line).
 namespace JobTexts {
 
 // Messages of the request checks.

@@ -52,7 +52,6 @@ bool PhotoSaver::saveAll(const PhotoList &photos, const QString &folder, int tra
     m_next = 0;
     m_ended = false;
     m_savedTargets.clear();
-    m_pauses.clear();
     summary.photos += photos.size();
     m_view.showPhotos(summary.saved + summary.kept + summary.failed, summary.photos);
     while (!m_ended) {
@@ -118,7 +117,7 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::proceed(Photo &photo)
             continue;
         }
         // The photo saving under that name ends first; a host that asked for a pause gets it.
-        if (isClaimed(photo.target, photo) || m_pauses.isPaused(attempt.address))
+        if (isClaimed(photo.target, photo) || m_retrieval.isPaused(attempt.address))
             return std::nullopt;
         photo.replacing = m_files.fileExists(photo.target);
         if (const std::optional<Outcome> refused = clearTarget(photo))
@@ -175,10 +174,8 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::afterTransfer(Photo &photo)
         return Outcome::EndJob; // whichever attempt Stop cut, it is no failure
     if (PoliteRetrieval::asksToSlowDown(result) && photo.waits < PoliteRetrieval::MaxWaits) {
         // Every new request to the host waits; told once, whichever transfer met the answer.
-        const qint64 seconds = PoliteRetrieval::waitSeconds(result, photo.waits++);
-        if (m_pauses.pause(attempt.address, seconds * m_retrieval.second()))
-            m_retrieval.announceWait(seconds, attempt.address + QStringLiteral(" (") +
-                                                  describe(result) + u')');
+        m_retrieval.slowDown(attempt.address, result.retryAfterSeconds, photo.waits++,
+                             attempt.address + QStringLiteral(" (") + describe(result) + u')');
         return std::nullopt; // the same attempt once the pause is over
     }
     if (const std::optional<Outcome> ended = afterFailure(photo, result))
@@ -259,7 +256,7 @@ void PhotoSaver::waitForNews()
     pauseOver.setSingleShot(true);
     pauseOver.setTimerType(Qt::PreciseTimer);
     QObject::connect(&pauseOver, &QTimer::timeout, &loop, wake);
-    if (const std::optional<qint64> soonest = m_pauses.soonestEndMs()) {
+    if (const std::optional<qint64> soonest = m_retrieval.soonestPauseEndMs()) {
         pauseOver.start(int(qMin<qint64>(*soonest + 1, std::numeric_limits<int>::max())));
         ++sources;
     }

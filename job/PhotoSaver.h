@@ -1,6 +1,5 @@
 #pragma once
 
-#include "HostPauses.h"
 #include "PhotoPlan.h"
 #include "TransferResult.h"
 
@@ -68,7 +67,6 @@ private:
     qsizetype m_next = 0;        // the next photo of the list to start
     bool m_ended = false;
     QSet<QString> m_savedTargets; // no photo of a job replaces another of the same job
-    HostPauses m_pauses;
 };
 
 } // namespace Shutterhoard

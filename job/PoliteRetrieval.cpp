@@ -30,6 +30,7 @@ PoliteRetrieval::PoliteRetrieval(Retrieval &retrieval, JobView &view, const Stop
 void PoliteRetrieval::startJob()
 {
     m_retrieval.startJob();
+    m_pauses.clear();
 }
 
 bool PoliteRetrieval::readPage(const QString &address, QStringList &lines)
@@ -40,7 +41,7 @@ bool PoliteRetrieval::readPage(const QString &address, QStringList &lines)
 bool PoliteRetrieval::readPage(const QString &address, QStringList &lines,
                                const RedirectRule &redirects)
 {
-    return askPolitely(address,
+    return askPolitely(address, address,
                        [&] { return m_retrieval.readPageLines(address, lines, redirects); });
 }
 
@@ -58,7 +59,8 @@ bool PoliteRetrieval::asksToSlowDown(const TransferResult &result)
 bool PoliteRetrieval::readAnswer(const QString &address, const QString &key, QByteArray &bytes,
                                  const QString &shownAs)
 {
-    return askPolitely(shownAs, [&] { return m_retrieval.readAnswer(address, key, bytes); });
+    return askPolitely(address, shownAs,
+                       [&] { return m_retrieval.readAnswer(address, key, bytes); });
 }
 
 const TransferResult &PoliteRetrieval::lastResult() const
@@ -71,37 +73,38 @@ bool PoliteRetrieval::stopRequested() const
     return m_stop.isRequested();
 }
 
-qint64 PoliteRetrieval::waitSeconds(const TransferResult &result, int waitsMade)
+void PoliteRetrieval::slowDown(const QString &address, std::optional<qint64> retryAfterSeconds,
+                               int waitsMade, const QString &why)
 {
-    if (result.retryAfterSeconds)
-        return qBound<qint64>(0, *result.retryAfterSeconds, MaxRetryAfterSeconds);
-    return FirstWaitSeconds << qBound(0, waitsMade, MaxWaits);
+    const qint64 seconds = retryAfterSeconds
+                               ? qBound<qint64>(0, *retryAfterSeconds, MaxRetryAfterSeconds)
+                               : FirstWaitSeconds << qBound(0, waitsMade, MaxWaits);
+    if (!m_pauses.pause(address, seconds * m_waitSecond))
+        return; // the host is paused already: that pause was told
+    qCDebug(jobLog).noquote() << "wait" << seconds << "s before asking again for" << why;
+    m_view.addLog(JobTexts::waiting(seconds));
 }
 
-bool PoliteRetrieval::askPolitely(const QString &shownAs, const std::function<bool()> &transfer)
+bool PoliteRetrieval::askPolitely(const QString &address, const QString &shownAs,
+                                  const std::function<bool()> &transfer)
 {
     for (int waits = 0;; ++waits) {
+        if (!waitForHost(address))
+            return false;
         if (transfer())
             return true;
         const TransferResult &result = lastResult();
         if (!asksToSlowDown(result) || waits == MaxWaits || stopRequested())
             return false;
-        if (!waitOut(waitSeconds(result, waits),
-                     shownAs + QStringLiteral(" (") + describe(result) + u')'))
-            return false;
+        slowDown(address, result.retryAfterSeconds, waits,
+                 shownAs + QStringLiteral(" (") + describe(result) + u')');
     }
 }
 
-bool PoliteRetrieval::waitOut(qint64 seconds, const QString &why)
+bool PoliteRetrieval::waitForHost(const QString &address)
 {
-    announceWait(seconds, why);
-    return waitUnlessStopped(seconds * m_waitSecond);
-}
-
-void PoliteRetrieval::announceWait(qint64 seconds, const QString &why)
-{
-    qCDebug(jobLog).noquote() << "wait" << seconds << "s before asking again for" << why;
-    m_view.addLog(JobTexts::waiting(seconds));
+    const std::optional<qint64> remaining = m_pauses.remainingMs(address);
+    return !remaining || waitUnlessStopped(std::chrono::milliseconds(*remaining + 1));
 }
 
 bool PoliteRetrieval::waitUnlessStopped(std::chrono::milliseconds duration)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HostPauses.h"
 #include "TransferResult.h"
 
 #include <QByteArray>
@@ -18,10 +19,12 @@ class Retrieval;
 class StopToken;
 struct RedirectRule;
 
-// The retrieval as the job uses it: a page or a photo that the site answers with "too many
-// requests" (429) or "unavailable" (503) is asked for again at the same address after a wait,
-// at most MaxWaits times: the answer's Retry-After (at most 300 s), otherwise 10 s doubled for
-// each wait already made. The front end stays responsive meanwhile and Stop ends a wait at once.
+// The retrieval as the job uses it, with the one slow-down policy of the job: a host that
+// answers "too many requests" (429), "unavailable" (503) or, for the API, a busy code is paused
+// for the answer's Retry-After (at most 300 s), otherwise 10 s doubled for each wait already
+// made; the pause holds for every request to that host, page, answer or photo, and is told
+// once however many requests met it. A page or an answer is asked for again after its pause,
+// at most MaxWaits times; photos wait for their host in the saver. Stop ends a wait at once.
 class PoliteRetrieval final
 {
 public:
@@ -43,26 +46,31 @@ public:
     bool stopRequested() const;
     const StopToken &stopToken() const { return m_stop; }
 
-    // Waits the seconds (as this retrieval counts them), telling the user why; the front
-    // end stays responsive. False when Stop ended the wait or the program quits.
-    bool waitOut(qint64 seconds, const QString &why);
-    // Tells the user of a wait the caller makes itself.
-    void announceWait(qint64 seconds, const QString &why);
-    // Waits without a word; false as for waitOut.
+    // Pauses the address's host after it asked to slow down (waitsMade for this request before),
+    // telling the user why unless the host is paused already.
+    void slowDown(const QString &address, std::optional<qint64> retryAfterSeconds, int waitsMade,
+                  const QString &why);
+    bool isPaused(const QString &address) const { return m_pauses.isPaused(address); }
+    std::optional<qint64> soonestPauseEndMs() const { return m_pauses.soonestEndMs(); }
+    // Waits without a word until the address's host may be asked again; false when Stop ended
+    // the wait or the program quits.
+    bool waitForHost(const QString &address);
+    // Waits without a word; false as for waitForHost.
     bool waitUnlessStopped(std::chrono::milliseconds duration);
     std::chrono::milliseconds second() const { return m_waitSecond; }
 
-    static qint64 waitSeconds(const TransferResult &result, int waitsMade);
     // A "too many requests" (429) or "unavailable" (503) answer.
     static bool asksToSlowDown(const TransferResult &result);
 
 private:
-    bool askPolitely(const QString &shownAs, const std::function<bool()> &transfer);
+    bool askPolitely(const QString &address, const QString &shownAs,
+                     const std::function<bool()> &transfer);
 
     Retrieval &m_retrieval;
     JobView &m_view;
     const StopToken &m_stop;
     const std::chrono::milliseconds m_waitSecond;
+    HostPauses m_pauses;
 };
 
 } // namespace Shutterhoard

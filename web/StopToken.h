@@ -5,7 +5,8 @@
 namespace Shutterhoard {
 
 // Whether the user asked the job under way to stop. The front end owns it and requests it (the
-// Stop button, a signal); every wait of the job wakes on stopRequested.
+// Stop button, a signal); the job's waits wake on stopRequested, and a transfer sees it at its
+// next progress notice (a tenth of a second at most).
 class StopToken final : public QObject
 {
     Q_OBJECT
