@@ -77,6 +77,8 @@ private:
     void serveGallery(const QString &path, const QString &ogUrl, const QList<SitePhoto> &photos,
                       int pageCount, PageShape shape, int count);
     FakeWindow &run(const QString &address);
+    // A member's albums page at photos/<member>/albums/ showing the covers, with the site's key.
+    void serveAlbumsPage(const QString &member, const QList<SitePhoto> &covers);
 
     std::unique_ptr<FakeWindow> m_window;
 };
@@ -100,6 +102,15 @@ void TestGalleryKinds::serveGallery(const QString &path, const QString &ogUrl,
     servePage(
         path, ogUrl,
         galleryPage(host(), site(ogUrl), shown, modelOf(shape, host(), shown, count), siteKey()));
+}
+
+void TestGalleryKinds::serveAlbumsPage(const QString &member, const QList<SitePhoto> &covers)
+{
+    servePhotos(covers);
+    const QString albums = u"photos/"_s + member + u"/albums"_s;
+    m_server.serve(
+        u'/' + albums.toUtf8() + '/',
+        galleryPage(host(), site(albums), covers, photosModel(host(), covers), siteKey()));
 }
 
 FakeWindow &TestGalleryKinds::run(const QString &address)
@@ -259,10 +270,7 @@ void TestGalleryKinds::memberAlbumsIntoFolders()
     servePhotos(photos);
     // The page shows the albums' covers, which are no photos of the job's own.
     const QList<SitePhoto> covers = makePhotos(2, u"l"_s, 52000000000LL);
-    servePhotos(covers);
-    m_server.serve("/photos/someone/albums/",
-                   galleryPage(host(), site(u"photos/someone/albums"_s), covers,
-                               photosModel(host(), covers), siteKey()));
+    serveAlbumsPage(u"someone"_s, covers);
     m_server.serve("/photos/someone/albums/page2/", "<html></html>");
     m_api->setMember(site(u"photos/someone/"_s), Nsid);
     m_api->setAlbums(Nsid, {{u"101"_s, u"Summer/Winter"_s},
@@ -311,9 +319,7 @@ void TestGalleryKinds::albumFolderThatCannotBeMade()
 {
     const QList<SitePhoto> photos = makePhotos(2);
     servePhotos(photos);
-    m_server.serve("/photos/12345678@N00/albums/",
-                   galleryPage(host(), site(u"photos/12345678@N00/albums"_s), {},
-                               photosModel(host(), {}), siteKey()));
+    serveAlbumsPage(u"12345678@N00"_s, {});
     m_api->setAlbums(Nsid, {{u"101"_s, u"First"_s}, {u"102"_s, u"Summer"_s}});
     m_api->setListing(u"flickr.photosets.getPhotos"_s, u"101"_s, photos.mid(0, 1));
     m_api->setListing(u"flickr.photosets.getPhotos"_s, u"102"_s, photos.mid(1, 1));
@@ -347,9 +353,7 @@ void TestGalleryKinds::albumListThatRepeatsItself()
 {
     const QList<SitePhoto> photos = makePhotos(1);
     servePhotos(photos);
-    m_server.serve("/photos/12345678@N00/albums/",
-                   galleryPage(host(), site(u"photos/12345678@N00/albums"_s), {},
-                               photosModel(host(), {}), siteKey()));
+    serveAlbumsPage(u"12345678@N00"_s, {});
     // Every page of the list answers its first page again, and claims a thousand pages.
     Route repeated;
     repeated.body = R"({"photosets":{"page":1,"pages":1000,"perpage":1,"total":1000,)"
@@ -372,10 +376,7 @@ void TestGalleryKinds::albumListThatFailsOnItsSecondPage()
     const QList<SitePhoto> photos = makePhotos(1);
     servePhotos(photos);
     const QList<SitePhoto> covers = makePhotos(1, u"l"_s, 52000000000LL);
-    servePhotos(covers);
-    m_server.serve("/photos/12345678@N00/albums/",
-                   galleryPage(host(), site(u"photos/12345678@N00/albums"_s), covers,
-                               photosModel(host(), covers), siteKey()));
+    serveAlbumsPage(u"12345678@N00"_s, covers);
     m_api->setPerPageCap(1);
     m_api->setAlbums(Nsid, {{u"101"_s, u"First"_s}, {u"102"_s, u"Second"_s}});
     m_api->setListing(u"flickr.photosets.getPhotos"_s, u"101"_s, photos);
