@@ -93,8 +93,9 @@ void CurlTransfer::deliverPending()
 {
     if (m_pending.isEmpty() || m_finishing)
         return;
-    const QByteArray piece = std::exchange(m_pending, QByteArray());
-    if (m_target.onBody && !m_target.onBody(piece))
+    const bool taken = !m_target.onBody || m_target.onBody(m_pending);
+    m_pending.resize(0); // its room serves the next piece: no allocation a step
+    if (!taken)
         finish(TransferEnd::Cancelled, QStringLiteral("its reader stopped"));
 }
 
