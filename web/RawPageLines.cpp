@@ -43,7 +43,7 @@ void RawPageLines::endLine(bool dropEmpty)
     if (dropEmpty && lineLength() == 0)
         return;
     Block &last = lastBlock();
-    last.ends.append(last.bytes.size());
+    last.ends.append(quint32(last.bytes.size()));
     ++m_lines;
 }
 
@@ -54,7 +54,7 @@ QStringList RawPageLines::takeLines(const std::function<QString(QByteArrayView)>
     while (!m_blocks.empty()) {
         const Block &block = m_blocks.front();
         qsizetype from = 0;
-        for (const qsizetype end : block.ends) {
+        for (const quint32 end : block.ends) {
             lines.append(decode(QByteArrayView(block.bytes).sliced(from, end - from)));
             from = end;
         }

@@ -33,7 +33,7 @@ private:
     struct Block
     {
         QByteArray bytes;
-        QList<qsizetype> ends; // where each of its lines ends
+        QList<quint32> ends; // where each of its lines ends: a block is under 4 GiB
     };
 
     Block &lastBlock();
