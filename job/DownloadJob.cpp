@@ -39,7 +39,6 @@ JobSummary DownloadJob::run(const JobRequest &request)
     m_api.reset();
     m_consent.reset(request.overwrite);
     m_pageLines.clear();
-    m_givenPageRead = false;
     m_readAddress.clear();
     m_photos.clear();
     m_retrieval.startJob();
@@ -60,8 +59,7 @@ JobSummary DownloadJob::run(const JobRequest &request)
                 endWith(JobTexts::cannotOpenFlickrUrl());
             return m_summary;
         }
-        m_givenPageRead = true; // the page the link led to
-        m_readAddress = address;
+        m_readAddress = address; // the page the link led to
     }
     m_tagListing = isTagListing(address);
     if (!resolveGalleryAddress(address))
@@ -83,11 +81,10 @@ bool DownloadJob::resolveGalleryAddress(const QString &address)
     if (m_request.onePage) {
         m_galleryAddress = address;
     } else {
-        if (!m_givenPageRead && !m_retrieval.readPage(address, m_pageLines)) {
+        if (m_readAddress.isEmpty() && !m_retrieval.readPage(address, m_pageLines)) {
             // A Stop ends the job quietly, as it does anywhere else.
             return !stopPressed() && endWith(JobTexts::cannotOpenFlickrUrl());
         }
-        m_givenPageRead = true;
         m_readAddress = address;
         m_galleryAddress = m_tagListing ? cutTagAddress(address) : scanOgUrl(m_pageLines);
         // A page cannot move the walk to another site.
@@ -130,8 +127,8 @@ DownloadJob::Walk DownloadJob::walkPages()
             return Walk::Stopped;
         const QString address = pageAddress(m_galleryAddress, page);
         // The page read to find the gallery is its page 1 when it has that very address.
-        const bool readAlready = page == 1 && m_givenPageRead && address == m_readAddress;
-        m_givenPageRead = false;
+        const bool readAlready = page == 1 && address == m_readAddress;
+        m_readAddress.clear();
         if (!readAlready) {
             m_pageLines.clear();
             if (!m_retrieval.readPage(address, m_pageLines)) {
@@ -211,7 +208,7 @@ ApiListing *DownloadJob::apiListing(const QHash<QString, QString> &memberNsids)
 
 bool DownloadJob::saveSinglePhoto()
 {
-    if (!m_givenPageRead && !m_retrieval.readPage(m_galleryAddress, m_pageLines))
+    if (m_readAddress.isEmpty() && !m_retrieval.readPage(m_galleryAddress, m_pageLines))
         return !stopPressed() && endWith(JobTexts::cannotOpen(m_galleryAddress));
     PhotoList shown; // the page shows other photos around it: only this one is saved
     const PageHarvest page = harvestPage(m_pageLines, false, m_galleryAddress, shown, goOn());

@@ -77,8 +77,9 @@ private:
     qint64 m_galleryPhotoCount = -1;
     bool m_apiTried = false; // the site's API listed this gallery already, or tried to
     QStringList m_pageLines;
-    bool m_givenPageRead = false; // the page lines hold the page of the given address
-    QString m_readAddress;        // the address that page was read at
+    // Where the page the lines hold was read, while they hold the given address's (or the page a
+    // short link led to); empty once the walk reads its own.
+    QString m_readAddress;
     PhotoList m_photos;
     std::unique_ptr<ApiListing> m_api;
 };

@@ -30,12 +30,6 @@ QString contentText(JsonCursor &json)
     return text;
 }
 
-bool isDigits(const QString &text)
-{
-    return !text.isEmpty() && text.size() <= MaxIdCharacters &&
-           std::all_of(text.begin(), text.end(), isAsciiDigit);
-}
-
 // A gallery's long id, "<owner part>-<id>": letters, digits, "@" and "-" only.
 bool isGalleryId(const QString &text)
 {
@@ -57,7 +51,7 @@ std::optional<ListedAlbum> readAlbum(JsonCursor &json)
         else
             json.skipValue();
     }
-    if (!isDigits(album.id))
+    if (album.id.isEmpty()) // listedId gives digits or nothing
         return std::nullopt;
     return album;
 }

@@ -122,10 +122,6 @@ bool Retrieval::readPageLines(const QString &address, QStringList &lines,
         return false;
     }
     lines = decoder.finish();
-    if (decoder.isRefused()) { // its last line, without a break, was the long one
-        m_lastResult.end = TransferEnd::TooLarge;
-        return false;
-    }
     return true;
 }
 
