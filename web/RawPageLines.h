@@ -11,14 +11,15 @@
 
 namespace Shutterhoard {
 
-// A page's lines as the bytes they came in, in blocks of about a megabyte that no line crosses
-// (a longer line has a block of its own): while a page arrives it is held once, at a byte a
-// character for the pages of one byte a character, and its text is made only once it is whole,
-// a block at a time, each block freed once its lines are text.
+// A page's lines as the bytes they came in, in blocks that no line crosses (a longer line has a
+// block of its own): while a page arrives it is held once, at a byte a character for the pages
+// of one byte a character, and its text is made only once it is whole, a block at a time, each
+// block freed once its lines are text. Blocks of 64 KiB come from the heap and are reused from
+// one page to the next; larger ones would be mapped afresh for every page.
 class RawPageLines final
 {
 public:
-    static constexpr qsizetype BlockBytes = 1024 * 1024;
+    static constexpr qsizetype BlockBytes = 64 * 1024;
 
     // Adds to the line under way.
     void append(QByteArrayView bytes);
