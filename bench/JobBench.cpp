@@ -35,11 +35,17 @@ int main(int argc, char *argv[])
     window.findChild<QLineEdit *>(QStringLiteral("URLEdit"))->setText(arguments[2]);
     window.findChild<QLineEdit *>(QStringLiteral("FolderEdit"))->setText(arguments[3]);
     window.findChild<QCheckBox *>(QStringLiteral("OverwriteCheckBox"))->setChecked(true);
-    window.findChild<QPushButton *>(QStringLiteral("DownloadButton"))->click(); // the whole job
-    const QString log =
-        window.findChild<QPlainTextEdit *>(QStringLiteral("LogMemo"))->toPlainText();
-    const bool done = log.endsWith(QStringLiteral("\nDone\n"));
-    if (!done)
-        std::fprintf(stderr, "the job did not end with Done:\n%s\n", qPrintable(log.right(2000)));
+    bool done = false;
+    QObject::connect(&window, &DownloadWindow::jobFinished, &window, [&] {
+        const QString log =
+            window.findChild<QPlainTextEdit *>(QStringLiteral("LogMemo"))->toPlainText();
+        done = log.endsWith(QStringLiteral("\nDone\n"));
+        if (!done)
+            std::fprintf(stderr, "the job did not end with Done:\n%s\n",
+                         qPrintable(log.right(2000)));
+        QCoreApplication::quit();
+    });
+    window.findChild<QPushButton *>(QStringLiteral("DownloadButton"))->click(); // the job begins
+    application.exec();
     return done ? 0 : 1;
 }

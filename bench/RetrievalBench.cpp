@@ -2,7 +2,7 @@
 #include "DownloadService.h"
 #include "ProgressView.h"
 #include "Retrieval.h"
-#include "StopToken.h"
+#include "WaitingRetrieval.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -18,6 +18,7 @@
 #include <vector>
 
 using namespace Shutterhoard;
+using Shutterhoard::Testing::WaitingRetrieval;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -29,7 +30,7 @@ public:
     void showTransferProgress(qint64, qint64, int) override {}
 };
 
-int transfer(Retrieval &retrieval, const QString &address, const QString &target)
+int transfer(WaitingRetrieval &retrieval, const QString &address, const QString &target)
 {
     QElapsedTimer clock;
     clock.start();
@@ -41,7 +42,7 @@ int transfer(Retrieval &retrieval, const QString &address, const QString &target
 
 // Transfers every address of a list file, one after another, into a folder: the transport's
 // own cost, without the window.
-int transferList(DownloadService &service, Retrieval &retrieval, const QString &listFile,
+int transferList(DownloadService &service, WaitingRetrieval &retrieval, const QString &listFile,
                  const QString &folder)
 {
     QFile list(listFile);
@@ -56,21 +57,20 @@ int transferList(DownloadService &service, Retrieval &retrieval, const QString &
         const QString name = QString::number(index++) + u'_' + address.section(u'/', -1);
         const QString target = folder + u'/' + name;
         // Pages as the page read takes them, photos as photos.
-        const bool saved =
-            address.endsWith(u'/')
-                ? service
-                      .transfer(address, target, {}, {Retrieval::MaxPageBytes, FlushPolicy::Never})
-                      .ok()
-                : retrieval.downloadPhoto(address, target);
+        const bool saved = address.endsWith(u'/')
+                               ? Testing::transfer(service, address, target, {},
+                                                   {Retrieval::MaxPageBytes, FlushPolicy::Never})
+                                     .ok()
+                               : retrieval.downloadPhoto(address, target);
         failed += saved ? 0 : 1;
     }
     std::printf("%d transfers, %d failed\n", index, failed);
     return failed == 0 ? 0 : 1;
 }
 
-// Presses Stop at a random moment of a transfer that never receives anything, and reports
-// the time from the press until the photo's transfer has returned.
-int stopLatency(Retrieval &retrieval, StopToken &stop, int presses)
+// Stops, as the job does, at a random moment of a transfer that never receives anything, and
+// reports the time from the stop until the photo's transfer has returned.
+int stopLatency(WaitingRetrieval &retrieval, int presses)
 {
     QTcpServer silent;
     if (!silent.listen(QHostAddress::LocalHost))
@@ -84,11 +84,10 @@ int stopLatency(Retrieval &retrieval, StopToken &stop, int presses)
     const QTemporaryDir folder;
     std::vector<double> latencies;
     for (int i = 0; i < presses; ++i) {
-        stop.clear();
         QElapsedTimer sincePress;
         QTimer::singleShot(int(QRandomGenerator::global()->bounded(150, 450)), [&] {
-            stop.request();
             sincePress.start();
+            retrieval.retrieval().cancelAll(u"stopped"_s);
         });
         retrieval.downloadPhoto(address, folder.filePath(u"stalled.jpg"_s));
         latencies.push_back(sincePress.nsecsElapsed() / 1e6);
@@ -108,14 +107,13 @@ int main(int argc, char *argv[])
     const QStringList arguments = application.arguments();
     DownloadService service;
     BenchProgress progress;
-    StopToken stop;
-    Retrieval retrieval(service, progress, stop);
+    WaitingRetrieval retrieval(service, progress);
     if (arguments.size() == 4 && arguments[1] == u"transfer")
         return transfer(retrieval, arguments[2], arguments[3]);
     if (arguments.size() == 4 && arguments[1] == u"list")
         return transferList(service, retrieval, arguments[2], arguments[3]);
     if (arguments.size() == 3 && arguments[1] == u"stop")
-        return stopLatency(retrieval, stop, arguments[2].toInt());
+        return stopLatency(retrieval, arguments[2].toInt());
     std::fprintf(stderr, "usage: %s transfer URL FILE | list URL_FILE FOLDER | stop PRESSES\n",
                  argv[0]);
     return 2;

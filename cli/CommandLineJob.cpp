@@ -1,22 +1,19 @@
 #include "CommandLineJob.h"
 
 #include "ConsoleView.h"
-#include "DownloadJob.h"
 #include "DownloadService.h"
 #include "JobLog.h"
+#include "JobRunner.h"
 #include "PhotoFiles.h"
 #include "PhotoSaver.h"
 #include "RequestCheck.h"
-#include "Retrieval.h"
 #include "Settings.h"
-#include "StopToken.h"
 #include "TerminationSignals.h"
 
 #include "BuildSettings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QTimer>
 
 #include <cstdio>
 #include <variant>
@@ -120,24 +117,23 @@ int runCommandLine(QCoreApplication &application, const Settings &settings)
         return *status;
     const JobRequest &request = std::get<Invocation>(invocation).request;
 
-    StopToken stop;
-    ConsoleView console(std::get<Invocation>(invocation).overwrite, stop);
-    // Ctrl-C or SIGTERM acts as Stop: the transfer under way is cancelled, no part file stays.
-    int signalled = 0;
-    TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::received, [&](int signal) {
-        signalled = signal;
-        stop.request();
-    });
-
+    ConsoleView console(std::get<Invocation>(invocation).overwrite);
     DownloadService service;
-    Retrieval retrieval(service, console, stop);
     const PhotoFiles files;
+    JobRunner runner(service, console, console, files, settings);
     int status = NotAllSaved;
-    QTimer::singleShot(0, [&] {
-        status = exitStatus(DownloadJob(console, retrieval, files, settings, stop).run(request));
+    QObject::connect(&runner, &JobRunner::finished, &application, [&](const JobSummary &summary) {
+        status = exitStatus(summary);
         QCoreApplication::quit();
     });
+    // Ctrl-C or SIGTERM acts as Stop: the transfers under way are cancelled, no part file stays.
+    int signalled = 0;
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &runner, [&](int signal) {
+        signalled = signal;
+        runner.stop();
+    });
+    runner.start(request);
     application.exec();
     return signalled != 0 ? 128 + signalled : status;
 }

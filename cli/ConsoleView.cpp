@@ -1,13 +1,9 @@
 #include "ConsoleView.h"
 
-#include "StopToken.h"
-
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QLocale>
-#include <QSocketNotifier>
 
 #include <cstdio>
+#include <optional>
 
 #include <unistd.h>
 
@@ -49,9 +45,8 @@ QString transferLine(qint64 received, qint64 expected, int transfers, qint64 byt
     return line + QStringLiteral(", ") + amount(bytesPerSecond) + QStringLiteral("/s");
 }
 
-ConsoleView::ConsoleView(Overwrite overwrite, const StopToken &stop)
+ConsoleView::ConsoleView(Overwrite overwrite)
     : m_overwrite(overwrite)
-    , m_stop(stop)
     , m_progressShown(::isatty(STDERR_FILENO) == 1)
 {}
 
@@ -59,67 +54,84 @@ void ConsoleView::addLog(const QString &text)
 {
     clearProgress();
     writeLine(stdout, text);
-    QCoreApplication::processEvents();
 }
 
+// The job is over: no transfer line stays on the terminal, and a question still open is moot.
 void ConsoleView::jobEnded()
 {
-    clearProgress(); // the job is over: no transfer line stays on the terminal
-    QCoreApplication::processEvents();
+    clearProgress();
+    m_input.reset();
+    m_answer = {};
 }
 
-MessageAnswer ConsoleView::showMessage(const QString &text, MessageKind kind)
+void ConsoleView::showMessage(const QString &text)
 {
     clearProgress();
-    if (kind == MessageKind::Confirmation)
-        return ask(text);
     writeLine(stderr, text);
-    return MessageAnswer::Ok;
 }
 
-// y, A (all), n, N (none) or c on the terminal; without a terminal, or once the program is
-// asked to end, No.
-MessageAnswer ConsoleView::ask(const QString &question)
+// y, A (all), n, N (none) or c on the terminal; without a terminal, No. The answer is read when
+// the terminal has it, while the job goes on.
+void ConsoleView::ask(const QString &question, std::function<void(MessageAnswer)> answer)
 {
-    if (m_overwrite == Overwrite::Never || ::isatty(STDIN_FILENO) != 1)
-        return MessageAnswer::No;
-    QString prompt = question;
-    prompt.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    prompt.replace(QStringLiteral("[Yes] to overwrite, [No] to skip, [Cancel] to stop;"),
-                   PromptKeys);
-    for (;;) {
-        std::fputs(prompt.toLocal8Bit().constData(), stderr);
-        std::fputc(' ', stderr);
-        std::fflush(stderr);
-        // The answer is waited for in the event loop, so a signal still ends the program.
-        QEventLoop loop;
-        QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-        QObject::connect(&input, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
-        QObject::connect(&m_stop, &StopToken::stopRequested, &loop, &QEventLoop::quit);
-        if (!m_stop.isRequested())
-            loop.exec();
-        if (m_stop.isRequested())
-            return MessageAnswer::Cancel;
-        char line[64] = {};
-        if (!std::fgets(line, sizeof line, stdin))
-            return MessageAnswer::No; // the terminal went away
+    clearProgress();
+    if (m_overwrite == Overwrite::Never || ::isatty(STDIN_FILENO) != 1) {
+        answer(MessageAnswer::No);
+        return;
+    }
+    m_prompt = question;
+    m_prompt.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    m_prompt.replace(QStringLiteral("[Yes] to overwrite, [No] to skip, [Cancel] to stop;"),
+                     PromptKeys);
+    m_answer = std::move(answer);
+    m_input = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(m_input.get(), &QSocketNotifier::activated, m_input.get(),
+                     [this] { readAnswer(); });
+    prompt();
+}
+
+void ConsoleView::prompt()
+{
+    std::fputs(m_prompt.toLocal8Bit().constData(), stderr);
+    std::fputc(' ', stderr);
+    std::fflush(stderr);
+}
+
+void ConsoleView::readAnswer()
+{
+    char line[64] = {};
+    std::optional<MessageAnswer> answer;
+    if (!std::fgets(line, sizeof line, stdin)) {
+        answer = MessageAnswer::No; // the terminal went away
+    } else {
         switch (line[0]) {
         case 'y':
         case 'Y':
-            return MessageAnswer::Yes;
+            answer = MessageAnswer::Yes;
+            break;
         case 'A':
-            return MessageAnswer::YesToAll;
+            answer = MessageAnswer::YesToAll;
+            break;
         case 'n':
-            return MessageAnswer::No;
+            answer = MessageAnswer::No;
+            break;
         case 'N':
-            return MessageAnswer::NoToAll;
+            answer = MessageAnswer::NoToAll;
+            break;
         case 'c':
         case 'C':
-            return MessageAnswer::Cancel;
+            answer = MessageAnswer::Cancel;
+            break;
         default:
             break;
         }
     }
+    if (!answer) {
+        prompt(); // asked again
+        return;
+    }
+    m_input.release()->deleteLater(); // its own signal is under way
+    std::exchange(m_answer, {})(*answer);
 }
 
 void ConsoleView::showPhotos(qint64 ended, qint64 count)

@@ -4,11 +4,13 @@
 #include "ProgressView.h"
 
 #include <QElapsedTimer>
+#include <QSocketNotifier>
 #include <QString>
 
-namespace Shutterhoard {
+#include <functional>
+#include <memory>
 
-class StopToken;
+namespace Shutterhoard {
 
 // The transfer line: the photos ended of those the job saves, once known; the photos in flight
 // when more than one, bytes received (of expected, when known) and the speed.
@@ -26,26 +28,29 @@ public:
         Ask,    // neither: asked on a terminal, kept without one
     };
 
-    // A requested stop (a signal) answers a question on screen with Cancel.
-    ConsoleView(Overwrite overwrite, const StopToken &stop);
+    explicit ConsoleView(Overwrite overwrite);
     Q_DISABLE_COPY_MOVE(ConsoleView)
 
     void jobStarted() override {}
     void jobEnded() override;
     void addLog(const QString &text) override;
-    MessageAnswer showMessage(const QString &text, MessageKind kind) override;
+    void showMessage(const QString &text) override;
+    void ask(const QString &question, std::function<void(MessageAnswer)> answer) override;
     void showPhotos(qint64 ended, qint64 count) override;
 
     void transferStarted() override;
     void showTransferProgress(qint64 received, qint64 expected, int transfers) override;
 
 private:
-    MessageAnswer ask(const QString &question);
+    void prompt();
+    void readAnswer();
     void clearProgress();
 
     const Overwrite m_overwrite;
-    const StopToken &m_stop;
-    const bool m_progressShown; // standard error is a terminal
+    QString m_prompt; // of the question on the terminal
+    std::function<void(MessageAnswer)> m_answer;
+    std::unique_ptr<QSocketNotifier> m_input; // while a question waits for its answer
+    const bool m_progressShown;               // standard error is a terminal
     bool m_progressOnScreen = false;
     QElapsedTimer m_sinceDraw;
     QElapsedTimer m_sinceTransferStart;

@@ -47,134 +47,164 @@ const char *statName(ApiAnswer::Stat stat)
 
 } // namespace
 
-std::optional<ApiListing::Parameters> ApiListing::subjectOf(const GalleryIdentity &gallery)
+void ApiListing::subjectOf(const GalleryIdentity &gallery, Then<Parameters> done)
 {
     const GalleryKindRule &rule = gallery.rule();
-    std::optional<QString> subject;
+    // The parameters, once the subject is known; nothing when it is needed and unknown.
+    const auto with = [&rule, tag = gallery.tag, done](std::optional<QString> subject) {
+        if (rule.subject != ListingSubject::None && !subject) {
+            done(std::nullopt);
+            return;
+        }
+        Parameters parameters;
+        if (subject)
+            parameters.append({rule.parameter.toString(), *subject});
+        if (rule.withTags)
+            parameters.append({QStringLiteral("tags"), tag});
+        done(parameters);
+    };
     switch (rule.subject) {
     case ListingSubject::None:
+        with(std::nullopt);
         break;
     case ListingSubject::Album:
-        subject = gallery.albumId;
+        with(gallery.albumId);
         break;
     case ListingSubject::Member:
-        subject = memberNsid(gallery.member);
+        memberNsid(gallery.member, with);
         break;
     case ListingSubject::Gallery:
-        subject = gallery.galleryId;
+        with(gallery.galleryId);
         break;
     case ListingSubject::Group:
-        subject = isNsid(gallery.group)
-                      ? std::optional<QString>(gallery.group)
-                      : lookUp(QStringLiteral("flickr.urls.lookupGroup"),
-                               m_sitePrefix + QStringLiteral("groups/") + gallery.group + u'/',
-                               Lookup::Group);
+        if (isNsid(gallery.group))
+            with(gallery.group);
+        else
+            lookUp(QStringLiteral("flickr.urls.lookupGroup"),
+                   m_sitePrefix + QStringLiteral("groups/") + gallery.group + u'/', Lookup::Group,
+                   with);
         break;
     case ListingSubject::Photo:
-        subject = gallery.photoId;
+        with(gallery.photoId);
         break;
     }
-    if (rule.subject != ListingSubject::None && !subject)
-        return std::nullopt;
-    Parameters parameters;
-    if (subject)
-        parameters.append({rule.parameter.toString(), *subject});
-    if (rule.withTags)
-        parameters.append({QStringLiteral("tags"), gallery.tag});
-    return parameters;
 }
 
-std::optional<QString> ApiListing::memberNsid(const QString &member)
+void ApiListing::memberNsid(const QString &member, Then<QString> done)
 {
     if (const QString decoded = QUrl::fromPercentEncoding(member.toUtf8()); isNsid(decoded)) {
         qCDebug(jobLog).noquote() << "member" << member << ": the address's NSID";
-        return decoded;
+        done(decoded);
+        return;
     }
     const QString known = m_firstPage.memberNsids.value(member.toCaseFolded());
     if (!known.isEmpty()) {
         qCDebug(jobLog).noquote() << "member" << member << ": NSID" << known << "from the page";
-        return known;
+        done(known);
+        return;
     }
-    return lookUp(QStringLiteral("flickr.urls.lookupUser"),
-                  m_sitePrefix + QStringLiteral("photos/") + member + u'/', Lookup::Member);
+    lookUp(QStringLiteral("flickr.urls.lookupUser"),
+           m_sitePrefix + QStringLiteral("photos/") + member + u'/', Lookup::Member,
+           std::move(done));
 }
 
-std::optional<QString> ApiListing::lookUp(const QString &method, const QString &url, Lookup lookup)
+void ApiListing::lookUp(const QString &method, const QString &url, Lookup lookup,
+                        Then<QString> done)
 {
-    const std::optional<ApiAnswer> answer =
-        call(method, {{QStringLiteral("url"), url}},
-             [lookup](QByteArrayView bytes) { return readLookupAnswer(bytes, lookup); });
-    if (!answer || answer->stat != ApiAnswer::Stat::Ok)
-        return std::nullopt;
-    qCDebug(jobLog).noquote() << method << url << ":" << answer->id;
-    return answer->id;
+    call(
+        method, {{QStringLiteral("url"), url}},
+        [lookup](QByteArrayView bytes) { return readLookupAnswer(bytes, lookup); },
+        [method, url, done = std::move(done)](std::optional<ApiAnswer> answer) {
+            if (!answer || answer->stat != ApiAnswer::Stat::Ok) {
+                done(std::nullopt);
+                return;
+            }
+            qCDebug(jobLog).noquote() << method << url << ":" << answer->id;
+            done(answer->id);
+        });
 }
 
-std::optional<ApiAnswer> ApiListing::call(const QString &method, const Parameters &parameters,
-                                          const Reader &read)
+void ApiListing::call(const QString &method, const Parameters &parameters, const Reader &read,
+                      Then<ApiAnswer> done, int waits)
 {
-    for (int waits = 0;;) {
-        const std::optional<ApiAnswer> answer = callOnce(method, parameters, read);
-        if (!answer || answer->stat == ApiAnswer::Stat::Ok)
-            return answer;
-        if (answer->stat == ApiAnswer::Stat::Unreadable)
-            return std::nullopt;
+    callOnce(method, parameters, read, [=](std::optional<ApiAnswer> answer) {
+        if (!answer || answer->stat == ApiAnswer::Stat::Ok) {
+            done(std::move(answer));
+            return;
+        }
+        if (answer->stat == ApiAnswer::Stat::Unreadable) {
+            done(std::nullopt);
+            return;
+        }
         if (answer->code == ApiCode::InvalidKey && !m_keyRenewed) {
             // The key has expired or is unknown: the page carries the current one.
             m_keyRenewed = true;
-            m_key = m_freshKey();
-            if (m_key.isEmpty() || stopped())
-                return std::nullopt;
-            continue;
+            m_freshKey([=](const QString &key) {
+                m_key = key;
+                if (m_key.isEmpty())
+                    done(std::nullopt);
+                else
+                    call(method, parameters, read, done, waits);
+            });
+            return;
         }
-        if (answer->code != ApiCode::Unavailable && answer->code != ApiCode::Busy)
-            return answer; // the site's own word: the caller decides
-        if (waits == PoliteRetrieval::MaxWaits)
-            return std::nullopt;
+        if (answer->code != ApiCode::Unavailable && answer->code != ApiCode::Busy) {
+            done(std::move(answer)); // the site's own word: the caller decides
+            return;
+        }
+        if (waits == PoliteRetrieval::MaxWaits) {
+            done(std::nullopt);
+            return;
+        }
         // Its host is paused as after a 429: the next call waits for it.
-        m_retrieval.slowDown(m_endpoint, std::nullopt, waits++,
+        m_retrieval.slowDown(m_endpoint, std::nullopt, waits,
                              method + QStringLiteral(" (code ") + QString::number(answer->code) +
                                  u')');
-    }
+        call(method, parameters, read, done, waits + 1);
+    });
 }
 
-std::optional<ApiAnswer> ApiListing::callOnce(const QString &method, const Parameters &parameters,
-                                              const Reader &read)
+void ApiListing::callOnce(const QString &method, const Parameters &parameters, const Reader &read,
+                          Then<ApiAnswer> done)
 {
-    if (!keepPace())
-        return std::nullopt;
-    Parameters query{{QStringLiteral("method"), method}, {QStringLiteral("api_key"), m_key}};
-    query += parameters;
-    query += {{QStringLiteral("format"), QStringLiteral("json")},
-              {QStringLiteral("nojsoncallback"), QStringLiteral("1")}};
-    QByteArray bytes;
-    const bool answered =
-        m_retrieval.readAnswer(m_endpoint + u'?' + encodedQuery(query), m_key, bytes, method);
-    m_sinceCall.start();
-    const TransferResult &result = m_retrieval.lastResult();
-    if (!answered) {
-        qCDebug(jobLog).noquote() << "API" << method << "page" << pageOf(parameters) << ":"
-                                  << describe(result);
-        return std::nullopt;
-    }
-    ApiAnswer answer = read(bytes);
-    // The site's message may repeat the key it refused.
-    answer.reason = withoutSecret(answer.reason, m_key);
-    qCDebug(jobLog).noquote() << "API" << method << "page" << pageOf(parameters) << ": HTTP"
-                              << result.status << ", stat" << statName(answer.stat) << "code"
-                              << answer.code << answer.reason << "," << answer.photos.size()
-                              << "photos";
-    return answer;
+    keepPace([=] {
+        Parameters query{{QStringLiteral("method"), method}, {QStringLiteral("api_key"), m_key}};
+        query += parameters;
+        query += {{QStringLiteral("format"), QStringLiteral("json")},
+                  {QStringLiteral("nojsoncallback"), QStringLiteral("1")}};
+        m_retrieval.readAnswer(
+            m_endpoint + u'?' + encodedQuery(query), m_key, method, [=](bool answered) {
+                m_sinceCall.start();
+                const TransferResult &result = m_retrieval.lastResult();
+                if (!answered) {
+                    qCDebug(jobLog).noquote() << "API" << method << "page" << pageOf(parameters)
+                                              << ":" << describe(result);
+                    done(std::nullopt);
+                    return;
+                }
+                const int status = result.status;
+                m_retrieval.offThread<ApiAnswer>(
+                    [read, bytes = m_retrieval.takeBytes()] { return read(bytes); },
+                    [=](ApiAnswer answer) {
+                        // The site's message may repeat the key it refused.
+                        answer.reason = withoutSecret(answer.reason, m_key);
+                        qCDebug(jobLog).noquote()
+                            << "API" << method << "page" << pageOf(parameters) << ": HTTP" << status
+                            << ", stat" << statName(answer.stat) << "code" << answer.code
+                            << answer.reason << "," << answer.photos.size() << "photos";
+                        done(std::move(answer));
+                    });
+            });
+    });
 }
 
-// At least a second from the end of one call to the start of the next.
-bool ApiListing::keepPace()
+void ApiListing::keepPace(std::function<void()> then)
 {
     const std::chrono::milliseconds gap = m_retrieval.second();
-    if (m_sinceCall.isValid() && !m_sinceCall.hasExpired(gap.count()) &&
-        !m_retrieval.waitUnlessStopped(gap - std::chrono::milliseconds(m_sinceCall.elapsed())))
-        return false;
-    return !stopped();
+    if (m_sinceCall.isValid() && !m_sinceCall.hasExpired(gap.count()))
+        m_retrieval.after(gap - std::chrono::milliseconds(m_sinceCall.elapsed()), std::move(then));
+    else
+        then();
 }
 
 } // namespace Shutterhoard

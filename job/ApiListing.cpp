@@ -1,13 +1,9 @@
 #include "ApiListing.h"
 
-#include "GoOnAsker.h"
 #include "JobTexts.h"
 #include "JobView.h"
 #include "PhotoList.h"
 #include "PoliteRetrieval.h"
-
-#include <QCoreApplication>
-#include <QSet>
 
 namespace Shutterhoard {
 
@@ -24,7 +20,7 @@ bool isListingWrapper(QByteArrayView wrapper)
 } // namespace
 
 ApiListing::ApiListing(PoliteRetrieval &retrieval, JobView &view, QString endpoint,
-                       QString sitePrefix, FirstPage firstPage, std::function<QString()> freshKey)
+                       QString sitePrefix, FirstPage firstPage, FreshKey freshKey)
     : m_retrieval(retrieval)
     , m_view(view)
     , m_endpoint(std::move(endpoint))
@@ -34,135 +30,147 @@ ApiListing::ApiListing(PoliteRetrieval &retrieval, JobView &view, QString endpoi
     , m_key(m_firstPage.siteKey)
 {}
 
-ApiListing::End ApiListing::list(const GalleryIdentity &gallery, const QString &galleryAddress,
-                                 PhotoList &photos, int pageLimit)
+void ApiListing::list(const GalleryIdentity &gallery, const QString &galleryAddress,
+                      PhotoList &photos, int pageLimit, std::function<void()> listed, Ended ended)
 {
     m_total = -1;
     const GalleryKindRule &rule = gallery.rule();
-    if (rule.method.isEmpty() || !isListingWrapper(rule.wrapper))
-        return End::Failed;
-    std::optional<Parameters> parameters = subjectOf(gallery);
-    if (!parameters)
-        return failedOrStopped();
-    parameters->append({QStringLiteral("extras"), apiListingExtras()});
-    parameters->append({QStringLiteral("per_page"), QString::number(PhotosPerCall)});
+    if (rule.method.isEmpty() || !isListingWrapper(rule.wrapper)) {
+        ended(End::Failed);
+        return;
+    }
     if (rule.maxListed > 0) // a search lists no further: asking past it is refused
         pageLimit = qMin(pageLimit, int((rule.maxListed + PhotosPerCall - 1) / PhotosPerCall));
-    // A long answer lets the front end's messages through while it is read and listed.
-    const std::function<bool()> goOn = [this] {
-        QCoreApplication::processEvents();
-        return !stopped();
-    };
-    const Reader read = [&goOn, wrapper = rule.wrapper](QByteArrayView bytes) {
+    // A long answer is read off the window's thread, and given up once the job has stopped.
+    Reader read = [goOn = m_retrieval.goesOn(), wrapper = rule.wrapper](QByteArrayView bytes) {
         return readListingAnswer(bytes, wrapper, goOn);
     };
-    qint64 brought = 0;
-    QSet<quint64> listed; // what this listing brought: the page's own photos may be among them
-    for (int number = 1; number <= pageLimit; ++number) {
-        const std::optional<ApiAnswer> answer =
-            listingPage(gallery, galleryAddress, *parameters, number, read);
-        if (!answer)
-            return failedOrStopped();
-        m_total = answer->total;
-        // The photos the answer brought, not what its page size promised.
-        if (!answer->photos.isEmpty())
-            m_view.addLog(JobTexts::listingPhotos(brought + 1, brought + answer->photos.size(),
-                                                  answer->total));
-        brought += answer->photos.size();
-        bool added = false;
-        GoOnAsker asker(goOn);
-        for (const ListedPhoto &photo : answer->photos) {
-            if (!asker.goesOn())
-                return End::Stopped;
-            photos.offerListed(photo);
-            if (!listed.contains(photo.id)) {
-                listed.insert(photo.id);
-                added = true;
-            }
+    m_listing =
+        Listing{gallery, galleryAddress, &photos,           pageLimit,       {}, std::move(read), 0,
+                {},      false,          std::move(listed), std::move(ended)};
+    subjectOf(gallery, [this](std::optional<Parameters> parameters) {
+        if (!parameters) {
+            m_listing.ended(End::Failed);
+            return;
         }
-        if (stopped())
-            return End::Stopped;
-        // Asking past the last page may repeat photos: the end is what the answer says.
-        if (!added || number >= answer->pages)
-            return End::Listed;
-    }
-    return End::Listed;
+        parameters->append({QStringLiteral("extras"), apiListingExtras()});
+        parameters->append({QStringLiteral("per_page"), QString::number(PhotosPerCall)});
+        m_listing.parameters = std::move(*parameters);
+        listPage(1);
+    });
 }
 
-std::optional<ApiAnswer> ApiListing::listingPage(const GalleryIdentity &gallery,
-                                                 const QString &galleryAddress,
-                                                 Parameters &parameters, int number,
-                                                 const Reader &read)
+void ApiListing::listPage(int number)
 {
-    const QString method = gallery.rule().method.toString();
-    for (bool lookedUp = false;;) {
-        Parameters asked = parameters;
-        asked.append({QStringLiteral("page"), QString::number(number)});
-        const std::optional<ApiAnswer> answer = call(method, asked, read);
-        if (!answer || answer->stat == ApiAnswer::Stat::Ok)
-            return answer;
+    Parameters asked = m_listing.parameters;
+    asked.append({QStringLiteral("page"), QString::number(number)});
+    call(m_listing.gallery.rule().method.toString(), asked, m_listing.read,
+         [this, number](std::optional<ApiAnswer> answer) { takeListingPage(number, answer); });
+}
+
+void ApiListing::takeListingPage(int number, const std::optional<ApiAnswer> &answer)
+{
+    Listing &listing = m_listing;
+    if (answer && answer->stat != ApiAnswer::Stat::Ok) {
         // A gallery's id in its address may not be the one the API takes: its lookup gives it.
-        if (gallery.kind != GalleryKind::CuratedGallery || answer->code != ApiCode::NotFound ||
-            std::exchange(lookedUp, true))
-            return std::nullopt;
-        const std::optional<QString> id = lookUp(GalleryLookup, galleryAddress, Lookup::Gallery);
-        if (!id)
-            return std::nullopt;
-        for (auto &[name, value] : parameters) {
-            if (name == gallery.rule().parameter)
-                value = *id;
+        if (listing.gallery.kind != GalleryKind::CuratedGallery ||
+            answer->code != ApiCode::NotFound || std::exchange(listing.lookedUp, true)) {
+            listing.ended(End::Failed);
+            return;
         }
+        lookUp(GalleryLookup, listing.address, Lookup::Gallery,
+               [this, number](std::optional<QString> id) {
+                   if (!id) {
+                       m_listing.ended(End::Failed);
+                       return;
+                   }
+                   for (auto &[name, value] : m_listing.parameters) {
+                       if (name == m_listing.gallery.rule().parameter)
+                           value = *id;
+                   }
+                   listPage(number);
+               });
+        return;
     }
-}
-
-ApiListing::End ApiListing::listAlbums(const GalleryIdentity &member, QList<ListedAlbum> &albums,
-                                       int pageLimit)
-{
-    const std::optional<QString> nsid = memberNsid(member.member);
-    if (!nsid)
-        return failedOrStopped();
-    const Parameters parameters{{QStringLiteral("user_id"), *nsid},
-                                {QStringLiteral("per_page"), QString::number(PhotosPerCall)}};
-    QSet<QString> listed;
-    for (int number = 1; number <= pageLimit; ++number) {
-        Parameters asked = parameters;
-        asked.append({QStringLiteral("page"), QString::number(number)});
-        const std::optional<ApiAnswer> answer = call(AlbumListMethod, asked, &readAlbumListAnswer);
-        if (!answer || answer->stat != ApiAnswer::Stat::Ok)
-            return failedOrStopped();
-        bool added = false;
-        for (const ListedAlbum &album : answer->albums) {
-            if (listed.contains(album.id))
-                continue;
-            listed.insert(album.id);
-            albums.append(album);
+    if (!answer) {
+        listing.ended(End::Failed);
+        return;
+    }
+    m_total = answer->total;
+    // The photos the answer brought, not what its page size promised.
+    if (!answer->photos.isEmpty())
+        m_view.addLog(JobTexts::listingPhotos(
+            listing.brought + 1, listing.brought + answer->photos.size(), answer->total));
+    listing.brought += answer->photos.size();
+    bool added = false;
+    for (const ListedPhoto &photo : answer->photos) {
+        listing.photos->offerListed(photo);
+        if (!listing.listed.contains(photo.id)) {
+            listing.listed.insert(photo.id);
             added = true;
         }
-        // A list that repeats itself ends where it brings nothing new.
-        if (!added || number >= answer->pages)
-            return End::Listed;
     }
-    return End::Listed;
+    listing.onListed();
+    // Asking past the last page may repeat photos: the end is what the answer says.
+    if (!added || number >= answer->pages || number >= listing.pageLimit)
+        listing.ended(End::Listed);
+    else
+        listPage(number + 1);
 }
 
-std::optional<ListedPhoto> ApiListing::photoSizes(const QString &photoId)
+void ApiListing::listAlbums(const GalleryIdentity &member, QList<ListedAlbum> &albums,
+                            int pageLimit, Ended ended)
 {
-    const std::optional<ApiAnswer> answer = call(
+    memberNsid(member.member, [this, &albums, pageLimit,
+                               ended = std::move(ended)](std::optional<QString> nsid) {
+        if (!nsid) {
+            ended(End::Failed);
+            return;
+        }
+        m_listing.parameters = {{QStringLiteral("user_id"), *nsid},
+                                {QStringLiteral("per_page"), QString::number(PhotosPerCall)}};
+        listAlbumPage(albums, 1, pageLimit, std::make_shared<QSet<QString>>(), ended);
+    });
+}
+
+void ApiListing::listAlbumPage(QList<ListedAlbum> &albums, int number, int pageLimit,
+                               std::shared_ptr<QSet<QString>> listed, Ended ended)
+{
+    Parameters asked = m_listing.parameters;
+    asked.append({QStringLiteral("page"), QString::number(number)});
+    call(AlbumListMethod, asked, &readAlbumListAnswer,
+         [=, &albums](std::optional<ApiAnswer> answer) {
+             if (!answer || answer->stat != ApiAnswer::Stat::Ok) {
+                 ended(End::Failed);
+                 return;
+             }
+             bool added = false;
+             for (const ListedAlbum &album : answer->albums) {
+                 if (listed->contains(album.id))
+                     continue;
+                 listed->insert(album.id);
+                 albums.append(album);
+                 added = true;
+             }
+             // A list that repeats itself ends where it brings nothing new.
+             if (!added || number >= answer->pages || number >= pageLimit)
+                 ended(End::Listed);
+             else
+                 listAlbumPage(albums, number + 1, pageLimit, listed, ended);
+         });
+}
+
+void ApiListing::photoSizes(const QString &photoId, Then<ListedPhoto> done)
+{
+    call(
         ruleOf(GalleryKind::SinglePhoto).method.toString(), {{QStringLiteral("photo_id"), photoId}},
-        [&photoId](QByteArrayView bytes) { return readSizesAnswer(bytes, photoId); });
-    if (!answer || answer->stat != ApiAnswer::Stat::Ok || answer->photos.isEmpty())
-        return std::nullopt;
-    return answer->photos.first();
-}
-
-ApiListing::End ApiListing::failedOrStopped() const
-{
-    return stopped() ? End::Stopped : End::Failed;
-}
-
-bool ApiListing::stopped() const
-{
-    return m_retrieval.stopRequested();
+        [photoId](QByteArrayView bytes) { return readSizesAnswer(bytes, photoId); },
+        [done = std::move(done)](std::optional<ApiAnswer> answer) {
+            if (!answer || answer->stat != ApiAnswer::Stat::Ok || answer->photos.isEmpty())
+                done(std::nullopt);
+            else
+                done(answer->photos.first());
+        });
 }
 
 } // namespace Shutterhoard

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -21,14 +22,14 @@ class PoliteRetrieval;
 // Lists a whole gallery through the site's public REST API, with the key the site gives every
 // visitor on its pages: the photos a page leaves out for the browser to fetch later. Each kind's
 // method, subject and answer come from its row of the kinds' table. Calls go one at a time, at
-// least a second apart, to the endpoint of the build's settings only.
+// least a second apart, to the endpoint of the build's settings only; each ends with its
+// callback, and a job that stopped hears nothing more of them.
 class ApiListing final
 {
 public:
     enum class End {
-        Listed,  // the listing ran to its end
-        Failed,  // a call failed or its answer was unusable: the pages have to serve
-        Stopped, // Stop, or the program quits
+        Listed, // the listing ran to its end
+        Failed, // a call failed or its answer was unusable: the pages have to serve
     };
 
     // What the gallery's first page told.
@@ -38,23 +39,29 @@ public:
         QHash<QString, QString> memberNsids; // by path alias, case folded
     };
 
-    // freshKey reads the gallery's first page again and gives the key it carries now.
+    using Ended = std::function<void(End)>;
+    template <typename T> using Then = std::function<void(std::optional<T>)>;
+    // Reads the gallery's first page again and gives the key it carries now (empty: none).
+    using FreshKey = std::function<void(std::function<void(const QString &key)>)>;
+
     ApiListing(PoliteRetrieval &retrieval, JobView &view, QString endpoint, QString sitePrefix,
-               FirstPage firstPage, std::function<QString()> freshKey);
+               FirstPage firstPage, FreshKey freshKey);
     Q_DISABLE_COPY_MOVE(ApiListing)
 
     // Offers every photo of the gallery at the address to the list, page after page, at most
-    // pageLimit pages (fewer where the method lists no further).
-    End list(const GalleryIdentity &gallery, const QString &galleryAddress, PhotoList &photos,
-             int pageLimit);
+    // pageLimit pages (fewer where the method lists no further); listed runs after each answer's
+    // photos are in the list.
+    void list(const GalleryIdentity &gallery, const QString &galleryAddress, PhotoList &photos,
+              int pageLimit, std::function<void()> listed, Ended ended);
     // The gallery's count as the last listing answer gave it; -1 before any.
     qint64 total() const { return m_total; }
 
     // A member's albums, each once, in the site's order; those listed before a call failed stay.
-    End listAlbums(const GalleryIdentity &member, QList<ListedAlbum> &albums, int pageLimit);
+    void listAlbums(const GalleryIdentity &member, QList<ListedAlbum> &albums, int pageLimit,
+                    Ended ended);
 
     // The photo at every size the site gives of it.
-    std::optional<ListedPhoto> photoSizes(const QString &photoId);
+    void photoSizes(const QString &photoId, Then<ListedPhoto> done);
 
     static constexpr int PhotosPerCall = 500;
 
@@ -62,33 +69,51 @@ private:
     using Reader = std::function<ApiAnswer(QByteArrayView)>;
     using Parameters = QList<std::pair<QString, QString>>;
 
-    std::optional<Parameters> subjectOf(const GalleryIdentity &gallery);
-    std::optional<QString> memberNsid(const QString &member);
-    std::optional<QString> lookUp(const QString &method, const QString &url, Lookup lookup);
-    std::optional<ApiAnswer> listingPage(const GalleryIdentity &gallery,
-                                         const QString &galleryAddress, Parameters &parameters,
-                                         int number, const Reader &read);
+    // The listing under way.
+    struct Listing
+    {
+        GalleryIdentity gallery;
+        QString address;
+        PhotoList *photos = nullptr;
+        int pageLimit = 0;
+        Parameters parameters;
+        Reader read;
+        qint64 brought = 0;
+        QSet<quint64> listed; // what it brought: the page's own photos may be among them
+        bool lookedUp = false;
+        std::function<void()> onListed;
+        Ended ended;
+    };
+
+    void listPage(int number);
+    void takeListingPage(int number, const std::optional<ApiAnswer> &answer);
+    void listAlbumPage(QList<ListedAlbum> &albums, int number, int pageLimit,
+                       std::shared_ptr<QSet<QString>> listed, Ended ended);
+
+    void subjectOf(const GalleryIdentity &gallery, Then<Parameters> done);
+    void memberNsid(const QString &member, Then<QString> done);
+    void lookUp(const QString &method, const QString &url, Lookup lookup, Then<QString> done);
     // The answer of a call, after renewing an expired key once and waiting out a site that is
-    // briefly unavailable: a success or the site's own failure; nothing when the call failed,
-    // its answer was unreadable or Stop ended it.
-    std::optional<ApiAnswer> call(const QString &method, const Parameters &parameters,
-                                  const Reader &read);
-    std::optional<ApiAnswer> callOnce(const QString &method, const Parameters &parameters,
-                                      const Reader &read);
-    bool keepPace();
-    End failedOrStopped() const;
-    bool stopped() const;
+    // briefly unavailable: a success or the site's own failure; nothing when the call failed or
+    // its answer was unreadable.
+    void call(const QString &method, const Parameters &parameters, const Reader &read,
+              Then<ApiAnswer> done, int waits = 0);
+    void callOnce(const QString &method, const Parameters &parameters, const Reader &read,
+                  Then<ApiAnswer> done);
+    // At least a second from the end of one call to the start of the next.
+    void keepPace(std::function<void()> then);
 
     PoliteRetrieval &m_retrieval;
     JobView &m_view;
     const QString m_endpoint;
     const QString m_sitePrefix;
     const FirstPage m_firstPage;
-    const std::function<QString()> m_freshKey;
+    const FreshKey m_freshKey;
     QString m_key;
     bool m_keyRenewed = false;
     QElapsedTimer m_sinceCall;
     qint64 m_total = -1;
+    Listing m_listing;
 };
 
 } // namespace Shutterhoard

@@ -10,25 +10,30 @@
 #include "Settings.h"
 #include "ShortLinks.h"
 
-#include <QCoreApplication>
-#include <QScopeGuard>
-
 namespace Shutterhoard {
 
 DownloadJob::DownloadJob(JobView &view, Retrieval &retrieval, const PhotoFiles &files,
-                         const Settings &settings, const StopToken &stop,
-                         std::chrono::milliseconds waitSecond)
-    : m_view(view)
-    , m_retrieval(retrieval, view, stop, waitSecond)
+                         const Settings &settings, std::chrono::milliseconds waitSecond,
+                         QObject *parent)
+    : QObject(parent)
+    , m_view(view)
+    , m_steps([this](const QString &why) { fail(why); })
+    , m_retrieval(retrieval, view, m_steps, waitSecond)
     , m_files(files)
     , m_settings(settings)
-    , m_consent(view)
+    , m_saver(std::make_unique<PhotoSaver>(view, m_retrieval, files, m_consent, m_steps))
 {}
 
-DownloadJob::~DownloadJob() = default;
-
-JobSummary DownloadJob::run(const JobRequest &request)
+DownloadJob::~DownloadJob()
 {
+    m_saver->cancel();
+    m_retrieval.cancel(QStringLiteral("the job ended"));
+}
+
+void DownloadJob::start(const JobRequest &request)
+{
+    Q_ASSERT(!m_running);
+    m_running = true;
     m_summary = JobSummary{}; // Stopped, until another way out says otherwise
     m_request = request;
     m_pageLimit = request.onePage ? 1 : AllPagesLimit;
@@ -39,60 +44,73 @@ JobSummary DownloadJob::run(const JobRequest &request)
     m_api.reset();
     m_consent.reset(request.overwrite);
     m_pageLines.clear();
+    m_siteKey.clear();
     m_readAddress.clear();
     m_photos.clear();
+    m_albums.clear();
+    m_albumFolders.clear();
     m_retrieval.startJob();
     m_view.jobStarted();
-    const auto cleanUp = qScopeGuard([this] {
-        m_view.jobEnded();
-        m_photos.clear();
-        m_pageLines.clear();
-        m_api.reset();
-    });
-    m_view.addLog(JobTexts::readingFlickrUrl());
-
-    QString address = request.address;
-    if (isShortLink(address, m_settings)) {
-        address = followShortLink(m_retrieval, m_settings, address, m_pageLines);
-        if (address.isEmpty()) {
-            if (!stopPressed())
-                endWith(JobTexts::cannotOpenFlickrUrl());
-            return m_summary;
-        }
-        m_readAddress = address; // the page the link led to
-    }
-    m_tagListing = isTagListing(address);
-    if (!resolveGalleryAddress(address))
-        return m_summary;
-    bool whole = false;
-    if (m_gallery.kind == GalleryKind::SinglePhoto)
-        whole = saveSinglePhoto();
-    else if (m_gallery.kind == GalleryKind::MemberAlbums && !m_request.onePage)
-        whole = saveAlbums();
-    else
-        whole = saveGallery();
-    if (whole)
-        finish();
-    return m_summary;
+    m_steps.run([this] { begin(); });
 }
 
-bool DownloadJob::resolveGalleryAddress(const QString &address)
+void DownloadJob::stop()
+{
+    if (m_running)
+        end();
+}
+
+void DownloadJob::begin()
+{
+    m_view.addLog(JobTexts::readingFlickrUrl());
+    const QString &address = m_request.address;
+    if (!isShortLink(address, m_settings)) {
+        readGivenAddress(address);
+        return;
+    }
+    followShortLink(m_retrieval, m_settings, address, [this](const QString &landed) {
+        if (landed.isEmpty()) {
+            endWith(JobTexts::cannotOpenFlickrUrl());
+            return;
+        }
+        m_pageLines = m_retrieval.takeLines();
+        m_readAddress = landed; // the page the link led to
+        readGivenAddress(landed);
+    });
+}
+
+void DownloadJob::readGivenAddress(const QString &address)
+{
+    m_tagListing = isTagListing(address);
+    if (m_request.onePage || !m_readAddress.isEmpty()) {
+        resolveGalleryAddress(address);
+        return;
+    }
+    m_retrieval.readPage(address, [this, address](bool ok) {
+        if (!ok) {
+            endWith(JobTexts::cannotOpenFlickrUrl());
+            return;
+        }
+        m_pageLines = m_retrieval.takeLines();
+        m_readAddress = address;
+        resolveGalleryAddress(address);
+    });
+}
+
+void DownloadJob::resolveGalleryAddress(const QString &address)
 {
     if (m_request.onePage) {
         m_galleryAddress = address;
     } else {
-        if (m_readAddress.isEmpty() && !m_retrieval.readPage(address, m_pageLines)) {
-            // A Stop ends the job quietly, as it does anywhere else.
-            return !stopPressed() && endWith(JobTexts::cannotOpenFlickrUrl());
-        }
-        m_readAddress = address;
         m_galleryAddress = m_tagListing ? cutTagAddress(address) : scanOgUrl(m_pageLines);
         // A page cannot move the walk to another site.
         if (!m_tagListing && !m_galleryAddress.startsWith(m_settings.sitePrefix))
             m_galleryAddress.clear();
     }
-    if (m_galleryAddress.isEmpty())
-        return endWith(JobTexts::cannotReadFlickrUrl());
+    if (m_galleryAddress.isEmpty()) {
+        endWith(JobTexts::cannotReadFlickrUrl());
+        return;
+    }
     m_galleryAddress = withClosingSlash(m_galleryAddress);
     m_gallery = identifyGallery(m_galleryAddress, m_settings.sitePrefix);
     // A page's own address cannot make a tag listing.
@@ -100,91 +118,138 @@ bool DownloadJob::resolveGalleryAddress(const QString &address)
         (m_gallery.kind == GalleryKind::MemberTag || m_gallery.kind == GalleryKind::SiteTag))
         m_gallery = GalleryIdentity{};
     qCDebug(jobLog).noquote() << "gallery" << m_galleryAddress << ": kind" << int(m_gallery.kind);
-    return true;
+    if (m_gallery.kind == GalleryKind::SinglePhoto)
+        saveSinglePhoto();
+    else if (m_gallery.kind == GalleryKind::MemberAlbums && !m_request.onePage)
+        saveAlbums();
+    else
+        saveGallery();
 }
 
-bool DownloadJob::saveGallery()
+void DownloadJob::saveGallery()
 {
-    switch (walkPages()) {
-    case Walk::Stopped:
-        return false;
-    case Walk::FirstPageUnread:
-        return endWith(JobTexts::cannotOpen(m_galleryAddress));
-    case Walk::NoPhotos:
-        return endWith(JobTexts::cannotFindPhotos());
-    case Walk::Photos:
-        break;
-    }
-    return savePhotos(m_request.folder);
-}
-
-DownloadJob::Walk DownloadJob::walkPages()
-{
-    if (stopPressed())
-        return Walk::Stopped;
-    for (int page = 1, pagesLeft = m_pageLimit; pagesLeft > 0; ++page, --pagesLeft) {
-        if (stopPressed())
-            return Walk::Stopped;
-        const QString address = pageAddress(m_galleryAddress, page);
-        // The page read to find the gallery is its page 1 when it has that very address.
-        const bool readAlready = page == 1 && address == m_readAddress;
-        m_readAddress.clear();
-        if (!readAlready) {
-            m_pageLines.clear();
-            if (!m_retrieval.readPage(address, m_pageLines)) {
-                if (stopPressed())
-                    return Walk::Stopped;
-                if (page == 1)
-                    return Walk::FirstPageUnread;
-                break;
-            }
-        }
-        if (page > 1)
-            m_view.addLog(JobTexts::readingPage(page));
-        const PageHarvest harvest =
-            harvestPage(m_pageLines, m_tagListing, address, m_photos, goOn());
-        if (stopPressed())
-            return Walk::Stopped;
-        const ModelEntryCount own = harvest.counts.value(m_gallery.rule().countEntry.toString());
-        qCDebug(jobLog).noquote() << "page" << page << address << ":" << m_pageLines.size()
-                                  << "lines;" << harvest.newFromMarkers << "new from markers,"
-                                  << harvest.newFromModel << "new of" << harvest.inModel
-                                  << "in the model," << harvest.newFromThumbnails << "new of"
-                                  << harvest.inThumbnails << "thumbnails; gallery count"
-                                  << own.count;
-        if (m_galleryPhotoCount < 0)
-            m_galleryPhotoCount = own.count;
-        if (page == 1 && !m_request.onePage) {
-            const ApiListing::End listing = listRest(harvest);
-            if (listing == ApiListing::End::Stopped)
-                return Walk::Stopped;
-            // No later page can add to a whole listing; one that ends short of the gallery's
-            // count leaves the rest to the pages.
-            if (listing == ApiListing::End::Listed && m_photos.size() >= m_galleryPhotoCount)
-                break;
-        }
-        if (!harvest.addedPhotos)
+    startSaving(m_request.folder, [this] { finish(); });
+    walkPages([this](Walk walk) {
+        switch (walk) {
+        case Walk::FirstPageUnread:
+            endWith(JobTexts::cannotOpen(m_galleryAddress));
             break;
-    }
-    return m_photos.isEmpty() ? Walk::NoPhotos : Walk::Photos;
+        case Walk::NoPhotos:
+            endWith(JobTexts::cannotFindPhotos());
+            break;
+        case Walk::Photos:
+            m_saver->listingEnded();
+            break;
+        }
+    });
 }
 
-ApiListing::End DownloadJob::listRest(const PageHarvest &firstPage)
+// Page after page, each read once its predecessor and the API's listing are over; every photo
+// a page or an answer lists goes to the saver at once.
+void DownloadJob::walkPages(std::function<void(Walk)> ended)
+{
+    m_walkEnded = std::move(ended);
+    walkPage(1);
+}
+
+void DownloadJob::walkPage(int page)
+{
+    if (page > m_pageLimit) {
+        walkEnded();
+        return;
+    }
+    const QString address = pageAddress(m_galleryAddress, page);
+    // The page read to find the gallery is its page 1 when it has that very address.
+    const bool readAlready = page == 1 && address == m_readAddress;
+    m_readAddress.clear();
+    const auto harvested = [this, page, address](const HarvestedPage &harvestedPage) {
+        takePage(page, address, harvestedPage);
+    };
+    if (readAlready) {
+        harvest(address, m_tagListing, harvested);
+        return;
+    }
+    m_pageLines.clear();
+    m_retrieval.readPage(address, [this, page, address, harvested](bool ok) {
+        if (!ok) {
+            if (page == 1)
+                m_walkEnded(Walk::FirstPageUnread);
+            else
+                walkEnded();
+            return;
+        }
+        m_pageLines = m_retrieval.takeLines();
+        harvest(address, m_tagListing, harvested);
+    });
+}
+
+void DownloadJob::takePage(int page, const QString &address, const HarvestedPage &harvested)
+{
+    if (page > 1)
+        m_view.addLog(JobTexts::readingPage(page));
+    const PageHarvest &harvest = harvested.harvest;
+    const qsizetype added = m_photos.offerAll(harvested.photos);
+    const ModelEntryCount own = harvest.counts.value(m_gallery.rule().countEntry.toString());
+    qCDebug(jobLog).noquote() << "page" << page << address << ":" << harvest.newFromMarkers
+                              << "from markers," << harvest.newFromModel << "of" << harvest.inModel
+                              << "in the model," << harvest.newFromThumbnails << "of"
+                              << harvest.inThumbnails << "thumbnails," << added
+                              << "new; gallery count" << own.count;
+    if (m_galleryPhotoCount < 0)
+        m_galleryPhotoCount = own.count;
+    expectCount();
+    m_saver->listed();
+    const auto next = [this, page, added] {
+        if (added == 0)
+            walkEnded();
+        else
+            walkPage(page + 1);
+    };
+    if (page > 1 || m_request.onePage) {
+        next();
+        return;
+    }
+    listRest(harvest, [this, next](ApiListing::End listing) {
+        // No later page can add to a whole listing; one that ends short of the gallery's count
+        // leaves the rest to the pages.
+        if (listing == ApiListing::End::Listed && m_photos.size() >= m_galleryPhotoCount)
+            walkEnded();
+        else
+            next();
+    });
+}
+
+void DownloadJob::walkEnded()
+{
+    m_walkEnded(m_photos.isEmpty() ? Walk::NoPhotos : Walk::Photos);
+}
+
+void DownloadJob::listRest(const PageHarvest &firstPage, ApiListing::Ended ended)
 {
     const GalleryKindRule &rule = m_gallery.rule();
     const ModelEntryCount own = firstPage.counts.value(rule.countEntry.toString());
     // Only a model that says plainly that it listed the whole gallery spares the API.
     const bool listedWhole = own.listedToEnd.value_or(false) && own.count == m_photos.size();
-    if (listedWhole || m_apiTried || rule.method.isEmpty())
-        return ApiListing::End::Failed; // the pages are all there is
-    ApiListing *api = apiListing(firstPage.memberNsids);
-    if (!api)
-        return ApiListing::End::Failed;
+    ApiListing *api = listedWhole || m_apiTried || rule.method.isEmpty()
+                          ? nullptr
+                          : apiListing(firstPage.memberNsids);
+    if (!api) {
+        ended(ApiListing::End::Failed); // the pages are all there is
+        return;
+    }
     m_apiTried = true;
-    const ApiListing::End end = api->list(m_gallery, m_galleryAddress, m_photos, AllPagesLimit);
-    // The larger of the page's count and the API's: a listing short of either is no whole one.
-    m_galleryPhotoCount = qMax(m_galleryPhotoCount, api->total());
-    return end;
+    api->list(
+        m_gallery, m_galleryAddress, m_photos, AllPagesLimit,
+        [this] {
+            expectCount();
+            m_saver->listed();
+        },
+        [this, ended](ApiListing::End end) {
+            // The larger of the page's count and the API's: a listing short of either is no
+            // whole one.
+            m_galleryPhotoCount = qMax(m_galleryPhotoCount, m_api->total());
+            ended(end);
+        });
 }
 
 // One listing for the whole job, so its calls keep their pace across galleries; made from the
@@ -193,58 +258,118 @@ ApiListing *DownloadJob::apiListing(const QHash<QString, QString> &memberNsids)
 {
     if (m_api)
         return m_api.get();
-    // Looked for only when the API is needed: most galleries' first page lists them whole.
-    const QString siteKey = scanSiteKey(m_pageLines);
-    if (siteKey.isEmpty())
+    if (m_siteKey.isEmpty())
         return nullptr;
     m_api = std::make_unique<ApiListing>(
         m_retrieval, m_view, m_settings.apiEndpoint, m_settings.sitePrefix,
-        ApiListing::FirstPage{siteKey, memberNsids}, [this] {
-            QStringList lines;
-            return m_retrieval.readPage(m_galleryAddress, lines) ? scanSiteKey(lines) : QString();
+        ApiListing::FirstPage{m_siteKey, memberNsids},
+        [this](std::function<void(const QString &)> give) {
+            m_retrieval.readPage(m_galleryAddress, [this, give](bool ok) {
+                if (!ok) {
+                    give(QString());
+                    return;
+                }
+                m_retrieval.offThread<QString>(
+                    [lines = m_retrieval.takeLines()] { return scanSiteKey(lines); },
+                    [give](const QString &key) { give(key); });
+            });
         });
     return m_api.get();
 }
 
-bool DownloadJob::saveSinglePhoto()
+// A page of a million characters takes its time: it is harvested on another thread while the
+// window answers and the photos listed so far go on.
+void DownloadJob::harvest(const QString &address, bool tagListing,
+                          std::function<void(HarvestedPage)> harvested)
 {
-    if (m_readAddress.isEmpty() && !m_retrieval.readPage(m_galleryAddress, m_pageLines))
-        return !stopPressed() && endWith(JobTexts::cannotOpen(m_galleryAddress));
-    PhotoList shown; // the page shows other photos around it: only this one is saved
-    const PageHarvest page = harvestPage(m_pageLines, false, m_galleryAddress, shown, goOn());
-    if (stopPressed())
-        return false;
+    m_retrieval.offThread<HarvestedPage>(
+        [lines = m_pageLines, tagListing, address, goOn = m_retrieval.goesOn()] {
+            HarvestedPage page;
+            page.harvest = harvestPage(lines, tagListing, address, page.photos, goOn);
+            page.siteKey = scanSiteKey(lines);
+            return page;
+        },
+        [this, harvested = std::move(harvested)](HarvestedPage page) {
+            m_siteKey = page.siteKey;
+            harvested(std::move(page));
+        });
+}
+
+void DownloadJob::saveSinglePhoto()
+{
+    if (m_readAddress.isEmpty()) {
+        m_retrieval.readPage(m_galleryAddress, [this](bool ok) {
+            if (!ok) {
+                endWith(JobTexts::cannotOpen(m_galleryAddress));
+                return;
+            }
+            m_pageLines = m_retrieval.takeLines();
+            m_readAddress = m_galleryAddress;
+            saveSinglePhoto();
+        });
+        return;
+    }
+    // The page shows other photos around it: only this one is saved.
+    harvest(m_galleryAddress, false, [this](const HarvestedPage &page) {
+        const PhotoList &shown = page.photos;
+        const quint64 id = m_gallery.photoId.toULongLong();
+        for (qsizetype i = 0; i < shown.size() && m_photos.isEmpty(); ++i) {
+            if (const ListedPhoto listed = shown.listing(i); listed.id == id)
+                m_photos.offerListed(listed);
+        }
+        ApiListing *api = m_photos.isEmpty() && !m_request.onePage
+                              ? apiListing(page.harvest.memberNsids)
+                              : nullptr;
+        if (!api) {
+            saveListedPhoto(shown);
+            return;
+        }
+        api->photoSizes(m_gallery.photoId, [this, shown](std::optional<ListedPhoto> sizes) {
+            if (sizes)
+                m_photos.offerListed(*sizes);
+            saveListedPhoto(shown);
+        });
+    });
+}
+
+// The photo at the sizes a listing gave, else as the page showed it.
+void DownloadJob::saveListedPhoto(const PhotoList &shown)
+{
     const quint64 id = m_gallery.photoId.toULongLong();
-    for (qsizetype i = 0; i < shown.size() && m_photos.isEmpty(); ++i) {
-        if (const ListedPhoto listed = shown.listing(i); listed.id == id)
-            m_photos.offerListed(listed);
-    }
-    ApiListing *api =
-        m_photos.isEmpty() && !m_request.onePage ? apiListing(page.memberNsids) : nullptr;
-    if (api) {
-        if (const std::optional<ListedPhoto> sizes = api->photoSizes(m_gallery.photoId))
-            m_photos.offerListed(*sizes);
-        if (stopPressed())
-            return false;
-    }
     for (qsizetype i = 0; i < shown.size() && m_photos.isEmpty(); ++i) {
         if (photoFileId(shown.entries()[i]) == id)
             m_photos.offer(shown.entries()[i]);
     }
-    if (m_photos.isEmpty())
-        return endWith(JobTexts::cannotFindPhotos());
-    return savePhotos(m_request.folder);
+    if (m_photos.isEmpty()) {
+        endWith(JobTexts::cannotFindPhotos());
+        return;
+    }
+    startSaving(m_request.folder, [this] { finish(); });
+    m_saver->listingEnded();
 }
 
-bool DownloadJob::savePhotos(const QString &folder)
+void DownloadJob::startSaving(const QString &folder, std::function<void()> then)
 {
-    PhotoSaver saver(m_view, m_retrieval, m_files, m_consent);
-    if (!saver.saveAll(m_photos, folder, m_request.transfers, m_summary))
-        return false;
-    // The site may list fewer photos on its pages than the gallery holds.
-    if (!m_request.onePage && m_galleryPhotoCount > m_photos.size())
-        m_view.addLog(JobTexts::found(m_photos.size(), m_galleryPhotoCount));
-    return true;
+    m_saver->begin(m_photos, folder, m_request.transfers, m_summary,
+                   [this, then = std::move(then)](bool whole) {
+                       if (!whole) {
+                           end(); // Cancel to the question, or a folder that refuses writing
+                           return;
+                       }
+                       // The site may list fewer photos on its pages than the gallery holds.
+                       if (!m_request.onePage && m_galleryPhotoCount > m_photos.size())
+                           m_view.addLog(JobTexts::found(m_photos.size(), m_galleryPhotoCount));
+                       then();
+                   });
+}
+
+// The count the bar shows the photos ended of, once the listing knows the gallery's.
+void DownloadJob::expectCount()
+{
+    if (m_request.onePage)
+        return;
+    const qint64 listed = m_api ? m_api->total() : -1;
+    m_saver->expect(qMax(m_galleryPhotoCount, listed));
 }
 
 void DownloadJob::finish()
@@ -253,27 +378,37 @@ void DownloadJob::finish()
         m_view.addLog(JobTexts::saved(m_summary.saved, m_summary.photos, m_summary.kept));
     m_view.addLog(JobTexts::done());
     m_summary.end = JobSummary::End::Done;
+    end();
 }
 
-// Shows a message that ends the job; false, for the phase to return.
-bool DownloadJob::endWith(const QString &message)
+// Shows a message that ends the job.
+void DownloadJob::endWith(const QString &message)
 {
-    m_view.showMessage(message, MessageKind::Information);
+    m_view.showMessage(message);
     m_summary.end = JobSummary::End::Message;
-    return false;
+    end();
 }
 
-bool DownloadJob::stopPressed() const
+// An error no step handles ends the job as a message would.
+void DownloadJob::fail(const QString &why)
 {
-    return m_retrieval.stopRequested();
+    qCWarning(jobLog).noquote() << "the job ended on an error:" << why;
+    if (m_running)
+        endWith(why);
 }
 
-std::function<bool()> DownloadJob::goOn() const
+// Everything under way ends at once; the objects that ran it stay until the next start, since
+// one of them may be what called. The front end hears of the end after this event.
+void DownloadJob::end()
 {
-    return [this] {
-        QCoreApplication::processEvents(); // a long page does not freeze the front end
-        return !stopPressed();
-    };
+    m_running = false;
+    m_saver->cancel();
+    m_retrieval.cancel(QStringLiteral("the job ended"));
+    m_photos.clear();
+    m_pageLines.clear();
+    m_view.jobEnded();
+    QMetaObject::invokeMethod(
+        this, [this, summary = m_summary] { Q_EMIT finished(summary); }, Qt::QueuedConnection);
 }
 
 } // namespace Shutterhoard

@@ -2,6 +2,7 @@
 
 #include "ApiListing.h"
 #include "GalleryIdentity.h"
+#include "JobSteps.h"
 #include "JobSummary.h"
 #include "OverwriteConsent.h"
 #include "PhotoHarvest.h"
@@ -9,64 +10,97 @@
 #include "PoliteRetrieval.h"
 #include "RequestCheck.h"
 
+#include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace Shutterhoard {
 
 class JobView;
 class PhotoFiles;
+class PhotoSaver;
 class Retrieval;
-class StopToken;
 struct Settings;
 
-// One press of Download, for a request that passed its checks: with the front end's controls
-// locked, follows a short link, settles the gallery address, lists every photo of the gallery
-// (its pages and the site's API) and saves them; a member's albums each into a folder of its own.
-class DownloadJob final
+// One press of Download, for a request that passed its checks, run as events: follows a short
+// link, settles the gallery address, lists every photo of the gallery (its pages and the site's
+// API) and saves each as soon as it is listed; a member's albums each into a folder of its own.
+class DownloadJob final : public QObject
 {
+    Q_OBJECT
+
 public:
     static constexpr int AllPagesLimit = 1000;
 
     // waitSecond: how long a second of a wait for a site that asks to slow down lasts.
     DownloadJob(JobView &view, Retrieval &retrieval, const PhotoFiles &files,
-                const Settings &settings, const StopToken &stop,
-                std::chrono::milliseconds waitSecond = std::chrono::seconds(1));
-    ~DownloadJob();
+                const Settings &settings,
+                std::chrono::milliseconds waitSecond = std::chrono::seconds(1),
+                QObject *parent = nullptr);
+    ~DownloadJob() override;
     Q_DISABLE_COPY_MOVE(DownloadJob)
 
-    // Returns when the job is over. The controls are unlocked again on every way out, also
-    // when an error no phase handles passes on.
-    JobSummary run(const JobRequest &request);
+    // Begins the job with the front end's controls locked, and returns; finished follows once.
+    void start(const JobRequest &request);
+    // Ends the job under way at once: its transfers cancelled, nothing left in the folder, no
+    // Done. The controls are unlocked again on every way out.
+    void stop();
+    bool isRunning() const { return m_running; }
+
+Q_SIGNALS:
+    void finished(const Shutterhoard::JobSummary &summary);
 
 private:
     // How the walk of one gallery's pages ended.
-    enum class Walk { Photos, NoPhotos, FirstPageUnread, Stopped };
+    enum class Walk { Photos, NoPhotos, FirstPageUnread };
+    // A page's harvest, made off the window's thread into a list of its own.
+    struct HarvestedPage
+    {
+        PageHarvest harvest;
+        PhotoList photos;
+        QString siteKey;
+    };
 
-    bool resolveGalleryAddress(const QString &address);
-    bool saveGallery();
-    Walk walkPages();
+    void begin();
+    void readGivenAddress(const QString &address);
+    void resolveGalleryAddress(const QString &address);
+    void saveGallery();
+    void walkPages(std::function<void(Walk)> ended);
+    void walkPage(int page);
+    void takePage(int page, const QString &address, const HarvestedPage &harvested);
+    void walkEnded();
     // After the first page: the photos it leaves out, through the site's API when it can.
-    ApiListing::End listRest(const PageHarvest &firstPage);
+    void listRest(const PageHarvest &firstPage, ApiListing::Ended ended);
     ApiListing *apiListing(const QHash<QString, QString> &memberNsids);
-    bool saveSinglePhoto();
-    bool saveAlbums();
-    bool saveAlbum(const ListedAlbum &album, const QString &folder);
-    // Saves the listed photos into the folder, then tells what the gallery's count says is missing.
-    bool savePhotos(const QString &folder);
+    void harvest(const QString &address, bool tagListing,
+                 std::function<void(HarvestedPage)> harvested);
+    void saveSinglePhoto();
+    void saveListedPhoto(const PhotoList &shown);
+    void saveAlbums();
+    void albumsListed(ApiListing::End end);
+    void saveAlbum(qsizetype index);
+    // Saves the photos as they are listed into the folder; once the last has ended, tells what
+    // the gallery's count says is missing and goes on with then.
+    void startSaving(const QString &folder, std::function<void()> then);
+    void expectCount();
     void finish();
-    bool endWith(const QString &message);
-    bool stopPressed() const;
-    std::function<bool()> goOn() const;
+    void endWith(const QString &message);
+    void fail(const QString &why);
+    void end();
 
     JobView &m_view;
+    const JobSteps m_steps;
     PoliteRetrieval m_retrieval;
     const PhotoFiles &m_files;
     const Settings &m_settings;
     OverwriteConsent m_consent;
+    std::unique_ptr<PhotoSaver> m_saver;
+    bool m_running = false;
 
     JobRequest m_request;
     JobSummary m_summary;
@@ -77,10 +111,15 @@ private:
     qint64 m_galleryPhotoCount = -1;
     bool m_apiTried = false; // the site's API listed this gallery already, or tried to
     QStringList m_pageLines;
+    QString m_siteKey; // of the page read last
     // Where the page the lines hold was read, while they hold the given address's (or the page a
     // short link led to); empty once the walk reads its own.
     QString m_readAddress;
     PhotoList m_photos;
+    std::function<void(Walk)> m_walkEnded;
+    QList<ListedAlbum> m_albums;
+    QSet<QString> m_albumFolders; // case folded
+    QString m_member;
     std::unique_ptr<ApiListing> m_api;
 };
 

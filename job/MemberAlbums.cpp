@@ -5,65 +5,82 @@
 #include "JobView.h"
 #include "PhotoFiles.h"
 #include "PhotoPlan.h"
+#include "PhotoSaver.h"
 #include "Settings.h"
 
 #include <QDir>
-#include <QSet>
 
 namespace Shutterhoard {
 
-bool DownloadJob::saveAlbums()
+void DownloadJob::saveAlbums()
 {
-    PhotoList shown; // the albums' covers: only the page's members are wanted of it
-    const PageHarvest page = harvestPage(m_pageLines, false, m_galleryAddress, shown, goOn());
-    if (stopPressed())
-        return false;
-    ApiListing *api = apiListing(page.memberNsids);
-    QList<ListedAlbum> albums;
-    const ApiListing::End end =
-        api ? api->listAlbums(m_gallery, albums, AllPagesLimit) : ApiListing::End::Failed;
-    if (end == ApiListing::End::Stopped)
-        return false;
-    if (end == ApiListing::End::Failed && albums.isEmpty())
-        return saveGallery(); // the pages serve, as for any gallery
-    if (albums.isEmpty())
-        return endWith(JobTexts::cannotFindPhotos());
-    const QString member = m_gallery.member;
-    QSet<QString> taken;
-    for (const ListedAlbum &album : albums) {
-        const QString name = albumFolderName(album.title, album.id, taken);
-        taken.insert(name.toCaseFolded());
-        m_gallery = GalleryIdentity{};
-        m_gallery.kind = GalleryKind::Album;
-        m_gallery.member = member;
-        m_gallery.albumId = album.id;
-        m_galleryAddress = m_settings.sitePrefix + QStringLiteral("photos/") + member +
-                           QStringLiteral("/albums/") + album.id + u'/';
-        if (!saveAlbum(album, m_request.folder + name + QDir::separator()))
-            return false;
-    }
-    return true;
+    // The albums' covers are on the page: only its members are wanted of it.
+    harvest(m_galleryAddress, false, [this](const HarvestedPage &page) {
+        ApiListing *api = apiListing(page.harvest.memberNsids);
+        if (!api) {
+            albumsListed(ApiListing::End::Failed);
+            return;
+        }
+        api->listAlbums(m_gallery, m_albums, AllPagesLimit,
+                        [this](ApiListing::End end) { albumsListed(end); });
+    });
 }
 
-bool DownloadJob::saveAlbum(const ListedAlbum &album, const QString &folder)
+void DownloadJob::albumsListed(ApiListing::End end)
 {
-    if (stopPressed())
-        return false;
+    if (end == ApiListing::End::Failed && m_albums.isEmpty()) {
+        saveGallery(); // the pages serve, as for any gallery
+        return;
+    }
+    if (m_albums.isEmpty()) {
+        endWith(JobTexts::cannotFindPhotos());
+        return;
+    }
+    m_member = m_gallery.member;
+    saveAlbum(0);
+}
+
+// Each album is listed and saved while the next waits: its photos start as its answers come.
+void DownloadJob::saveAlbum(qsizetype index)
+{
+    if (index == m_albums.size()) {
+        finish();
+        return;
+    }
+    const ListedAlbum &album = m_albums[index];
+    const QString name = albumFolderName(album.title, album.id, m_albumFolders);
+    m_albumFolders.insert(name.toCaseFolded());
+    const QString folder = m_request.folder + name + QDir::separator();
+    m_gallery = GalleryIdentity{};
+    m_gallery.kind = GalleryKind::Album;
+    m_gallery.member = m_member;
+    m_gallery.albumId = album.id;
+    m_galleryAddress = m_settings.sitePrefix + QStringLiteral("photos/") + m_member +
+                       QStringLiteral("/albums/") + album.id + u'/';
     m_view.addLog(JobTexts::album(loggedName(album.title)));
-    if (!m_files.makeFolder(QDir::fromNativeSeparators(folder)))
-        return endWith(JobTexts::cannotSavePhotosIn(folder));
+    if (!m_files.makeFolder(QDir::fromNativeSeparators(folder))) {
+        endWith(JobTexts::cannotSavePhotosIn(folder));
+        return;
+    }
     m_photos.clear();
     m_apiTried = true;
-    const ApiListing::End listing =
-        m_api->list(m_gallery, m_galleryAddress, m_photos, AllPagesLimit);
-    if (listing == ApiListing::End::Stopped)
-        return false;
-    m_galleryPhotoCount = m_api->total();
-    // An album the API lists in part, or not at all, is walked by its pages as any gallery.
-    if ((listing == ApiListing::End::Failed || m_photos.size() < m_galleryPhotoCount) &&
-        walkPages() == Walk::Stopped)
-        return false;
-    return savePhotos(folder);
+    m_galleryPhotoCount = -1;
+    startSaving(folder, [this, index] { saveAlbum(index + 1); });
+    m_api->list(
+        m_gallery, m_galleryAddress, m_photos, AllPagesLimit,
+        [this] {
+            expectCount();
+            m_saver->listed();
+        },
+        [this](ApiListing::End listing) {
+            m_galleryPhotoCount = m_api->total();
+            // An album the API lists in part, or not at all, is walked by its pages as any
+            // gallery.
+            if (listing == ApiListing::End::Failed || m_photos.size() < m_galleryPhotoCount)
+                walkPages([this](Walk) { m_saver->listingEnded(); });
+            else
+                m_saver->listingEnded();
+        });
 }
 
 } // namespace Shutterhoard

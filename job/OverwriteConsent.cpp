@@ -1,13 +1,6 @@
 #include "OverwriteConsent.h"
 
-#include "JobTexts.h"
-#include "JobView.h"
-
 namespace Shutterhoard {
-
-OverwriteConsent::OverwriteConsent(JobView &view)
-    : m_view(view)
-{}
 
 void OverwriteConsent::reset(bool overwrite)
 {
@@ -15,13 +8,18 @@ void OverwriteConsent::reset(bool overwrite)
     m_forAll = ForAll::Ask;
 }
 
-OverwriteConsent::Decision OverwriteConsent::decide(const QString &fileName)
+std::optional<OverwriteConsent::Decision> OverwriteConsent::decided() const
 {
     if (m_overwrite || m_forAll == ForAll::Replace)
         return Decision::Replace;
     if (m_forAll == ForAll::Keep)
         return Decision::Keep;
-    switch (m_view.showMessage(JobTexts::overwriteQuestion(fileName), MessageKind::Confirmation)) {
+    return std::nullopt;
+}
+
+OverwriteConsent::Decision OverwriteConsent::answer(MessageAnswer answer)
+{
+    switch (answer) {
     case MessageAnswer::YesToAll:
         m_forAll = ForAll::Replace;
         return Decision::Replace;

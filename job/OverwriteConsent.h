@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QString>
+#include "JobView.h"
+
+#include <optional>
 
 namespace Shutterhoard {
-
-class JobView;
 
 // Whether a photo already in the folder may be replaced, for one job: always with
 // "Automatically Overwrite" chosen, else as the user answers the question, which an answer for
@@ -14,14 +14,14 @@ class OverwriteConsent final
 public:
     enum class Decision { Replace, Keep, EndJob };
 
-    explicit OverwriteConsent(JobView &view);
-
     // A new job: overwrite is the request's choice, which holds for the whole job.
     void reset(bool overwrite);
-    Decision decide(const QString &fileName);
+    // The decision when no question is needed for it.
+    std::optional<Decision> decided() const;
+    // The decision an answer to the question gives.
+    Decision answer(MessageAnswer answer);
 
 private:
-    JobView &m_view;
     bool m_overwrite = false;
     enum class ForAll { Ask, Replace, Keep } m_forAll = ForAll::Ask;
 };

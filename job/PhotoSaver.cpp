@@ -1,19 +1,16 @@
 #include "PhotoSaver.h"
 
 #include "JobLog.h"
+#include "JobSteps.h"
 #include "JobSummary.h"
 #include "JobTexts.h"
-#include "JobView.h"
-#include "OverwriteConsent.h"
 #include "PendingTransfer.h"
 #include "PhotoFiles.h"
 #include "PhotoList.h"
 #include "PoliteRetrieval.h"
-#include "StopToken.h"
 
 #include <QDir>
-#include <QEventLoop>
-#include <QTimer>
+#include <QPointer>
 
 #include <algorithm>
 #include <limits>
@@ -27,6 +24,8 @@ struct PhotoSaver::Photo
     bool logged = false;
     bool replaceConsented = false;
     bool replacing = false;
+    bool asking = false; // its question is on screen, or it waits for another's answer
+    std::optional<OverwriteConsent::Decision> answered;
     int stallsInARow = 0;
     int waits = 0; // for the site to slow down, at this attempt
     QString target;
@@ -34,64 +33,120 @@ struct PhotoSaver::Photo
 };
 
 PhotoSaver::PhotoSaver(JobView &view, PoliteRetrieval &retrieval, const PhotoFiles &files,
-                       OverwriteConsent &consent)
-    : m_view(view)
+                       OverwriteConsent &consent, const JobSteps &steps, QObject *parent)
+    : QObject(parent)
+    , m_view(view)
     , m_retrieval(retrieval)
     , m_files(files)
     , m_consent(consent)
-{}
+    , m_steps(steps)
+{
+    m_pauseOver.setSingleShot(true);
+    m_pauseOver.setTimerType(Qt::PreciseTimer);
+    connect(&m_pauseOver, &QTimer::timeout, this, &PhotoSaver::advanceSoon);
+}
 
 PhotoSaver::~PhotoSaver() = default;
 
-bool PhotoSaver::saveAll(const PhotoList &photos, const QString &folder, int transfers,
-                         JobSummary &summary)
+void PhotoSaver::begin(const PhotoList &photos, const QString &folder, int transfers,
+                       JobSummary &summary, Ended ended)
 {
+    cancel();
+    ++m_round;
+    m_photos = &photos;
     m_folder = folder;
     m_transfers = qBound(1, transfers, MaxTransfers);
     m_summary = &summary;
+    m_counted = summary.photos;
+    m_expected = -1;
     m_next = 0;
+    m_listingEnded = false;
     m_ended = false;
+    m_questionOpen = false;
+    m_onEnded = std::move(ended);
     m_savedTargets.clear();
-    summary.photos += photos.size();
-    m_view.showPhotos(summary.saved + summary.kept + summary.failed, summary.photos);
-    while (!m_ended) {
-        if (m_retrieval.stopRequested()) {
-            endAll();
-            break;
-        }
-        // Photos already under way go on first, in list order.
-        for (auto photo = m_inFlight.begin(); !m_ended && photo != m_inFlight.end();) {
-            std::optional<Outcome> outcome;
-            if (!photo->transfer)
-                outcome = proceed(*photo);
-            else if (photo->transfer->isFinished())
-                outcome = afterTransfer(*photo);
-            if (!outcome) {
-                ++photo;
-                continue;
-            }
-            record(*photo, *outcome);
-            photo = m_inFlight.erase(photo);
-        }
-        if (!m_ended)
-            startPhotos(photos);
-        if (m_ended || m_inFlight.empty())
-            break;
-        waitForNews();
-    }
-    m_inFlight.clear(); // what is left is cancelled, its part files with it
-    return !m_ended;
+    listed();
 }
 
-void PhotoSaver::startPhotos(const PhotoList &photos)
+void PhotoSaver::listed()
 {
-    while (!m_ended && m_next < photos.size() && qsizetype(m_inFlight.size()) < m_transfers) {
+    if (m_ended)
+        return;
+    m_summary->photos = m_counted + m_photos->size();
+    showCount();
+    advance();
+}
+
+void PhotoSaver::listingEnded()
+{
+    m_listingEnded = true;
+    m_expected = -1; // what is listed is all there is
+    listed();
+}
+
+void PhotoSaver::expect(qint64 count)
+{
+    m_expected = count;
+}
+
+void PhotoSaver::cancel()
+{
+    m_onEnded = {};
+    endAll();
+    m_inFlight.clear(); // their part files go with them
+    m_pauseOver.stop();
+}
+
+// Photos under way go on first, in list order, then new ones start.
+void PhotoSaver::advance()
+{
+    m_advanceQueued = false;
+    if (m_ended)
+        return;
+    for (auto photo = m_inFlight.begin(); !m_ended && photo != m_inFlight.end();) {
+        std::optional<Outcome> outcome;
+        if (!photo->transfer)
+            outcome = proceed(*photo);
+        else if (photo->transfer->isFinished())
+            outcome = afterTransfer(*photo);
+        if (!outcome) {
+            ++photo;
+            continue;
+        }
+        record(*photo, *outcome);
+        photo = m_inFlight.erase(photo);
+    }
+    if (!m_ended)
+        startPhotos();
+    if (m_ended) {
+        end(false);
+    } else if (m_inFlight.empty() && m_listingEnded && m_next >= m_photos->size()) {
+        m_ended = true;
+        end(true);
+    } else {
+        armPauseTimer();
+    }
+}
+
+// After the event that brought the news has been dealt with: its sender may still be on the
+// stack, and many ends at once make one round.
+void PhotoSaver::advanceSoon()
+{
+    if (std::exchange(m_advanceQueued, true))
+        return;
+    QMetaObject::invokeMethod(
+        this, [this] { m_steps.run([this] { advance(); }); }, Qt::QueuedConnection);
+}
+
+void PhotoSaver::startPhotos()
+{
+    while (!m_ended && m_next < m_photos->size() && qsizetype(m_inFlight.size()) < m_transfers) {
         // Photos start in list order: one that waits holds back those after it.
         if (std::any_of(m_inFlight.begin(), m_inFlight.end(),
                         [](const Photo &photo) { return !photo.transfer; }))
             return;
         Photo &photo = m_inFlight.emplace_back();
-        photo.plan = planPhoto(photos.entries()[m_next], photos.listing(m_next));
+        photo.plan = planPhoto(m_photos->entries()[m_next], m_photos->listing(m_next));
         ++m_next;
         if (const std::optional<Outcome> outcome = proceed(photo)) {
             record(photo, *outcome);
@@ -104,8 +159,6 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::proceed(Photo &photo)
 {
     const QList<PhotoAttempt> &attempts = photo.plan.attempts;
     for (; photo.attempt < attempts.size(); ++photo.attempt, photo.waits = 0) {
-        if (m_retrieval.stopRequested())
-            return Outcome::EndJob;
         if (!std::exchange(photo.logged, true))
             m_view.addLog(JobTexts::downloadingPhoto(photo.plan.name));
         const PhotoAttempt &attempt = attempts[photo.attempt];
@@ -117,13 +170,20 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::proceed(Photo &photo)
             continue;
         }
         // The photo saving under that name ends first; a host that asked for a pause gets it.
-        if (isClaimed(photo.target, photo) || m_retrieval.isPaused(attempt.address))
+        if (photo.asking || isClaimed(photo.target, photo) || m_retrieval.isPaused(attempt.address))
             return std::nullopt;
         photo.replacing = m_files.fileExists(photo.target);
         if (const std::optional<Outcome> refused = clearTarget(photo))
             return refused;
+        if (photo.asking || photo.answered)
+            return std::nullopt; // its answer is taken up at the next round
         // The old file stays until a complete new copy replaces it in one step.
         photo.transfer = m_retrieval.beginPhoto(attempt.address, photo.target);
+        if (photo.transfer->isFinished()) // refused before any request
+            advanceSoon();
+        else
+            connect(photo.transfer.get(), &PendingTransfer::finished, this,
+                    &PhotoSaver::advanceSoon);
         return std::nullopt;
     }
     return Outcome::Failed;
@@ -140,7 +200,14 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::clearTarget(Photo &photo)
     if (!photo.replacing)
         return std::nullopt;
     if (!photo.replaceConsented) {
-        switch (m_consent.decide(fileName)) {
+        std::optional<OverwriteConsent::Decision> decision = std::exchange(photo.answered, {});
+        if (!decision)
+            decision = m_consent.decided();
+        if (!decision) {
+            ask(photo, fileName);
+            return std::nullopt;
+        }
+        switch (*decision) {
         case OverwriteConsent::Decision::Replace:
             photo.replaceConsented = true;
             break;
@@ -152,10 +219,29 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::clearTarget(Photo &photo)
     }
     if (!m_files.canReplace(photo.target)) {
         // Nothing changes between attempts: once told, the photo is passed over.
-        m_view.showMessage(JobTexts::cannotOverwrite(fileName), MessageKind::Information);
+        m_view.showMessage(JobTexts::cannotOverwrite(fileName));
         return Outcome::Failed;
     }
     return std::nullopt;
+}
+
+// One question on screen at a time: a photo that needs another waits for the open one's answer,
+// which may decide for it as well (an answer for all).
+void PhotoSaver::ask(Photo &photo, const QString &fileName)
+{
+    photo.asking = true;
+    if (std::exchange(m_questionOpen, true))
+        return;
+    m_view.ask(JobTexts::overwriteQuestion(fileName),
+               [saver = QPointer(this), round = m_round, asker = &photo](MessageAnswer answer) {
+                   if (!saver || saver->m_round != round || saver->m_ended)
+                       return;
+                   saver->m_questionOpen = false;
+                   for (Photo &waiting : saver->m_inFlight)
+                       waiting.asking = false;
+                   asker->answered = saver->m_consent.answer(answer);
+                   saver->advanceSoon();
+               });
 }
 
 std::optional<PhotoSaver::Outcome> PhotoSaver::afterTransfer(Photo &photo)
@@ -170,8 +256,6 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::afterTransfer(Photo &photo)
         m_savedTargets.insert(photo.target);
         return Outcome::Saved;
     }
-    if (m_retrieval.stopRequested())
-        return Outcome::EndJob; // whichever attempt Stop cut, it is no failure
     if (PoliteRetrieval::asksToSlowDown(result) && photo.waits < PoliteRetrieval::MaxWaits) {
         // Every new request to the host waits; told once, whichever transfer met the answer.
         m_retrieval.slowDown(attempt.address, result.retryAfterSeconds, photo.waits++,
@@ -200,14 +284,13 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::afterFailure(Photo &photo,
         // Every other photo would fail alike: the rest is cancelled, said once, and the job ends.
         endAll();
         m_summary->end = JobSummary::End::Message;
-        m_view.showMessage(JobTexts::cannotSavePhotosIn(m_folder), MessageKind::Information);
+        m_view.showMessage(JobTexts::cannotSavePhotosIn(m_folder));
         return Outcome::EndJob;
     }
     if (result.end == TransferEnd::CommitFailed) {
         if (photo.replacing)
             m_view.showMessage(
-                JobTexts::cannotOverwrite(photo.plan.attempts[photo.attempt].fileName),
-                MessageKind::Information);
+                JobTexts::cannotOverwrite(photo.plan.attempts[photo.attempt].fileName));
         return Outcome::Failed; // the next size would not rename either
     }
     return std::nullopt;
@@ -230,42 +313,27 @@ void PhotoSaver::record(const Photo &photo, Outcome outcome)
         endAll();
         return;
     }
-    m_view.showPhotos(m_summary->saved + m_summary->kept + m_summary->failed, m_summary->photos);
+    showCount();
 }
 
-// Until a transfer ends, Stop is pressed or a host's pause is over.
-void PhotoSaver::waitForNews()
+// The photos ended of those the listing expects; what is listed counts until a count is known.
+void PhotoSaver::showCount()
 {
-    QEventLoop loop;
-    bool news = false;
-    const auto wake = [&] {
-        news = true;
-        loop.quit();
-    };
-    int sources = 0;
-    for (const Photo &photo : m_inFlight) {
-        if (!photo.transfer)
-            continue;
-        if (photo.transfer->isFinished())
-            return; // there is news already
-        QObject::connect(photo.transfer.get(), &PendingTransfer::finished, &loop, wake);
-        ++sources;
-    }
-    QObject::connect(&m_retrieval.stopToken(), &StopToken::stopRequested, &loop, wake);
-    QTimer pauseOver;
-    pauseOver.setSingleShot(true);
-    pauseOver.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&pauseOver, &QTimer::timeout, &loop, wake);
-    if (const std::optional<qint64> soonest = m_retrieval.soonestPauseEndMs()) {
-        pauseOver.start(int(qMin<qint64>(*soonest + 1, std::numeric_limits<int>::max())));
-        ++sources;
-    }
-    // Nothing to wait for: a pause ended meanwhile, or Stop came.
-    if (sources == 0 || m_retrieval.stopRequested())
+    const qint64 count = m_counted + qMax<qint64>(m_photos->size(), m_expected);
+    if (count == 0)
+        return; // nothing known yet: the view stays busy
+    m_view.showPhotos(m_summary->saved + m_summary->kept + m_summary->failed, count);
+}
+
+// A photo held back by its host's pause goes on when the first pause runs out.
+void PhotoSaver::armPauseTimer()
+{
+    const std::optional<qint64> soonest = m_retrieval.soonestPauseEndMs();
+    if (!soonest) {
+        m_pauseOver.stop();
         return;
-    loop.exec();
-    if (!news) // a loop left for nothing: the program quits
-        endAll();
+    }
+    m_pauseOver.start(int(qMin<qint64>(*soonest + 1, std::numeric_limits<int>::max())));
 }
 
 // An earlier photo still saving under the name keeps it, as it would one photo at a time.
@@ -288,6 +356,22 @@ void PhotoSaver::endAll()
         if (photo.transfer)
             photo.transfer->cancel(QStringLiteral("the job ended"));
     }
+}
+
+// The job goes on from a fresh event, so it may begin the saver again.
+void PhotoSaver::end(bool whole)
+{
+    m_inFlight.clear();
+    m_pauseOver.stop();
+    QMetaObject::invokeMethod(
+        this,
+        [this, whole, round = m_round] {
+            if (round != m_round)
+                return;
+            if (Ended ended = std::exchange(m_onEnded, {}))
+                m_steps.run([&] { ended(whole); });
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace Shutterhoard

@@ -1,71 +1,105 @@
 #pragma once
 
+#include "JobView.h"
+#include "OverwriteConsent.h"
 #include "PhotoPlan.h"
 #include "TransferResult.h"
 
+#include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
 
 namespace Shutterhoard {
 
-class JobView;
-class OverwriteConsent;
+class JobSteps;
 class PendingTransfer;
 class PhotoFiles;
 class PhotoList;
 class PoliteRetrieval;
 struct JobSummary;
 
-// Saves a job's photos into its folder, several at once. Photos start in list order, so their
-// "Downloading photo" lines, overwrite questions and refusals come in that order; each photo
-// tries its sizes one after another, and every photo ends saved, kept, failed or cancelled once.
-// With one transfer at a time it is exactly the one-at-a-time saving it grew from.
-class PhotoSaver final
+// Saves a job's photos into its folder as they are listed, several at once. Photos start in
+// list order, so their "Downloading photo" lines, overwrite questions and refusals come in that
+// order; each photo tries its sizes one after another, and every photo ends saved, kept, failed
+// or cancelled once. With one transfer at a time it saves one photo after another. It acts on
+// events only: a transfer's end, a host's pause running out, an answer to its question.
+class PhotoSaver final : public QObject
 {
+    Q_OBJECT
+
 public:
     static constexpr int MaxStallsInARow = 2; // then the photo is given up
     static constexpr int MaxTransfers = 8;
 
+    // Called once the saving is over: whole is false when the job ended before the last photo
+    // (Cancel to the question, a folder that refuses writing).
+    using Ended = std::function<void(bool whole)>;
+
     PhotoSaver(JobView &view, PoliteRetrieval &retrieval, const PhotoFiles &files,
-               OverwriteConsent &consent);
-    ~PhotoSaver();
+               OverwriteConsent &consent, const JobSteps &steps, QObject *parent = nullptr);
+    ~PhotoSaver() override;
     Q_DISABLE_COPY_MOVE(PhotoSaver)
 
-    // Adds to the summary's counts; false when the job ended before the last photo (Stop, Cancel
-    // to the question, a folder that refuses writing, the program quitting).
-    bool saveAll(const PhotoList &photos, const QString &folder, int transfers,
-                 JobSummary &summary);
+    // Begins saving the photos of the list, which may grow until listingEnded; adds to the
+    // summary's counts.
+    void begin(const PhotoList &photos, const QString &folder, int transfers, JobSummary &summary,
+               Ended ended);
+    // The list has grown.
+    void listed();
+    // The list is complete: the saving ends with its last photo.
+    void listingEnded();
+    // How many photos the listing expects, once it knows: the count the view shows.
+    void expect(qint64 count);
+    // Every transfer under way ends as cancelled and nothing more starts; ended is not called.
+    void cancel();
 
 private:
     enum class Outcome { Saved, Kept, Failed, EndJob };
     struct Photo;
 
-    void startPhotos(const PhotoList &photos);
+    void advance();
+    void advanceSoon();
+    void startPhotos();
     // Goes on with the photo's attempts until one is under way; its outcome when it ended, or
-    // nothing while it waits (for its name, or for its host's pause) or transfers.
+    // nothing while it waits (for its name, its host's pause or an answer) or transfers.
     std::optional<Outcome> proceed(Photo &photo);
     std::optional<Outcome> clearTarget(Photo &photo);
+    void ask(Photo &photo, const QString &fileName);
     std::optional<Outcome> afterTransfer(Photo &photo);
     std::optional<Outcome> afterFailure(Photo &photo, const TransferResult &result);
     void record(const Photo &photo, Outcome outcome);
-    void waitForNews();
+    void showCount();
+    void armPauseTimer();
     bool isClaimed(const QString &target, const Photo &by) const;
     void endAll();
+    void end(bool whole);
 
     JobView &m_view;
     PoliteRetrieval &m_retrieval;
     const PhotoFiles &m_files;
     OverwriteConsent &m_consent;
+    const JobSteps &m_steps;
+    const PhotoList *m_photos = nullptr;
     QString m_folder;
     int m_transfers = 1;
     JobSummary *m_summary = nullptr;
+    qsizetype m_counted = 0; // the summary's photos before this list
+    qint64 m_expected = -1;
     std::list<Photo> m_inFlight; // in list order
     qsizetype m_next = 0;        // the next photo of the list to start
+    bool m_listingEnded = false;
     bool m_ended = false;
+    bool m_questionOpen = false;
+    bool m_advanceQueued = false;
+    quint64 m_round = 0; // of begin: an answer for an earlier round is no answer
+    Ended m_onEnded;
+    QTimer m_pauseOver;
     QSet<QString> m_savedTargets; // no photo of a job replaces another of the same job
 };
 

@@ -3,12 +3,9 @@
 #include "JobLog.h"
 #include "JobTexts.h"
 #include "JobView.h"
+#include "PendingRead.h"
 #include "PendingTransfer.h"
 #include "Retrieval.h"
-#include "StopToken.h"
-
-#include <QEventLoop>
-#include <QTimer>
 
 namespace Shutterhoard {
 
@@ -19,30 +16,71 @@ constexpr qint64 FirstWaitSeconds = 10;
 
 } // namespace
 
-PoliteRetrieval::PoliteRetrieval(Retrieval &retrieval, JobView &view, const StopToken &stop,
-                                 std::chrono::milliseconds waitSecond)
-    : m_retrieval(retrieval)
+PoliteRetrieval::PoliteRetrieval(Retrieval &retrieval, JobView &view, const JobSteps &steps,
+                                 std::chrono::milliseconds waitSecond, QObject *parent)
+    : QObject(parent)
+    , m_retrieval(retrieval)
     , m_view(view)
-    , m_stop(stop)
+    , m_steps(steps)
     , m_waitSecond(waitSecond)
-{}
+    , m_wanted(std::make_shared<std::atomic_bool>(true))
+{
+    m_wait.setSingleShot(true);
+    m_wait.setTimerType(Qt::PreciseTimer); // a coarse timer may end a wait early
+    connect(&m_wait, &QTimer::timeout, this, [this] {
+        if (std::function<void()> then = std::exchange(m_afterWait, {}))
+            m_steps.run(then);
+    });
+}
+
+PoliteRetrieval::~PoliteRetrieval()
+{
+    m_wanted->store(false);
+}
 
 void PoliteRetrieval::startJob()
 {
     m_retrieval.startJob();
     m_pauses.clear();
+    m_wanted->store(false);
+    m_wanted = std::make_shared<std::atomic_bool>(true);
 }
 
-bool PoliteRetrieval::readPage(const QString &address, QStringList &lines)
+void PoliteRetrieval::cancel(const QString &why)
 {
-    return readPage(address, lines, RedirectRule{});
+    m_wanted->store(false);
+    m_request = Request{};
+    m_read.reset();
+    m_wait.stop();
+    m_afterWait = {};
+    for (QFutureWatcherBase *watcher : findChildren<QFutureWatcherBase *>())
+        delete watcher;
+    m_retrieval.cancelAll(why);
 }
 
-bool PoliteRetrieval::readPage(const QString &address, QStringList &lines,
-                               const RedirectRule &redirects)
+std::function<bool()> PoliteRetrieval::goesOn() const
 {
-    return askPolitely(address, address,
-                       [&] { return m_retrieval.readPageLines(address, lines, redirects); });
+    return [wanted = m_wanted] { return wanted->load(); };
+}
+
+void PoliteRetrieval::readPage(const QString &address, const RedirectRule &redirects, Done done)
+{
+    read(Request{address, address,
+                 [this, address, redirects] { return m_retrieval.beginPage(address, redirects); },
+                 0, std::move(done)});
+}
+
+void PoliteRetrieval::readPage(const QString &address, Done done)
+{
+    readPage(address, RedirectRule{}, std::move(done));
+}
+
+void PoliteRetrieval::readAnswer(const QString &address, const QString &key, const QString &shownAs,
+                                 Done done)
+{
+    read(Request{address, shownAs,
+                 [this, address, key] { return m_retrieval.beginAnswer(address, key); }, 0,
+                 std::move(done)});
 }
 
 std::unique_ptr<PendingTransfer> PoliteRetrieval::beginPhoto(const QString &address,
@@ -51,26 +89,15 @@ std::unique_ptr<PendingTransfer> PoliteRetrieval::beginPhoto(const QString &addr
     return m_retrieval.beginPhoto(address, target);
 }
 
+void PoliteRetrieval::after(std::chrono::milliseconds duration, std::function<void()> then)
+{
+    m_afterWait = std::move(then);
+    m_wait.start(qMax(std::chrono::milliseconds(0), duration));
+}
+
 bool PoliteRetrieval::asksToSlowDown(const TransferResult &result)
 {
     return result.end == TransferEnd::Refused && (result.status == 429 || result.status == 503);
-}
-
-bool PoliteRetrieval::readAnswer(const QString &address, const QString &key, QByteArray &bytes,
-                                 const QString &shownAs)
-{
-    return askPolitely(address, shownAs,
-                       [&] { return m_retrieval.readAnswer(address, key, bytes); });
-}
-
-const TransferResult &PoliteRetrieval::lastResult() const
-{
-    return m_retrieval.lastResult();
-}
-
-bool PoliteRetrieval::stopRequested() const
-{
-    return m_stop.isRequested();
 }
 
 void PoliteRetrieval::slowDown(const QString &address, std::optional<qint64> retryAfterSeconds,
@@ -85,42 +112,46 @@ void PoliteRetrieval::slowDown(const QString &address, std::optional<qint64> ret
     m_view.addLog(JobTexts::waiting(seconds));
 }
 
-bool PoliteRetrieval::askPolitely(const QString &address, const QString &shownAs,
-                                  const std::function<bool()> &transfer)
+void PoliteRetrieval::read(Request request)
 {
-    for (int waits = 0;; ++waits) {
-        if (!waitForHost(address))
-            return false;
-        if (transfer())
-            return true;
-        const TransferResult &result = lastResult();
-        if (!asksToSlowDown(result) || waits == MaxWaits || stopRequested())
-            return false;
-        slowDown(address, result.retryAfterSeconds, waits,
-                 shownAs + QStringLiteral(" (") + describe(result) + u')');
+    m_lines.clear();
+    m_bytes.clear();
+    m_request = std::move(request);
+    ask();
+}
+
+// The request goes out once its host may be asked again.
+void PoliteRetrieval::ask()
+{
+    if (const std::optional<qint64> remaining = m_pauses.remainingMs(m_request.address)) {
+        after(std::chrono::milliseconds(*remaining + 1), [this] { ask(); });
+        return;
     }
+    m_read = m_request.begin();
+    // Its end is taken up after the signal: a receiver may not drop the read there.
+    const auto taken = [this] { m_steps.run([this] { onRead(); }); };
+    if (m_read->isFinished())
+        QMetaObject::invokeMethod(this, taken, Qt::QueuedConnection);
+    else
+        connect(m_read.get(), &PendingRead::finished, this, taken, Qt::QueuedConnection);
 }
 
-bool PoliteRetrieval::waitForHost(const QString &address)
+void PoliteRetrieval::onRead()
 {
-    const std::optional<qint64> remaining = m_pauses.remainingMs(address);
-    return !remaining || waitUnlessStopped(std::chrono::milliseconds(*remaining + 1));
-}
-
-bool PoliteRetrieval::waitUnlessStopped(std::chrono::milliseconds duration)
-{
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.setTimerType(Qt::PreciseTimer); // a coarse timer may end the wait early
-    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&m_stop, &StopToken::stopRequested, &loop, &QEventLoop::quit);
-    if (m_stop.isRequested())
-        return false;
-    deadline.start(duration);
-    loop.exec();
-    // A loop left before its deadline without Stop means the program is quitting.
-    return !m_stop.isRequested() && !deadline.isActive();
+    if (!m_read || !m_read->isFinished())
+        return; // cancelled, or the end of a read dropped before
+    const std::unique_ptr<PendingRead> read = std::move(m_read);
+    m_lastResult = read->result();
+    if (asksToSlowDown(m_lastResult) && m_request.waits < MaxWaits) {
+        slowDown(m_request.address, m_lastResult.retryAfterSeconds, m_request.waits++,
+                 m_request.shownAs + QStringLiteral(" (") + describe(m_lastResult) + u')');
+        ask();
+        return;
+    }
+    m_lines = read->takeLines();
+    m_bytes = read->takeBytes();
+    const Done done = std::exchange(m_request.done, {});
+    done(read->ok());
 }
 
 } // namespace Shutterhoard

@@ -1,12 +1,18 @@
 #pragma once
 
 #include "HostPauses.h"
+#include "JobSteps.h"
 #include "TransferResult.h"
 
 #include <QByteArray>
+#include <QFutureWatcher>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+#include <QtConcurrentRun>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -14,9 +20,9 @@
 namespace Shutterhoard {
 
 class JobView;
+class PendingRead;
 class PendingTransfer;
 class Retrieval;
-class StopToken;
 struct RedirectRule;
 
 // The retrieval as the job uses it, with the one slow-down policy of the job: a host that
@@ -24,27 +30,49 @@ struct RedirectRule;
 // for the answer's Retry-After (at most 300 s), otherwise 10 s doubled for each wait already
 // made; the pause holds for every request to that host, page, answer or photo, and is told
 // once however many requests met it. A page or an answer is asked for again after its pause,
-// at most MaxWaits times; photos wait for their host in the saver. Stop ends a wait at once.
-class PoliteRetrieval final
+// at most MaxWaits times; the saver holds a photo back until its host's pause is over.
+// Pages and answers are read one at a time, each ending with its callback run as a job step;
+// cancel ends everything under way, and no callback of it runs after.
+class PoliteRetrieval final : public QObject
 {
+    Q_OBJECT
+
 public:
     static constexpr int MaxWaits = 5;
 
+    using Done = std::function<void(bool ok)>;
+
     // waitSecond: how long a second of a wait lasts (shorter in tests).
-    PoliteRetrieval(Retrieval &retrieval, JobView &view, const StopToken &stop,
-                    std::chrono::milliseconds waitSecond);
+    PoliteRetrieval(Retrieval &retrieval, JobView &view, const JobSteps &steps,
+                    std::chrono::milliseconds waitSecond, QObject *parent = nullptr);
+    ~PoliteRetrieval() override;
     Q_DISABLE_COPY_MOVE(PoliteRetrieval)
 
     void startJob();
-    bool readPage(const QString &address, QStringList &lines);
-    bool readPage(const QString &address, QStringList &lines, const RedirectRule &redirects);
-    std::unique_ptr<PendingTransfer> beginPhoto(const QString &address, const QString &target);
+    // Every read, wait and transfer under way ends; no callback of them runs.
+    void cancel(const QString &why);
+
+    // Reads the page; done(true) leaves its lines for takeLines.
+    void readPage(const QString &address, const RedirectRule &redirects, Done done);
+    void readPage(const QString &address, Done done);
     // An API's answer; its address holds the key, so the log names it as shownAs instead.
-    bool readAnswer(const QString &address, const QString &key, QByteArray &bytes,
-                    const QString &shownAs);
-    const TransferResult &lastResult() const;
-    bool stopRequested() const;
-    const StopToken &stopToken() const { return m_stop; }
+    // done(true) leaves its bytes for takeBytes.
+    void readAnswer(const QString &address, const QString &key, const QString &shownAs, Done done);
+    QStringList takeLines() { return std::exchange(m_lines, QStringList()); }
+    QByteArray takeBytes() { return std::exchange(m_bytes, QByteArray()); }
+    const TransferResult &lastResult() const { return m_lastResult; }
+
+    std::unique_ptr<PendingTransfer> beginPhoto(const QString &address, const QString &target);
+
+    // Runs then as a job step once the duration is over; the listing's one wait at a time.
+    void after(std::chrono::milliseconds duration, std::function<void()> then);
+    std::chrono::milliseconds second() const { return m_waitSecond; }
+
+    // Runs work on another thread, so the window answers meanwhile, and then its result as a job
+    // step; work asks goesOn() whether the job still wants it.
+    template <typename Result>
+    void offThread(std::function<Result()> work, std::function<void(Result)> then);
+    std::function<bool()> goesOn() const;
 
     // Pauses the address's host after it asked to slow down (waitsMade for this request before),
     // telling the user why unless the host is paused already.
@@ -52,25 +80,50 @@ public:
                   const QString &why);
     bool isPaused(const QString &address) const { return m_pauses.isPaused(address); }
     std::optional<qint64> soonestPauseEndMs() const { return m_pauses.soonestEndMs(); }
-    // Waits without a word until the address's host may be asked again; false when Stop ended
-    // the wait or the program quits.
-    bool waitForHost(const QString &address);
-    // Waits without a word; false as for waitForHost.
-    bool waitUnlessStopped(std::chrono::milliseconds duration);
-    std::chrono::milliseconds second() const { return m_waitSecond; }
 
     // A "too many requests" (429) or "unavailable" (503) answer.
     static bool asksToSlowDown(const TransferResult &result);
 
 private:
-    bool askPolitely(const QString &address, const QString &shownAs,
-                     const std::function<bool()> &transfer);
+    struct Request
+    {
+        QString address;
+        QString shownAs;
+        std::function<std::unique_ptr<PendingRead>()> begin;
+        int waits = 0;
+        Done done;
+    };
+
+    void read(Request request);
+    void ask();
+    void onRead();
 
     Retrieval &m_retrieval;
     JobView &m_view;
-    const StopToken &m_stop;
+    const JobSteps &m_steps;
     const std::chrono::milliseconds m_waitSecond;
     HostPauses m_pauses;
+    Request m_request;
+    std::unique_ptr<PendingRead> m_read;
+    TransferResult m_lastResult;
+    QStringList m_lines;
+    QByteArray m_bytes;
+    QTimer m_wait;
+    std::function<void()> m_afterWait;
+    std::shared_ptr<std::atomic_bool> m_wanted; // off-thread work of this job
 };
+
+template <typename Result>
+void PoliteRetrieval::offThread(std::function<Result()> work, std::function<void(Result)> then)
+{
+    // The watcher is a child: cancel drops it, and its result with it.
+    auto *watcher = new QFutureWatcher<Result>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, then = std::move(then)] {
+        Result result = watcher->future().takeResult();
+        watcher->deleteLater();
+        m_steps.run([&] { then(std::move(result)); });
+    });
+    watcher->setFuture(QtConcurrent::run(std::move(work)));
+}
 
 } // namespace Shutterhoard

@@ -22,24 +22,26 @@ bool isHostOf(const QUrl &target, const QUrl &prefix)
 
 } // namespace
 
-QString followShortLink(PoliteRetrieval &retrieval, const Settings &settings,
-                        const QString &address, QStringList &lines)
+void followShortLink(PoliteRetrieval &retrieval, const Settings &settings, const QString &address,
+                     std::function<void(const QString &landed)> landed)
 {
     const QUrl shortHost(settings.shortPrefix);
     const QUrl siteHost(settings.sitePrefix);
     const RedirectRule rule{
-        MaxShortLinkHops, [&](const QUrl &target) {
+        MaxShortLinkHops, [shortHost, siteHost](const QUrl &target) {
             const bool web = target.scheme() == u"https" || target.scheme() == u"http";
             return web && (isHostOf(target, shortHost) || isHostOf(target, siteHost));
         }};
-    if (!retrieval.readPage(address, lines, rule))
-        return QString();
-    const QString landed = toSitePrefixForm(
-        retrieval.lastResult().address.toString(QUrl::FullyEncoded), settings.sitePrefix);
-    qCDebug(jobLog).noquote() << "short link" << address << "led to" << landed;
-    if (!landed.startsWith(settings.sitePrefix))
-        return QString();
-    return landed;
+    retrieval.readPage(address, rule, [&retrieval, &settings, address, landed](bool ok) {
+        if (!ok) {
+            landed(QString());
+            return;
+        }
+        const QString page = toSitePrefixForm(
+            retrieval.lastResult().address.toString(QUrl::FullyEncoded), settings.sitePrefix);
+        qCDebug(jobLog).noquote() << "short link" << address << "led to" << page;
+        landed(page.startsWith(settings.sitePrefix) ? page : QString());
+    });
 }
 
 } // namespace Shutterhoard

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
+
+#include <functional>
 
 namespace Shutterhoard {
 
@@ -12,9 +13,10 @@ struct Settings;
 inline constexpr int MaxShortLinkHops = 5;
 
 // Follows the site's short link through its redirects, each only to the short prefix's host or
-// the site prefix's host, and reads the page it leads to into lines. The page's address in the
-// site prefix's form; empty when the link leads elsewhere, too far, or to no page.
-QString followShortLink(PoliteRetrieval &retrieval, const Settings &settings,
-                        const QString &address, QStringList &lines);
+// the site prefix's host, and reads the page it leads to, whose lines the retrieval then holds.
+// landed gets the page's address in the site prefix's form; empty when the link leads
+// elsewhere, too far, or to no page.
+void followShortLink(PoliteRetrieval &retrieval, const Settings &settings, const QString &address,
+                     std::function<void(const QString &landed)> landed);
 
 } // namespace Shutterhoard

@@ -39,6 +39,24 @@ bool PhotoList::offerListed(const ListedPhoto &photo)
     return true;
 }
 
+qsizetype PhotoList::offerAll(const PhotoList &other)
+{
+    qsizetype appended = 0;
+    for (qsizetype i = 0; i < other.size(); ++i) {
+        const Listing &listing = other.m_listings[i];
+        if (offer(other.m_entries[i])) {
+            ++appended;
+            if (listing.id) {
+                m_firstById.insert(listing.id, m_entries.size() - 1);
+                m_listings.last() = listing;
+            }
+        } else if (listing.id) {
+            appended += offerListed(other.listing(i)) ? 1 : 0;
+        }
+    }
+    return appended;
+}
+
 void PhotoList::attach(qsizetype index, const ListedPhoto &photo)
 {
     Listing &listing = m_listings[index];

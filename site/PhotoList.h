@@ -27,6 +27,9 @@ public:
     bool offer(const QString &address);
     // Appends the listed photo unless its id is in the list already; true when appended.
     bool offerListed(const ListedPhoto &photo);
+    // Offers every photo of the other list, in its order, as it was met there; how many were
+    // appended.
+    qsizetype offerAll(const PhotoList &other);
     void clear();
 
     // Each photo's address: as first met, or the largest listed size of a model photo.

@@ -2,15 +2,11 @@
 
 #include "ui_DownloadWindow.h"
 
-#include "DownloadJob.h"
-#include "ErrorBox.h"
-#include "MessageBoxes.h"
 #include "ProgressDisplay.h"
 #include "RequestCheck.h"
 #include "WindowLayout.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -19,8 +15,6 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
-#include <QScopeGuard>
-#include <QScopedValueRollback>
 #include <QUrl>
 
 #ifndef QT_NO_SESSIONMANAGER
@@ -37,18 +31,13 @@ namespace {
 // the transfers themselves.
 constexpr int LogIntervalMs = 40;
 
-void letMessagesThrough()
-{
-    QCoreApplication::processEvents();
-}
-
 } // namespace
 
 DownloadWindow::DownloadWindow(const Settings &settings, DownloadService &service, QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::DownloadWindow>())
     , m_settings(settings)
-    , m_retrieval(service, *this, m_stop)
+    , m_runner(service, *this, *this, m_files, m_settings)
 {
     ui->setupUi(this);
     m_title = windowTitle();
@@ -83,6 +72,7 @@ DownloadWindow::DownloadWindow(const Settings &settings, DownloadService &servic
     connect(ui->BrowseButton, &QPushButton::clicked, this, &DownloadWindow::browseButtonClick);
     connect(ui->CloseButton, &QPushButton::clicked, this, &QWidget::close);
     connect(ui->StopButton, &QPushButton::clicked, this, &DownloadWindow::stopButtonClick);
+    connect(&m_runner, &JobRunner::finished, this, &DownloadWindow::jobOver);
     connect(ui->AllPagesRadioButton, &QRadioButton::toggled, this,
             &DownloadWindow::updateRadioTabStops);
 #ifndef QT_NO_SESSIONMANAGER
@@ -137,7 +127,6 @@ void DownloadWindow::addLog(const QString &text)
     // Every line ends with a break, so an empty first line shows and the caret stands after it.
     ui->LogMemo->moveCursor(QTextCursor::End);
     ui->LogMemo->insertPlainText(text + u'\n');
-    letMessagesThrough();
 }
 
 void DownloadWindow::showLog()
@@ -158,19 +147,38 @@ void DownloadWindow::setControlsEnabled(bool enabled)
     const QColor &editColour = enabled ? m_windowColour : m_buttonFaceColour;
     setBaseColour(ui->URLEdit, editColour);
     setBaseColour(ui->FolderEdit, editColour);
-    for (QWidget *button : {ui->BrowseButton, ui->CloseButton, ui->DownloadButton, ui->StopButton})
-        button->repaint();
-    letMessagesThrough();
-    letMessagesThrough();
-    ui->URLEdit->repaint();
-    ui->FolderEdit->repaint();
-    repaint();
-    letMessagesThrough();
 }
 
-MessageAnswer DownloadWindow::showMessage(const QString &text, MessageKind kind)
+void DownloadWindow::showMessage(const QString &text)
 {
-    return showJobMessage(this, text, kind);
+    showBox(text, MessageKind::Information, {});
+}
+
+void DownloadWindow::ask(const QString &question, std::function<void(MessageAnswer)> answer)
+{
+    showBox(question, MessageKind::Confirmation, std::move(answer));
+}
+
+void DownloadWindow::showBox(const QString &text, MessageKind kind,
+                             std::function<void(MessageAnswer)> answer)
+{
+    m_boxes.push_back(Box{text, kind, std::move(answer)});
+    QMetaObject::invokeMethod(this, &DownloadWindow::showBoxes, Qt::QueuedConnection);
+}
+
+// Modal, one after another in the order the job gave them; the job goes on meanwhile.
+void DownloadWindow::showBoxes()
+{
+    if (std::exchange(m_showingBoxes, true))
+        return;
+    while (!m_boxes.empty()) {
+        Box box = std::move(m_boxes.front());
+        m_boxes.pop_front();
+        const MessageAnswer answer = showJobMessage(this, box.text, box.kind);
+        if (box.answer)
+            box.answer(answer);
+    }
+    m_showingBoxes = false;
 }
 
 // After a job: the log shown to its last line, and the bar at rest.
@@ -188,6 +196,7 @@ void DownloadWindow::closeEvent(QCloseEvent *event)
         return;
     }
     m_downloadPending = false;
+    m_boxes.clear(); // a closed window asks nothing more
     event->accept();
 }
 
@@ -220,16 +229,12 @@ bool DownloadWindow::eventFilter(QObject *watched, QEvent *event)
 
 void DownloadWindow::downloadButtonClick()
 {
-    // A press while a stopped job winds down is served once that job has returned.
-    if (m_jobRunning) {
+    // A press while a stopped job winds down is served once that job is over.
+    if (m_runner.isRunning()) {
         m_downloadPending = true;
         return;
     }
-    const QScopedValueRollback running(m_jobRunning, true);
-    do {
-        m_downloadPending = false;
-        runJob();
-    } while (m_downloadPending && isVisible());
+    runJob();
 }
 
 void DownloadWindow::runJob()
@@ -241,17 +246,18 @@ void DownloadWindow::runJob()
     ui->URLEdit->setText(check.request.address);
     ui->FolderEdit->setText(check.request.folder);
     if (!check.passed()) {
-        showMessage(check.problem, MessageKind::Information);
+        showJobMessage(this, check.problem, MessageKind::Information);
         return;
     }
-    const auto settle = qScopeGuard([this] { settleDisplay(); });
-    try {
-        m_stop.clear();
-        DownloadJob job(*this, m_retrieval, m_files, m_settings, m_stop);
-        job.run(check.request);
-    } catch (...) {
-        showCaughtError(this);
-    }
+    m_runner.start(check.request);
+}
+
+void DownloadWindow::jobOver()
+{
+    settleDisplay();
+    Q_EMIT jobFinished();
+    if (std::exchange(m_downloadPending, false) && isVisible())
+        runJob();
 }
 
 void DownloadWindow::browseButtonClick()
@@ -272,7 +278,7 @@ void DownloadWindow::homepageLabelClick()
 
 void DownloadWindow::stopButtonClick()
 {
-    m_stop.request();
+    m_runner.stop();
     setControlsEnabled(true);
 }
 

@@ -1,17 +1,19 @@
 #pragma once
 
 #include "DownloadService.h"
+#include "JobRunner.h"
 #include "JobView.h"
+#include "MessageBoxes.h"
 #include "PhotoFiles.h"
 #include "ProgressView.h"
-#include "Retrieval.h"
 #include "Settings.h"
-#include "StopToken.h"
 
 #include <QColor>
 #include <QTimer>
 #include <QWidget>
 
+#include <deque>
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -22,8 +24,10 @@ namespace Shutterhoard {
 
 class ProgressDisplay;
 
-// The program's one window. Stop requests the job's stop token and unlocks the controls at
-// once; the window remembers that a job runs, so a Download pressed after Stop waits for it.
+// The program's one window. Download starts a job and returns; Stop ends it and unlocks the
+// controls at once; a Download pressed while a stopped job winds down starts after it. The job's
+// messages and questions are shown one after another, each once the event that brought it is
+// over.
 class DownloadWindow final : public QWidget, public JobView, public ProgressView
 {
     Q_OBJECT
@@ -35,7 +39,8 @@ public:
     void jobStarted() override;
     void jobEnded() override;
     void addLog(const QString &text) override;
-    MessageAnswer showMessage(const QString &text, MessageKind kind) override;
+    void showMessage(const QString &text) override;
+    void ask(const QString &question, std::function<void(MessageAnswer)> answer) override;
     void showPhotos(qint64 ended, qint64 count) override;
 
     void transferStarted() override {}
@@ -46,6 +51,10 @@ public:
 
     // The program is asked to end from outside: Stop, then Close.
     void stopAndClose();
+
+Q_SIGNALS:
+    // A job is over, and the window at rest.
+    void jobFinished();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -59,6 +68,9 @@ private:
     bool canClose() const;
 
     void runJob();
+    void jobOver();
+    void showBox(const QString &text, MessageKind kind, std::function<void(MessageAnswer)> answer);
+    void showBoxes();
     void updateRadioTabStops();
     void setBaseColour(QWidget *widget, const QColor &colour);
     void settleDisplay();
@@ -66,16 +78,22 @@ private:
 
     std::unique_ptr<Ui::DownloadWindow> ui;
     const Settings m_settings;
-    StopToken m_stop;
-    Retrieval m_retrieval;
     PhotoFiles m_files;
+    JobRunner m_runner;
     QString m_title; // as the window definition gives it; a job's count joins it meanwhile
     QColor m_windowColour;
     QColor m_buttonFaceColour;
     ProgressDisplay *m_progress = nullptr; // a child
     QTimer m_logDisplay;
-    bool m_jobRunning = false;
     bool m_downloadPending = false;
+    struct Box
+    {
+        QString text;
+        MessageKind kind;
+        std::function<void(MessageAnswer)> answer;
+    };
+    std::deque<Box> m_boxes; // waiting to be shown
+    bool m_showingBoxes = false;
 };
 
 } // namespace Shutterhoard

@@ -33,14 +33,13 @@ struct BodyTarget
 // One transfer of the download service: requests the address, follows its redirects one request
 // per address and hands an accepted body to its target. It runs in the caller's event loop,
 // beside any other transfer of the session; every report to the progress handler is made
-// outside libcurl's callbacks, so the handler may run the event loop.
+// outside libcurl's callbacks, so the handler may start, cancel or drop transfers.
 class CurlTransfer final : public QObject
 {
     Q_OBJECT
 
 public:
-    // While a transfer waits, the progress handler is still called this often, so a Stop
-    // cancels a stalled transfer at once.
+    // While a transfer waits, its pace is checked and the progress handler called this often.
     static constexpr std::chrono::milliseconds TickInterval{100};
 
     CurlTransfer(CurlSession &session, BodyTarget target, ProgressHandler onProgress,

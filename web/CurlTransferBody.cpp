@@ -19,7 +19,7 @@ constexpr qint64 MaxPendingBytes = 1024 * 1024;
 } // namespace
 
 // libcurl's callbacks only record and store; every report is made from onStep, outside
-// libcurl, so a handler may run the event loop.
+// libcurl, so a handler may start, cancel or drop transfers.
 size_t CurlTransfer::onHeader(char *data, size_t size, size_t count, void *transfer)
 {
     auto *self = static_cast<CurlTransfer *>(transfer);

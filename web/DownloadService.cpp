@@ -32,18 +32,12 @@ std::unique_ptr<PendingTransfer> DownloadService::begin(const QString &address,
     return start(address, options, std::move(file), {}, onProgress);
 }
 
-TransferResult DownloadService::transfer(const QString &address, const QString &filePath,
-                                         const ProgressHandler &onProgress,
-                                         const TransferOptions &options)
+std::unique_ptr<PendingTransfer> DownloadService::beginRead(const QString &address,
+                                                            const BodyHandler &onBody,
+                                                            const ProgressHandler &onProgress,
+                                                            const TransferOptions &options)
 {
-    return begin(address, filePath, onProgress, options)->wait();
-}
-
-TransferResult DownloadService::read(const QString &address, const BodyHandler &onBody,
-                                     const ProgressHandler &onProgress,
-                                     const TransferOptions &options)
-{
-    return start(address, options, nullptr, onBody, onProgress)->wait();
+    return start(address, options, nullptr, onBody, onProgress);
 }
 
 std::unique_ptr<PendingTransfer> DownloadService::start(const QString &address,

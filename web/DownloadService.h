@@ -15,7 +15,7 @@ namespace Shutterhoard {
 class CurlSession;
 
 // Transfers http and https addresses into files or to a reader, in the caller's event loop:
-// begun and left to run beside others, or waited for in a nested loop. An answer's head must
+// begun and left to run beside others, each ending with its own signal. An answer's head must
 // arrive whole within the stall time, and any stretch of the stall time without data fails it. The
 // target is written only by a completed transfer, in one step; every other outcome leaves no file
 // behind. Connections stay open between transfers; proxies come from the usual environment
@@ -34,11 +34,10 @@ public:
     std::unique_ptr<PendingTransfer> begin(const QString &address, const QString &filePath,
                                            const ProgressHandler &onProgress,
                                            const TransferOptions &options = {});
-    TransferResult transfer(const QString &address, const QString &filePath,
-                            const ProgressHandler &onProgress, const TransferOptions &options = {});
     // The same, with the body handed to onBody piece by piece instead of written to a file.
-    TransferResult read(const QString &address, const BodyHandler &onBody,
-                        const ProgressHandler &onProgress, const TransferOptions &options = {});
+    std::unique_ptr<PendingTransfer> beginRead(const QString &address, const BodyHandler &onBody,
+                                               const ProgressHandler &onProgress,
+                                               const TransferOptions &options = {});
 
     // Servers are verified against the authorities in this PEM file instead of the system's.
     void setCertificateAuthorityFile(const QString &pemFile);

@@ -4,8 +4,6 @@
 #include "PartFile.h"
 #include "WebLog.h"
 
-#include <QEventLoop>
-
 namespace Shutterhoard {
 
 PendingTransfer::PendingTransfer(TransferResult refused, QString shownAs)
@@ -35,17 +33,6 @@ void PendingTransfer::cancel(const QString &why)
 {
     if (m_transfer && !m_finished)
         m_transfer->cancel(why);
-}
-
-const TransferResult &PendingTransfer::wait()
-{
-    if (!m_finished) {
-        QEventLoop loop;
-        connect(this, &PendingTransfer::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    cancel(QStringLiteral("the program quits")); // a loop left without an end
-    return m_result;
 }
 
 void PendingTransfer::onFinished()

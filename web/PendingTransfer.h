@@ -29,8 +29,6 @@ public:
     bool isFinished() const { return m_finished; }
     const TransferResult &result() const { return m_result; }
     void cancel(const QString &why);
-    // Runs the event loop until the end; a loop left early (the program quits) cancels it.
-    const TransferResult &wait();
 
 Q_SIGNALS:
     // Receivers may not delete it there.

@@ -1,17 +1,14 @@
 #include "Retrieval.h"
 
-#include "PageText.h"
 #include "ProgressView.h"
-#include "StopToken.h"
 
-#include <QScopeGuard>
+#include <vector>
 
 namespace Shutterhoard {
 
-Retrieval::Retrieval(DownloadService &service, ProgressView &view, const StopToken &stop)
+Retrieval::Retrieval(DownloadService &service, ProgressView &view)
     : m_service(service)
     , m_view(view)
-    , m_stop(stop)
 {}
 
 void Retrieval::startJob()
@@ -31,55 +28,82 @@ std::unique_ptr<PendingTransfer> Retrieval::beginPhoto(const QString &address,
     const quint64 id = ++m_lastId;
     std::unique_ptr<PendingTransfer> pending =
         m_service.begin(address, fileName, tracker(id), photo);
-    landWhenOver(id, *pending);
+    track(id, *pending);
     return pending;
 }
 
-bool Retrieval::downloadPhoto(const QString &address, const QString &fileName)
+std::unique_ptr<PendingRead> Retrieval::beginPage(const QString &address,
+                                                  const RedirectRule &redirects)
 {
-    return keepResult([&] { return beginPhoto(address, fileName)->wait(); });
+    return beginRead(address, QString(), redirects, PendingRead::Body::PageLines);
 }
 
-bool Retrieval::keepResult(const std::function<TransferResult()> &transfer)
+std::unique_ptr<PendingRead> Retrieval::beginAnswer(const QString &address, const QString &key)
 {
-    try {
-        m_lastResult = transfer();
-    } catch (const std::exception &error) {
-        // The job's answer stays a plain false; the reason is kept, not swallowed.
-        m_lastResult = TransferResult{TransferEnd::NetworkError,
-                                      0,
-                                      QString::fromUtf8(error.what()),
-                                      std::nullopt,
-                                      false,
-                                      QUrl()};
+    return beginRead(address, key, RedirectRule{}, PendingRead::Body::AnswerBytes);
+}
+
+// No page or answer is stored: a hostile one cannot fill the disk, and nothing is left behind.
+std::unique_ptr<PendingRead> Retrieval::beginRead(const QString &address, const QString &secret,
+                                                  const RedirectRule &redirects,
+                                                  PendingRead::Body body)
+{
+    TransferOptions options{MaxPageBytes, FlushPolicy::Never};
+    options.secret = secret;
+    options.maxRedirects = redirects.maxHops;
+    options.minBytesPerSecond = MinBytesPerSecond;
+    auto read = std::make_unique<PendingRead>(body);
+    const quint64 id = ++m_lastId;
+    std::unique_ptr<PendingTransfer> pending = m_service.beginRead(
+        address, [target = read.get()](QByteArrayView piece) { return target->take(piece); },
+        tracker(id, redirects), options);
+    track(id, *pending);
+    read->attach(std::move(pending));
+    return read;
+}
+
+void Retrieval::cancelAll(const QString &why)
+{
+    // A cancel ends its transfer at once, and its end may drop others: each is held weakly.
+    std::vector<QPointer<PendingTransfer>> underWay;
+    for (const auto &[id, flight] : m_flights)
+        underWay.push_back(flight.transfer);
+    for (const QPointer<PendingTransfer> &transfer : underWay) {
+        if (transfer)
+            transfer->cancel(why);
     }
-    return m_lastResult.ok();
 }
 
+// A redirect is followed only where the read's rule allows it.
 ProgressHandler Retrieval::tracker(quint64 id, const RedirectRule &redirects)
 {
     return [this, id, redirects](const DownloadProgress &progress, bool &cancel) {
         const bool first = m_flights.empty();
-        m_flights[id] = Flight{progress.received, progress.expected};
+        Flight &flight = m_flights[id];
+        flight.received = progress.received;
+        flight.expected = progress.expected;
         if (first && progress.stage == TransferStage::Starting)
             m_view.transferStarted();
-        report(progress, cancel, redirects);
+        report();
+        if (progress.stage == TransferStage::Redirecting &&
+            !(redirects.allows && redirects.allows(progress.redirectTarget)))
+            cancel = true;
     };
 }
 
-void Retrieval::landWhenOver(quint64 id, const PendingTransfer &pending)
+void Retrieval::track(quint64 id, PendingTransfer &pending)
 {
     if (pending.isFinished()) {
         m_flights.erase(id);
         return;
     }
+    m_flights[id].transfer = &pending;
     const auto land = [this, id] { m_flights.erase(id); };
     QObject::connect(&pending, &PendingTransfer::finished, &pending, land);
     QObject::connect(&pending, &QObject::destroyed, land);
 }
 
-void Retrieval::report(const DownloadProgress &progress, bool &cancel,
-                       const RedirectRule &redirects)
+void Retrieval::report()
 {
     qint64 received = 0;
     qint64 expected = 0;
@@ -88,67 +112,6 @@ void Retrieval::report(const DownloadProgress &progress, bool &cancel,
         expected = expected < 0 || flight.expected < 0 ? -1 : expected + flight.expected;
     }
     m_view.showTransferProgress(received, expected, int(m_flights.size()));
-    applyRules(progress, cancel, redirects);
-}
-
-// A redirect is followed only where the read's rule allows it, and Stop ends every transfer at
-// its next notice.
-void Retrieval::applyRules(const DownloadProgress &progress, bool &cancel,
-                           const RedirectRule &redirects)
-{
-    const bool refusedRedirect = progress.stage == TransferStage::Redirecting &&
-                                 !(redirects.allows && redirects.allows(progress.redirectTarget));
-    if (refusedRedirect || m_stop.isRequested())
-        cancel = true;
-}
-
-bool Retrieval::readPageLines(const QString &address, QStringList &lines,
-                              const RedirectRule &redirects)
-{
-    // Each piece is decoded as it arrives, between the event loop's turns: the window answers
-    // while a page at the size limit is read, and Stop ends the read as it ends a transfer.
-    PageLineDecoder decoder;
-    if (!readBody(
-            address, QString(),
-            [&](QByteArrayView piece) { return decoder.feed(piece) && !m_stop.isRequested(); },
-            redirects)) {
-        if (decoder.isRefused())
-            m_lastResult = TransferResult{TransferEnd::TooLarge,
-                                          m_lastResult.status,
-                                          QStringLiteral("a line longer than any page's"),
-                                          std::nullopt,
-                                          false,
-                                          m_lastResult.address};
-        return false;
-    }
-    lines = decoder.finish();
-    return true;
-}
-
-bool Retrieval::readAnswer(const QString &address, const QString &key, QByteArray &bytes)
-{
-    QByteArray answer;
-    if (!readBody(address, key, [&answer](QByteArrayView piece) {
-            answer.append(piece);
-            return true;
-        }))
-        return false;
-    bytes = std::move(answer);
-    return true;
-}
-
-// No page or answer is stored: a hostile one cannot fill the disk, and nothing is left behind.
-bool Retrieval::readBody(const QString &address, const QString &secret, const BodyHandler &onBody,
-                         const RedirectRule &redirects)
-{
-    TransferOptions options{MaxPageBytes, FlushPolicy::Never};
-    options.secret = secret;
-    options.maxRedirects = redirects.maxHops;
-    options.minBytesPerSecond = MinBytesPerSecond;
-    const quint64 id = ++m_lastId;
-    const auto land = qScopeGuard([this, id] { m_flights.erase(id); });
-    return keepResult(
-        [&] { return m_service.read(address, onBody, tracker(id, redirects), options); });
 }
 
 } // namespace Shutterhoard

@@ -2,10 +2,10 @@
 
 #include "AbandonedParts.h"
 #include "DownloadService.h"
+#include "PendingRead.h"
 
-#include <QByteArray>
+#include <QPointer>
 #include <QString>
-#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -15,7 +15,6 @@
 namespace Shutterhoard {
 
 class ProgressView;
-class StopToken;
 
 // The redirects a read may follow: at most maxHops, each to an address that allows accepts.
 struct RedirectRule
@@ -24,9 +23,9 @@ struct RedirectRule
     std::function<bool(const QUrl &target)> allows;
 };
 
-// Page and photo retrieval for the download job: transfers show their progress on the front
-// end, summed over all under way, and end as soon as a request is redirected (unless the read's
-// rule lets the redirect through) or Stop is requested.
+// Page and photo retrieval for the download job: transfers run beside each other in the event
+// loop, show their progress on the front end, summed over all under way, and end as soon as a
+// request is redirected (unless the read's rule lets the redirect through).
 class Retrieval final
 {
 public:
@@ -35,7 +34,7 @@ public:
     // the stall time: a server that trickles costs about a minute.
     static constexpr qint64 MinBytesPerSecond = 1024;
 
-    Retrieval(DownloadService &service, ProgressView &view, const StopToken &stop);
+    Retrieval(DownloadService &service, ProgressView &view);
     Q_DISABLE_COPY_MOVE(Retrieval)
 
     // A new job: what was learnt of the output folders is forgotten.
@@ -45,43 +44,34 @@ public:
     // whole image file in place. Part files a killed run left for the same name are removed
     // first.
     std::unique_ptr<PendingTransfer> beginPhoto(const QString &address, const QString &fileName);
-    // The same, waited for; never throws.
-    bool downloadPhoto(const QString &address, const QString &fileName);
+    // Begins reading a page's lines, decoded as they arrive; its result tells where followed
+    // redirects led.
+    std::unique_ptr<PendingRead> beginPage(const QString &address,
+                                           const RedirectRule &redirects = {});
+    // Begins reading the whole answer at a web API's address (at most MaxPageBytes). The address
+    // holds the key, which no log line and no reason shows.
+    std::unique_ptr<PendingRead> beginAnswer(const QString &address, const QString &key);
 
-    // Replaces lines with the page's lines, decoded as they arrive, and answers true; on false
-    // lines stay untouched. lastResult() tells where followed redirects led.
-    bool readPageLines(const QString &address, QStringList &lines,
-                       const RedirectRule &redirects = {});
-
-    // Replaces bytes with the whole answer at a web API's address (at most MaxPageBytes) and
-    // answers true; on false bytes stay untouched. The address holds the key, which no log line
-    // and no reason shows.
-    bool readAnswer(const QString &address, const QString &key, QByteArray &bytes);
-
-    // How the last transfer ended, for the caller that needs the reason.
-    const TransferResult &lastResult() const { return m_lastResult; }
+    // Every transfer under way ends as cancelled; their part files go with them.
+    void cancelAll(const QString &why);
 
 private:
     struct Flight
     {
         qint64 received = 0;
         qint64 expected = -1;
+        QPointer<PendingTransfer> transfer;
     };
 
-    bool readBody(const QString &address, const QString &secret, const BodyHandler &onBody,
-                  const RedirectRule &redirects = {});
-    // Keeps an exception from a transfer as a failed result.
-    bool keepResult(const std::function<TransferResult()> &transfer);
+    std::unique_ptr<PendingRead> beginRead(const QString &address, const QString &secret,
+                                           const RedirectRule &redirects, PendingRead::Body body);
     // Each transfer's own handler: its numbers join the sum until it has ended (landed).
     ProgressHandler tracker(quint64 id, const RedirectRule &redirects = {});
-    void landWhenOver(quint64 id, const PendingTransfer &pending);
-    void report(const DownloadProgress &progress, bool &cancel, const RedirectRule &redirects);
-    void applyRules(const DownloadProgress &progress, bool &cancel, const RedirectRule &redirects);
+    void track(quint64 id, PendingTransfer &pending);
+    void report();
 
     DownloadService &m_service;
     ProgressView &m_view;
-    const StopToken &m_stop;
-    TransferResult m_lastResult;
     std::map<quint64, Flight> m_flights;
     quint64 m_lastId = 0;
     AbandonedParts m_abandonedParts;

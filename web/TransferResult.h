@@ -14,7 +14,7 @@ enum class TransferEnd {
     Completed,        // the whole answer is in the target
     Refused,          // the answer's status is outside 200 to 299
     Redirected,       // a redirect that the progress handler refused
-    Cancelled,        // by the progress handler (Stop), or the application is quitting
+    Cancelled,        // by its owner (Stop, the job's end) or the progress handler
     NetworkError,     // libcurl ended it; detail holds its words
     Stalled,          // nothing arrived for the stall time
     TooLarge,         // the body went past the transfer's limit

@@ -138,10 +138,15 @@ void TestCli::galleryBeyondItsPageThroughTheApi()
     QProcess program;
     start(program, {u"--verbose"_s, m_server.url(u"/photos/someone/"_s), m_folder->path()});
     QVERIFY(finish(program));
-    QCOMPARE(lines(program.readAllStandardOutput()),
-             (QStringList{u"Reading Flickr URL"_s, u"Listing photos 1 to 2 of 2"_s,
-                          u"Downloading photo (51234567890_0a1b2c3d4e)"_s,
-                          u"Downloading photo (51234567891_5f6e7d8c9b)"_s, u"Done"_s}));
+    // The page's own photo starts while the API lists the rest.
+    const QStringList log = lines(program.readAllStandardOutput());
+    QCOMPARE(log.filter(u"Downloading photo"_s),
+             (QStringList{u"Downloading photo (51234567890_0a1b2c3d4e)"_s,
+                          u"Downloading photo (51234567891_5f6e7d8c9b)"_s}));
+    QVERIFY(log.contains(u"Listing photos 1 to 2 of 2"_s));
+    QCOMPARE(log.size(), 5);
+    QCOMPARE(log.first(), u"Reading Flickr URL"_s);
+    QCOMPARE(log.last(), u"Done"_s);
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(api.calls().size(), 1);
     const QString diagnostics = QString::fromUtf8(program.readAllStandardError());

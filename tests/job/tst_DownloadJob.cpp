@@ -173,13 +173,24 @@ void TestDownloadJob::jobClearsTheLogAndLocksOnce()
     QVERIFY(accepted.controlsEnabled());
 }
 
+// An error no step handles ends the job with its words, and never crosses the event loop.
 void TestDownloadJob::cleanUpRunsWhenAPhaseThrows()
 {
-    FakeWindow window(site(u"photos/x"_s), folder());
-    window.throwAtLog(Reading);
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, run(window));
-    QCOMPARE(window.lockCalls(), (QList<bool>{false, true}));
-    QVERIFY(window.messages().isEmpty());
+    m_server.serve("/photos/someone/", page({photo(u"1_aa_m.jpg"_s), photo(u"2_bb_m.jpg"_s)}));
+    m_server.stall("/live/1234/2_bb_o.jpg");
+    m_server.serve("/live/1234/1_aa_o.jpg", jpeg("first"));
+    const std::pair<QString, QStringList> cases[] = {
+        {Reading, {}}, {u"Downloading photo (2_bb)"_s, {u"1_aa.jpg"_s}}};
+    for (const auto &[line, saved] : cases) {
+        FakeWindow window(site(u"photos/someone/"_s), folder());
+        window.setOnlyCurrentPage(true);
+        window.throwAtLog(line);
+        const JobSummary summary = window.press(m_service, PhotoFiles(), m_settings);
+        QCOMPARE(summary.end, JobSummary::End::Message);
+        QCOMPARE(window.lockCalls(), (QList<bool>{false, true}));
+        QCOMPARE(window.messageTexts(), QStringList{u"scripted failure"_s});
+        QCOMPARE(folderEntries(folder()), saved); // nothing half-written
+    }
 }
 
 void TestDownloadJob::resolution_data()
@@ -936,7 +947,8 @@ void TestDownloadJob::stop_data()
     QTest::newRow("before the walk") << u"log"_s << QString() << QStringList{Reading};
     QTest::newRow("during the first read") << u"first"_s << QString() << QStringList{Reading};
     QTest::newRow("during page 1") << u"page1"_s << QString() << QStringList{Reading};
-    QTest::newRow("during a later page") << u"page2"_s << QString() << QStringList{Reading};
+    QTest::newRow("during a later page")
+        << u"page2"_s << QString() << QStringList{Reading, u"Downloading photo (1_aa)"_s};
     QTest::newRow("during a photo")
         << u"photo"_s << QString() << QStringList{Reading, u"Downloading photo (1_aa)"_s};
     QTest::newRow("during a listed photo's only size")
@@ -957,8 +969,10 @@ void TestDownloadJob::stop()
     m_server.serve("/live/1234/2_bb_o.jpg", jpeg("second"));
     if (when == u"page1" || when == u"first")
         m_server.stall("/photos/someone/");
-    if (when == u"page2")
+    if (when == u"page2") {
         m_server.stall("/photos/someone/page2/");
+        m_server.stall("/live/1234/1_aa_o.jpg"); // page 1's photos go on meanwhile
+    }
     if (when == u"photo")
         m_server.stall("/live/1234/1_aa_o.jpg");
     if (when == u"only size") {

@@ -350,9 +350,13 @@ void TestGalleryListing::stopEndsTheListing()
     window.pressStopAtLog(u"Listing photos 1 to 2 of 6"_s);
     run(window);
     QCOMPARE(m_api->calls().size(), 1);
-    QCOMPARE(window.log(), (QStringList{Reading, u"Listing photos 1 to 2 of 6"_s}));
+    // The photos listed so far went on meanwhile: those saved are whole, no later one began.
+    QCOMPARE(window.log().mid(0, 2), (QStringList{Reading, u"Listing photos 1 to 2 of 6"_s}));
+    const QStringList begun = downloadingLines(photos.mid(0, 2));
+    QCOMPARE(window.log().mid(2), begun.mid(0, window.log().size() - 2));
     QVERIFY(window.messages().isEmpty());
-    QVERIFY(folderEntries(folder()).isEmpty());
+    const QStringList saved = folderEntries(folder());
+    QCOMPARE(saved, savedNames(photos.mid(0, saved.size())));
 }
 
 QTEST_GUILESS_MAIN(TestGalleryListing)

@@ -2,7 +2,6 @@
 
 #include "PhotoFiles.h"
 #include "RequestCheck.h"
-#include "Retrieval.h"
 #include "Settings.h"
 
 #include <QEventLoop>
@@ -25,12 +24,20 @@ JobSummary FakeWindow::press(DownloadService &service, const PhotoFiles &files,
     m_url = check.request.address;
     m_folder = check.request.folder;
     if (!check.passed()) {
-        showMessage(check.problem, MessageKind::Information);
+        showMessage(check.problem);
         return JobSummary{JobSummary::End::Message};
     }
-    m_stop.clear();
-    Retrieval retrieval(service, *this, m_stop);
-    return DownloadJob(*this, retrieval, files, settings, m_stop, waitSecond).run(check.request);
+    m_runner = std::make_unique<JobRunner>(service, *this, *this, files, settings, waitSecond);
+    JobSummary summary;
+    QEventLoop untilFinished;
+    QObject::connect(m_runner.get(), &JobRunner::finished, &untilFinished,
+                     [&](const JobSummary &ended) {
+                         summary = ended;
+                         untilFinished.quit();
+                     });
+    m_runner->start(check.request);
+    untilFinished.exec();
+    return summary;
 }
 
 void FakeWindow::jobStarted()
@@ -46,7 +53,8 @@ void FakeWindow::jobEnded()
 
 void FakeWindow::pressStop()
 {
-    m_stop.request();
+    if (m_runner)
+        m_runner->stop();
     setControlsEnabled(true);
 }
 
@@ -54,7 +62,7 @@ void FakeWindow::addLog(const QString &text)
 {
     m_log.append(text);
     if (!m_stopAtLog.isNull() && text == m_stopAtLog)
-        pressStop();
+        QTimer::singleShot(0, m_runner.get(), [this] { pressStop(); });
     if (m_actionAtLog.second && text == m_actionAtLog.first)
         m_actionAtLog.second();
     if (!m_throwAtLog.isNull() && text == m_throwAtLog)
@@ -67,17 +75,47 @@ void FakeWindow::setControlsEnabled(bool enabled)
     m_controlsEnabled = enabled;
 }
 
-MessageAnswer FakeWindow::showMessage(const QString &text, MessageKind kind)
+void FakeWindow::showMessage(const QString &text)
 {
-    m_messages.append(ShownMessage{text, kind});
-    if (kind == MessageKind::Information)
-        return MessageAnswer::Ok;
-    if (m_thinkingTime.count() > 0) {
-        QEventLoop thinking;
-        QTimer::singleShot(m_thinkingTime, &thinking, &QEventLoop::quit);
-        thinking.exec();
+    m_messages.append(ShownMessage{text, MessageKind::Information});
+}
+
+void FakeWindow::ask(const QString &question, std::function<void(MessageAnswer)> answer)
+{
+    m_messages.append(ShownMessage{question, MessageKind::Confirmation});
+    const MessageAnswer given = m_answers.isEmpty() ? MessageAnswer::Cancel : m_answers.takeFirst();
+    if (m_thinkingTime.count() > 0)
+        QTimer::singleShot(m_thinkingTime, m_runner.get(), [answer, given] { answer(given); });
+    else
+        answer(given);
+}
+
+QStringList FakeWindow::log() const
+{
+    QStringList ordered;
+    QStringList listing, photos, closing;
+    const auto flush = [&] {
+        ordered += listing + photos + closing;
+        listing.clear();
+        photos.clear();
+        closing.clear();
+    };
+    bool ofPhotos = false; // the kind of the line before: a wait is for what met the answer
+    for (const QString &line : m_log) {
+        if (line.startsWith(u"Album \""))
+            flush();
+        if (!line.startsWith(u"Waiting "))
+            ofPhotos = line.startsWith(u"Downloading photo (") ||
+                       line.startsWith(u"Cannot download photo ");
+        if (ofPhotos)
+            photos.append(line);
+        else if (line.startsWith(u"Found ") || line.startsWith(u"Saved ") || line == u"Done")
+            closing.append(line);
+        else
+            listing.append(line);
     }
-    return m_answers.isEmpty() ? MessageAnswer::Cancel : m_answers.takeFirst();
+    flush();
+    return ordered;
 }
 
 QStringList FakeWindow::messageTexts() const

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DownloadJob.h"
+#include "JobRunner.h"
+#include "JobSummary.h"
 #include "JobView.h"
 #include "ProgressView.h"
-#include "StopToken.h"
 
 #include <QList>
 #include <QString>
@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 namespace Shutterhoard {
 class DownloadService;
@@ -20,14 +21,16 @@ struct Settings;
 
 namespace Shutterhoard::Testing {
 
+enum class MessageKind { Information, Confirmation };
+
 struct ShownMessage
 {
     QString text;
     MessageKind kind;
 };
 
-// A scripted front end for the job: a form's entries, message answers given in advance, Stop
-// pressed on cue.
+// A scripted front end for the job, wired by the runner as the window is: a form's entries,
+// message answers given in advance, Stop pressed on cue.
 class FakeWindow final : public JobView, public ProgressView
 {
 public:
@@ -35,14 +38,15 @@ public:
     Q_DISABLE_COPY_MOVE(FakeWindow)
 
     // Download pressed, as the window does it: the entries checked and written back, then the
-    // job run, or the check's message shown.
+    // job started, or the check's message shown. Returns once the job has finished.
     JobSummary press(DownloadService &service, const PhotoFiles &files, const Settings &settings,
                      std::chrono::milliseconds waitSecond = std::chrono::seconds(1));
 
     void jobStarted() override;
     void jobEnded() override;
     void addLog(const QString &text) override;
-    MessageAnswer showMessage(const QString &text, MessageKind kind) override;
+    void showMessage(const QString &text) override;
+    void ask(const QString &question, std::function<void(MessageAnswer)> answer) override;
     void showPhotos(qint64 ended, qint64 count) override { m_photoCounts.append({ended, count}); }
 
     void transferStarted() override {}
@@ -57,11 +61,11 @@ public:
     void setLog(const QStringList &lines) { m_log = lines; }
     // Answers for the confirmation boxes, in order; information boxes answer OK.
     void setAnswers(const QList<MessageAnswer> &answers) { m_answers = answers; }
-    // A question stays open this long, with the event loop running, as a user takes time.
+    // A question stays open this long, as a user takes time.
     void setThinkingTime(std::chrono::milliseconds time) { m_thinkingTime = time; }
-    // Presses Stop when the log gets this line.
+    // Presses Stop when the log gets this line, as a click that comes right after it.
     void pressStopAtLog(const QString &line) { m_stopAtLog = line; }
-    // Stop as the window's button does it: requested, and the controls unlocked at once.
+    // Stop as the window's button does it: the job stopped, and the controls unlocked at once.
     void pressStop();
     // Runs the action when the log gets this line, as something happening meanwhile would.
     void runAtLog(const QString &line, std::function<void()> action)
@@ -71,7 +75,12 @@ public:
     // Makes addLog raise when it gets this line, as an unhandled error in a phase would.
     void throwAtLog(const QString &line) { m_throwAtLog = line; }
 
-    const QStringList &log() const { return m_log; }
+    // The log's lines, each kind in its own order: of every gallery (an album of a member's),
+    // the lines of its listing, then those of its photos, then the closing ones. Pages and
+    // photos go on beside each other, so the two kinds interleave as timing has it.
+    QStringList log() const;
+    // The log's lines as they came.
+    const QStringList &linesAsLogged() const { return m_log; }
     // Every count of ended photos shown, with the photos known then.
     const QList<std::pair<qint64, qint64>> &photoCounts() const { return m_photoCounts; }
     const QList<ShownMessage> &messages() const { return m_messages; }
@@ -88,7 +97,7 @@ private:
     bool m_overwrite = true;
     int m_transfers = 1;
     bool m_controlsEnabled = true;
-    StopToken m_stop;
+    std::unique_ptr<JobRunner> m_runner;
     QStringList m_log;
     QList<ShownMessage> m_messages;
     QList<std::pair<qint64, qint64>> m_photoCounts;

@@ -43,9 +43,9 @@ int main(int argc, char *argv[])
     window.findChild<QLineEdit *>(QStringLiteral("URLEdit"))->setText(arguments[1]);
     window.findChild<QLineEdit *>(QStringLiteral("FolderEdit"))->setText(arguments[2]);
     window.findChild<QCheckBox *>(QStringLiteral("OverwriteCheckBox"))->setChecked(true);
+    QObject::connect(&window, &DownloadWindow::jobFinished, &window, &QWidget::close);
     QTimer::singleShot(0, &window, [&window] {
         window.findChild<QPushButton *>(QStringLiteral("DownloadButton"))->click(); // the job
-        window.close();
     });
     return application.exec();
 }

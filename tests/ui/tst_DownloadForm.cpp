@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -122,6 +123,13 @@ private:
     void click(const char *button)
     {
         QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton);
+    }
+    // Download pressed, and the jobs it leads to waited for.
+    void download(int jobs = 1)
+    {
+        QSignalSpy finished(m_form.get(), &DownloadWindow::jobFinished);
+        click("DownloadButton");
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), jobs, 20000);
     }
     QStringList logLines() const;
 
@@ -425,10 +433,13 @@ void TestDownloadForm::overwriteQuestionHasFiveAnswers()
         buttons.value(button)->setFocus();
         QTest::keyClick(buttons.value(button), Qt::Key_Return); // Enter presses the focused one
     });
-    const MessageAnswer given =
-        m_form->showMessage(u"The file \"1_aa.jpg\" already exists."_s, MessageKind::Confirmation);
+    std::optional<MessageAnswer> given;
+    m_form->ask(u"The file \"1_aa.jpg\" already exists."_s,
+                [&given](MessageAnswer answered) { given = answered; });
+    QVERIFY(!given); // shown once the caller's event is over
+    QTRY_VERIFY(given);
     QCOMPARE(shown, (QStringList{u"Yes"_s, u"Yes to All"_s, u"No"_s, u"No to All"_s, u"Cancel"_s}));
-    QCOMPARE(given, answer);
+    QCOMPARE(*given, answer);
 }
 
 void TestDownloadForm::focusReasonDecidesTheSelection_data()
@@ -477,7 +488,7 @@ void TestDownloadForm::barIsAtRestAfterAJob()
         click("StopButton");
     });
     ModalAnswerer answerer;
-    click("DownloadButton");
+    download();
     QCOMPARE(busyMaximum, 0);
     QCOMPARE_GT(bar->maximum(), 0);
     QCOMPARE(bar->value(), 0);
@@ -583,7 +594,7 @@ void TestDownloadForm::wholeJobThroughTheWindow()
     connect(m_form.get(), &QWidget::windowTitleChanged, m_form.get(),
             [&titles](const QString &title) { titles.append(title); });
     ModalAnswerer answerer;
-    click("DownloadButton");
+    download();
     QVERIFY(answerer.texts().isEmpty());
     QCOMPARE(titles, (QStringList{u"Shutterhoard \u2014 0 of 1 photos"_s,
                                   u"Shutterhoard \u2014 1 of 1 photos"_s, u"Shutterhoard"_s}));
@@ -613,7 +624,7 @@ void TestDownloadForm::stopDuringStalledTransferUnlocksAtOnce()
                          control<QWidget>("URLEdit")->isEnabled();
     });
     ModalAnswerer answerer;
-    click("DownloadButton");
+    download();
     QVERIFY(unlockedAtOnce);
     QVERIFY(answerer.texts().isEmpty()); // a Stop is no error
     QCOMPARE(logLines(), QStringList{u"Reading Flickr URL"_s});
@@ -636,8 +647,8 @@ void TestDownloadForm::downloadPressedAfterStopRunsAfterTheStoppedJob()
         click("DownloadButton");
         logAfterSecondPress = logLines();
     });
-    click("DownloadButton");
-    // The second press returned at once; its job ran only after the stopped one had ended.
+    download(2);
+    // The second press was held; its job ran only after the stopped one had ended.
     QCOMPARE(logAfterSecondPress,
              (QStringList{u"Reading Flickr URL"_s, u"Downloading photo (2_bb)"_s}));
     QCOMPARE(logLines(),

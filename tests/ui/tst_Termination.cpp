@@ -89,12 +89,14 @@ void TestTermination::verboseLogsEveryRequestWithItsStatus()
         if (line.startsWith(u"shutterhoard.web: request "_s))
             requests.append(line.section(u' ', 2, 5));
     }
-    // The given page (page 1 too), page 2, the refused original (a redirect), the large size.
+    // The given page (page 1 too), then page 2 beside the photo's refused original (a redirect)
+    // and its large size.
     const QString site = server.url(u"/"_s);
-    QCOMPARE(requests, (QStringList{site + u"photos/someone/ : HTTP 200"_s,
-                                    site + u"photos/someone/page2/ : HTTP 404"_s,
-                                    site + u"live/1_aa_o.jpg : HTTP 302"_s,
-                                    site + u"live/1_aa_b.jpg : HTTP 200"_s}));
+    QCOMPARE(requests.value(0), site + u"photos/someone/ : HTTP 200"_s);
+    QCOMPARE(requests.filter(u"/live/"_s), (QStringList{site + u"live/1_aa_o.jpg : HTTP 302"_s,
+                                                        site + u"live/1_aa_b.jpg : HTTP 200"_s}));
+    QCOMPARE(requests.filter(u"/page2/"_s),
+             QStringList{site + u"photos/someone/page2/ : HTTP 404"_s});
     QCOMPARE(server.requests().size(), requests.size());
     QVERIFY(log.filter(u"shutterhoard.job: page 1 "_s).size() == 1);
     QVERIFY(log.filter(u"shutterhoard.job: photo 1_aa : attempt 2 of 11"_s).size() == 1);

@@ -2,10 +2,10 @@
 #include "FakeProgressView.h"
 #include "PageText.h"
 #include "Retrieval.h"
-#include "StopToken.h"
 #include "TestCertificates.h"
 #include "TestFiles.h"
 #include "TestHttpServer.h"
+#include "WaitingRetrieval.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,8 +68,7 @@ private slots:
     void onlyWebAddressesAreTransferred();
     void redirectIsReportedAndCancelled();
     void uncancelledRedirectIsFollowed();
-    void stopCancelsStalledTransfer();
-    void stopAlreadyPressedCancelsAtFirstNotification();
+    void cancelAllEndsEveryTransferAtOnce();
     void progressReachesTheBar();
     void unknownTotalIsReportedUnknown();
     void userAgentNamesTheProgram();
@@ -80,7 +79,7 @@ private slots:
     void readPageLinesReplacesLines();
     void failedReadKeepsLinesAndLeavesNoFile();
     void oversizedPageFails();
-    void stopWhileAPageIsReadEndsTheRead();
+    void cancelWhileAPageIsReadEndsTheRead();
     void pageWithALineLongerThanAnyIsRefused_data();
     void pageWithALineLongerThanAnyIsRefused();
     void tricklingPageOrAnswerIsCut_data();
@@ -90,8 +89,7 @@ private:
     TestHttpServer m_server;
     DownloadService m_service{500ms};
     FakeProgressView m_view;
-    StopToken m_stop;
-    Retrieval m_retrieval{m_service, m_view, m_stop};
+    WaitingRetrieval m_retrieval{m_service, m_view};
     QTemporaryDir m_tempRoot;
     std::unique_ptr<QTemporaryDir> m_folder;
 };
@@ -111,7 +109,6 @@ void TestRetrieval::init()
     m_folder = std::make_unique<QTemporaryDir>(m_tempRoot.filePath(u"photos-XXXXXX"_s));
     QVERIFY(m_folder->isValid());
     m_view = FakeProgressView();
-    m_stop.clear();
     m_server.clearRequests();
 }
 
@@ -487,45 +484,48 @@ void TestRetrieval::uncancelledRedirectIsFollowed()
     m_server.redirect("/elsewhere.jpg", QStringLiteral("file:///etc/hostname"));
     const QString target = m_folder->filePath(QStringLiteral("photo.jpg"));
     const auto ignore = [](const DownloadProgress &, bool &) {};
-    QVERIFY(m_service.transfer(m_server.url(QStringLiteral("/photo_o.jpg")), target, ignore).ok());
+    QVERIFY(transfer(m_service, m_server.url(QStringLiteral("/photo_o.jpg")), target, ignore).ok());
     QCOMPARE(fileBytes(target), body);
-    QVERIFY(!m_service
-                 .transfer(m_server.url(QStringLiteral("/elsewhere.jpg")),
-                           m_folder->filePath(QStringLiteral("other.jpg")), ignore)
+    QVERIFY(!transfer(m_service, m_server.url(QStringLiteral("/elsewhere.jpg")),
+                      m_folder->filePath(QStringLiteral("other.jpg")), ignore)
                  .ok());
     m_server.redirect("/loop.jpg", QStringLiteral("loop.jpg"));
     m_server.clearRequests();
-    QVERIFY(!m_service
-                 .transfer(m_server.url(QStringLiteral("/loop.jpg")),
-                           m_folder->filePath(QStringLiteral("other.jpg")), ignore)
+    QVERIFY(!transfer(m_service, m_server.url(QStringLiteral("/loop.jpg")),
+                      m_folder->filePath(QStringLiteral("other.jpg")), ignore)
                  .ok());
     QCOMPARE_GT(m_server.requestedPaths().size(), 2);
     QCOMPARE_LT(m_server.requestedPaths().size(), 100);
     QVERIFY(!QFile::exists(m_folder->filePath(QStringLiteral("other.jpg"))));
 }
 
-void TestRetrieval::stopCancelsStalledTransfer()
+void TestRetrieval::cancelAllEndsEveryTransferAtOnce()
 {
     Route route;
     route.body = photoBytes(100000);
     route.mode = ReplyMode::StallMidBody;
     m_server.setRoute("/stall.jpg", route);
-    QTimer::singleShot(150, [this] { m_stop.request(); });
-    DownloadService patient; // the stall timeout is far away: only Stop ends it
-    Retrieval retrieval(patient, m_view, m_stop);
-    const QString target = m_folder->filePath(QStringLiteral("stall.jpg"));
-    QVERIFY(!retrieval.downloadPhoto(m_server.url(QStringLiteral("/stall.jpg")), target));
+    m_server.setRoute("/stall2.jpg", route);
+    route.body = QByteArray("<div>a line of the page</div>\n").repeated(10000);
+    m_server.setRoute("/stall/", route);
+    DownloadService patient; // the stall timeout is far away: only the cancel ends them
+    Retrieval retrieval(patient, m_view);
+    std::unique_ptr<PendingTransfer> photos[] = {
+        retrieval.beginPhoto(m_server.url(u"/stall.jpg"_s), m_folder->filePath(u"a.jpg"_s)),
+        retrieval.beginPhoto(m_server.url(u"/stall2.jpg"_s), m_folder->filePath(u"b.jpg"_s))};
+    const std::unique_ptr<PendingRead> page = retrieval.beginPage(m_server.url(u"/stall/"_s));
+    QTRY_COMPARE(m_server.requestedPaths().size(), 3);
+    QTest::qWait(100); // the bodies have begun
+    retrieval.cancelAll(u"stopped"_s);
+    for (const std::unique_ptr<PendingTransfer> &photo : photos) {
+        QVERIFY(photo->isFinished());
+        QCOMPARE(photo->result().end, TransferEnd::Cancelled);
+    }
+    QVERIFY(page->isFinished());
+    QCOMPARE(page->result().end, TransferEnd::Cancelled);
+    QVERIFY(page->takeLines().isEmpty());
     QVERIFY(folderEntries(m_folder->path()).isEmpty());
-}
-
-void TestRetrieval::stopAlreadyPressedCancelsAtFirstNotification()
-{
-    m_server.serve("/a.jpg", photoBytes(1000));
-    m_stop.request();
-    QVERIFY(!m_retrieval.downloadPhoto(m_server.url(QStringLiteral("/a.jpg")),
-                                       m_folder->filePath(QStringLiteral("a.jpg"))));
-    QCOMPARE(m_view.notifications(), 1);
-    QVERIFY(folderEntries(m_folder->path()).isEmpty());
+    QVERIFY(folderEntries(QDir::tempPath()).isEmpty());
 }
 
 void TestRetrieval::progressReachesTheBar()
@@ -585,7 +585,7 @@ void TestRetrieval::httpsNeedsAVerifiedCertificate()
 
     DownloadService service;
     service.setCertificateAuthorityFile(certificates->authorityFile);
-    Retrieval retrieval(service, m_view, m_stop);
+    WaitingRetrieval retrieval(service, m_view);
     const QString good = m_folder->filePath(u"good.jpg"_s);
     QVERIFY(retrieval.downloadPhoto(trusted.url(u"/a.jpg"_s), good));
     QCOMPARE(fileBytes(good), jpeg("over tls"));
@@ -679,19 +679,19 @@ void TestRetrieval::failedReadKeepsLinesAndLeavesNoFile()
     QCOMPARE(lines, QStringList{u"kept"_s});
     QVERIFY(folderEntries(QDir::tempPath()).isEmpty());
     m_server.serve("/hundred", QByteArray(100, 'x'));
-    const TransferResult limited = m_service.transfer(
-        m_server.url(u"/hundred"_s), m_folder->filePath(u"h"_s), {}, TransferOptions{99});
+    const TransferResult limited = transfer(m_service, m_server.url(u"/hundred"_s),
+                                            m_folder->filePath(u"h"_s), {}, TransferOptions{99});
     QCOMPARE(limited.end, TransferEnd::TooLarge);
 }
 
-void TestRetrieval::stopWhileAPageIsReadEndsTheRead()
+void TestRetrieval::cancelWhileAPageIsReadEndsTheRead()
 {
     const QByteArray page = QByteArray("<div>a line of the page</div>\n").repeated(300000);
     m_server.serve("/long/", page);
-    // Stop comes once the first bytes are in, while the page is being decoded.
+    // The cancel comes once the first bytes are in, while the page is being decoded.
     m_view.setOnNotification([this] {
         if (m_view.received() > 0)
-            m_stop.request();
+            m_retrieval.retrieval().cancelAll(u"stopped"_s);
     });
     QStringList lines{u"kept"_s};
     QVERIFY(!m_retrieval.readPageLines(m_server.url(u"/long/"_s), lines));

@@ -1,7 +1,6 @@
 #include "DownloadService.h"
 #include "FakeProgressView.h"
 #include "Retrieval.h"
-#include "StopToken.h"
 #include "TestFiles.h"
 #include "TestHttpServer.h"
 
@@ -14,29 +13,33 @@ using namespace Shutterhoard;
 using namespace Shutterhoard::Testing;
 using namespace Qt::StringLiterals;
 
-// A program of its own: once the application quits, every later nested loop returns at once.
+// A program of its own: the application quits while a transfer runs.
 class TestRetrievalQuit : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void quitDuringTransferEndsAsCancel();
+    void quitDuringTransferLeavesNoFile();
 };
 
-void TestRetrievalQuit::quitDuringTransferEndsAsCancel()
+void TestRetrievalQuit::quitDuringTransferLeavesNoFile()
 {
     TestHttpServer server;
     QVERIFY(server.listen());
     Route route{200, jpeg(QByteArray(100000, 'p')), {}, ReplyMode::StallMidBody, 0, 429, {}};
     server.setRoute("/stall.jpg", route);
     QTemporaryDir folder;
-    QTimer::singleShot(100, [] { QCoreApplication::exit(0); });
     DownloadService patient; // only the quit can end this transfer early
     FakeProgressView view;
-    StopToken stop;
-    Retrieval retrieval(patient, view, stop);
-    QVERIFY(!retrieval.downloadPhoto(server.url(u"/stall.jpg"_s), folder.filePath(u"stall.jpg"_s)));
-    QCOMPARE(retrieval.lastResult().end, TransferEnd::Cancelled);
+    auto retrieval = std::make_unique<Retrieval>(patient, view);
+    std::unique_ptr<PendingTransfer> pending =
+        retrieval->beginPhoto(server.url(u"/stall.jpg"_s), folder.filePath(u"stall.jpg"_s));
+    QTimer::singleShot(300, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    QVERIFY(!pending->isFinished());
+    // The program's objects go as it ends: the transfer is cancelled with its part file.
+    pending.reset();
+    retrieval.reset();
     QVERIFY(folderEntries(folder.path()).isEmpty());
 }
 
