@@ -6,8 +6,8 @@
 
 namespace Shutterhoard {
 
-// Asks goOn (which may let the window's messages through) at most every few dozen milliseconds
-// of a long read; once it said no, every later ask answers no. Without a goOn it always goes on.
+// Asks goOn (whether the work is still wanted) at most every few dozen milliseconds of a long
+// read; once it said no, every later ask answers no. Without a goOn it always goes on.
 class GoOnAsker final
 {
 public:

@@ -260,7 +260,7 @@ private:
             m_model.counts.insert(facts.registry, entry);
     }
 
-    // A long model lets the window's messages through every few dozen milliseconds.
+    // A long model asks whether it is still wanted every few dozen milliseconds.
     bool goesOn()
     {
         if (m_stopped)

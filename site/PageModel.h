@@ -39,8 +39,8 @@ bool isModelLine(QStringView line);
 // The model of a model line; nothing when the line holds no model that parses. Photo entries
 // are found by their shape (an id and sizes with addresses), wherever they are nested; only
 // http and https sizes are kept, resolved against the page.
-// A long model asks goOn every few dozen milliseconds, which may let the window's messages
-// through; when it says no, the scan ends with nothing.
+// A long model asks goOn every few dozen milliseconds whether it is still wanted (a job that
+// stopped wants it no longer); when it says no, the scan ends with nothing.
 std::optional<PageModel> scanModelLine(QStringView line, const QUrl &page,
                                        const std::function<bool()> &goOn = {});
 

@@ -41,8 +41,8 @@ struct PageHarvest
 };
 
 // Harvests the marker lines and the page's model; a page with neither gives its thumbnails.
-// A long page asks goOn every few dozen milliseconds, which may let the window's messages
-// through; when it says no, the harvest ends there.
+// A long page asks goOn every few dozen milliseconds whether it is still wanted; when it says
+// no, the harvest ends there.
 PageHarvest harvestPage(const QStringList &lines, bool tagListing, const QString &pageAddress,
                         PhotoList &photos, const std::function<bool()> &goOn = {});
 

@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <functional>
+
 using namespace Shutterhoard;
 using namespace Shutterhoard::Testing;
 using namespace Qt::StringLiterals;
@@ -163,6 +166,22 @@ void TestGalleryListing::albumOverSeveralApiPages()
     QCOMPARE(window.log().size(), 4 + 1234 + 1);
     QCOMPARE(folderEntries(folder()).size(), 1234);
     QCOMPARE(photoRequests(m_server).size(), 1234);
+    // The photos start as they are listed: the first answer's own are asked for before the
+    // second answer is.
+    const QList<RecordedRequest> requests = m_server.requests();
+    const auto firstOf = [&requests](const std::function<bool(const QByteArray &)> &matches) {
+        return std::find_if(requests.begin(), requests.end(),
+                            [&](const RecordedRequest &r) { return matches(r.path); }) -
+               requests.begin();
+    };
+    const qsizetype secondAnswer = firstOf([](const QByteArray &path) {
+        return path.contains("services/rest") && path.contains("&page=2&");
+    });
+    const QByteArray firstOnlyListed = sizePath(photos[100], u"sq"_s).toUtf8();
+    const qsizetype firstListedPhoto =
+        firstOf([&](const QByteArray &path) { return path.endsWith(firstOnlyListed); });
+    QCOMPARE_LT(secondAnswer, requests.size());
+    QCOMPARE_LT(firstListedPhoto, secondAnswer);
     const QList<qint64> &times = m_api->callTimes();
     QCOMPARE(times.size(), 3);
     for (qsizetype i = 1; i < times.size(); ++i)

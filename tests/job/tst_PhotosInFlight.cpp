@@ -172,11 +172,15 @@ void TestPhotosInFlight::existingPhotoAskedWhileOthersRun()
     window().setThinkingTime(std::chrono::milliseconds(300));
     press();
     QCOMPARE(window().messages().size(), 1);
-    // Asked while the first photo was on its way: its request came in, its answer after.
-    const RecordedRequest *first = requestFor(m_server.requests(), original(1));
+    // Asked while the first photo was on its way: its request came before the answer let the
+    // third photo start, its own answer after.
+    const QList<RecordedRequest> requests = m_server.requests();
+    const RecordedRequest *first = requestFor(requests, original(1));
     QVERIFY(first);
-    const qint64 pageAt = m_server.requests().constFirst().atMs;
-    QCOMPARE_LT(first->atMs - pageAt, 250);
+    if (const RecordedRequest *third = requestFor(requests, original(3))) {
+        QCOMPARE_LT(first->atMs, third->atMs);
+        QCOMPARE_GT(first->answeredMs, third->atMs);
+    }
     QCOMPARE(fileBytes(m_folder->filePath(u"2_aa.jpg"_s)), secondAfter);
     QCOMPARE(QFileInfo::exists(m_folder->filePath(u"3_aa.jpg"_s)), thirdSaved);
     QCOMPARE(window().log().mid(3), logEnd);

@@ -55,7 +55,7 @@ struct RecordedRequest
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 with canned answers per path and a record of every
-// request. It runs on the test's thread: the code under test's nested loops serve it.
+// request. It runs on the test's thread, beside the code under test.
 class TestHttpServer final : public QObject
 {
     Q_OBJECT
