@@ -44,6 +44,7 @@ error_log {self.prefix}/error.log;
 events {{ worker_connections 512; }}
 http {{
     access_log off;
+    log_format timed '$msec $uri $arg_page';
     sendfile on;
     tcp_nopush on;
     keepalive_requests 1000000;
@@ -63,9 +64,12 @@ http {{
         }}
         # The site's API for the listing run: each page of the listing is a file of its own.
         location = /services/rest {{
-            access_log {self.prefix}/api.log;
+            access_log {self.prefix}/api.log timed;
             default_type application/json;
-            try_files /api/page$arg_page.json =404;
+            try_files /api/$arg_photoset_id/page$arg_page.json =404;
+        }}
+        location /apilive/ {{
+            access_log {self.prefix}/apilive.log timed;
         }}
         location @placeholder {{
             access_log {self.prefix}/today.log;
@@ -188,18 +192,19 @@ def make_todays_gallery(root: Path, base: str, pages: int, per_page: int, seed: 
 API_PER_PAGE = 500
 
 
-def make_listed_album(root: Path, base: str, photos: int, on_page: int, seed: int = 17):
+def make_listed_album(root: Path, base: str, photos: int, on_page: int, album: str = "72157",
+                      first_id: int = 52000000000, seed: int = 17):
     """An album whose page lists only its first photos and carries the site's key; its listing
     through the API as static answer files, in the API's shape (mixed number and text types);
     one small file for each photo's original, the only size on disk."""
     rng = random.Random(seed)
     live = root / "apilive"
-    live.mkdir(parents=True)
-    (root / "api").mkdir()
+    live.mkdir(parents=True, exist_ok=True)
+    (root / "api" / album).mkdir(parents=True)
     host = base.split("//", 1)[1]
     listed, entries = [], []
     for index in range(photos):
-        photo_id = str(52000000000 + index)
+        photo_id = str(first_id + index)
         secret, own = f"{rng.getrandbits(40):010x}", f"{rng.getrandbits(40):010x}"
         original = f"{photo_id}_{own}_o.jpg"
         (live / original).write_bytes(b"\xff\xd8\xff\xe0" + rng.randbytes(rng.randrange(2 * KIB, 8 * KIB)))
@@ -221,16 +226,16 @@ def make_listed_album(root: Path, base: str, photos: int, on_page: int, seed: in
                             "exportMetaType": "model"})
     pages = math.ceil(photos / API_PER_PAGE)
     for page in range(1, pages + 1):
-        answer = {"photoset": {"id": "72157", "owner": "12345678@N00",
+        answer = {"photoset": {"id": album, "owner": "12345678@N00",
                                "photo": listed[(page - 1) * API_PER_PAGE:page * API_PER_PAGE],
                                "page": page, "per_page": API_PER_PAGE, "perpage": API_PER_PAGE,
                                "pages": pages, "total": str(photos)}, "stat": "ok"}
-        (root / "api" / f"page{page}.json").write_text(json.dumps(answer).replace("/", "\\/"))
-    gallery = f"{base}photos/bench/sets/72157"
+        (root / "api" / album / f"page{page}.json").write_text(json.dumps(answer).replace("/", "\\/"))
+    gallery = f"{base}photos/bench/sets/{album}"
     model = {"legend": [], "main": {"set-models": [{"data": {
-        "id": "72157", "photoCount": photos, "photoPageList": {"data": {
+        "id": album, "photoCount": photos, "photoPageList": {"data": {
             "_data": entries, "totalItems": photos, "fetchedEnd": False}}}}]}, "version": 1}
-    folder = root / "photos" / "bench" / "sets" / "72157"
+    folder = root / "photos" / "bench" / "sets" / album
     folder.mkdir(parents=True)
     (folder / "index.html").write_text("\n".join([
         "<!DOCTYPE html>", "<html>", "<head>",
@@ -253,6 +258,27 @@ def listed_album_calls(args, work, base, gallery, photos, log: Path):
     calls = sum(1 for line in log.read_text().splitlines() if "/services/rest" in line)
     saved = len(list(out.iterdir()))
     return wall, calls, saved, peak
+
+
+def first_photo_times(args, work, base, gallery, api_log: Path, photo_log: Path):
+    """The whole job on an album only the API lists: when its first photo was asked for, after
+    its first listing answer, and how long an answer takes (from one call to the next)."""
+    out = work / "first-out"
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    results = []
+    for _ in range(args.runs):
+        shutil.rmtree(out, ignore_errors=True)
+        out.mkdir(parents=True)
+        api_log.write_text("")
+        photo_log.write_text("")
+        timed([str(args.build / "bench" / "job_bench"), base, gallery, str(out)], env)
+        answers = [float(line.split()[0]) for line in api_log.read_text().splitlines()
+                   if len(line.split()) == 3]  # the listing's calls carry a page
+        first_photo = min(float(line.split()[0]) for line in photo_log.read_text().splitlines())
+        gaps = [b - a for a, b in zip(answers, answers[1:])]
+        results.append((first_photo - answers[0], statistics.median(gaps), len(answers),
+                        len(list(out.iterdir()))))
+    return results
 
 
 def todays_requests(args, work, base, gallery, log: Path):
@@ -513,6 +539,8 @@ def main():
         big_page = make_big_page(root, base, photos)
         listed_photos = 1234
         listed_album = make_listed_album(root, base, listed_photos, 100)
+        api_only_photos = 10000
+        api_only_album = make_listed_album(root, base, api_only_photos, 0, "72158", 53000000000)
         (root / "huge").mkdir()
         with open(root / "huge" / "huge_o.jpg", "wb") as huge:
             huge.write(b"\xff\xd8\xff\xe0")
@@ -530,6 +558,9 @@ def main():
             refused_peaks = refused_page_peaks(args, work)
             listed = listed_album_calls(args, work, base, listed_album, listed_photos,
                                         work / "nginx" / "api.log")
+            first_photos = first_photo_times(args, work, base, api_only_album,
+                                             work / "nginx" / "api.log",
+                                             work / "nginx" / "apilive.log")
             # Real photos differ in size, as the middle row's do.
             links = {"300 KB": over_a_link(args, work, root, port, 300 * 1000, "link300"),
                      "200 to 400 KB (300 KB on average)":
@@ -635,6 +666,12 @@ def main():
           f"{calls} calls for {saved} photos saved = {calls / max(saved, 1):.5f} a photo "
           f"(target <= 1/{API_PER_PAGE} + 2 a job = {1 / API_PER_PAGE + 2 / listed_photos:.5f}); "
           f"whole job {wall:.2f} s (calls a second apart), peak {peak:.0f} MiB")
+    delays = [d * 1000 for d, _, _, _ in first_photos]
+    answer_ms = [g * 1000 for _, g, _, _ in first_photos]
+    print(f"  first photo of an album of {api_only_photos} photos only the API lists "
+          f"({first_photos[-1][2]} answers, {first_photos[-1][3]} photos saved): "
+          f"{spread(delays, 'ms', 0)} after the first answer "
+          f"(target <= one answer's time, {spread(answer_ms, 'ms', 0)})")
     per_answer = [float(r.split(" an answer")[0].split(", ")[-1].split(" ms")[0]) for r in listing]
     listing_peaks = [float(r.split("peak ")[1].split(" MiB")[0]) for r in listing]
     print(f"  listing of 100000 photos in 200 answers of {API_PER_PAGE}: "
