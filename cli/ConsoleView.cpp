@@ -54,6 +54,8 @@ void ConsoleView::addLog(const QString &text)
 {
     clearProgress();
     writeLine(stdout, text);
+    if (m_input)
+        prompt(); // the photos before the one asked about go on meanwhile
 }
 
 // The job is over: no transfer line stays on the terminal, and a question still open is moot.
@@ -131,7 +133,8 @@ void ConsoleView::readAnswer()
         return;
     }
     m_input.release()->deleteLater(); // its own signal is under way
-    std::exchange(m_answer, {})(*answer);
+    if (const std::function<void(MessageAnswer)> answered = std::exchange(m_answer, {}))
+        answered(*answer);
 }
 
 void ConsoleView::showPhotos(qint64 ended, qint64 count)
@@ -152,7 +155,9 @@ void ConsoleView::showTransferProgress(qint64 received, qint64 expected, int tra
     // The sum drops when a transfer ends; what it gains after is new bytes.
     m_counted += qMax<qint64>(0, received - m_lastReceived);
     m_lastReceived = received;
-    if (!m_progressShown || (m_sinceDraw.isValid() && !m_sinceDraw.hasExpired(ProgressIntervalMs)))
+    // A question on the terminal keeps its line.
+    if (!m_progressShown || m_input ||
+        (m_sinceDraw.isValid() && !m_sinceDraw.hasExpired(ProgressIntervalMs)))
         return;
     m_sinceDraw.start();
     const qint64 speed = m_counted * 1000 / qMax<qint64>(1, m_sinceTransferStart.elapsed());
