@@ -255,7 +255,7 @@ def listed_album_calls(args, work, base, gallery, photos, log: Path):
     log.write_text("")
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     wall, _, peak = timed([str(args.build / "bench" / "job_bench"), base, gallery, str(out)], env)
-    calls = sum(1 for line in log.read_text().splitlines() if "/services/rest" in line)
+    calls = len(log.read_text().splitlines())  # the log holds the API's calls only
     saved = len(list(out.iterdir()))
     return wall, calls, saved, peak
 

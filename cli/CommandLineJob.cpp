@@ -67,7 +67,11 @@ std::variant<Invocation, int> readInvocation(const QCoreApplication &application
             .arg(PhotoSaver::MaxTransfers),
         QStringLiteral("N"), QStringLiteral("4"));
     const QCommandLineOption verbose = verboseOption();
-    parser.addOptions({onePage, overwrite, noOverwrite, transfers, verbose});
+    const QCommandLineOption details(
+        QStringLiteral("details"),
+        QStringLiteral("Save each photo's details (title, description, tags, date taken, place, "
+                       "author, licence) in an XMP sidecar beside it."));
+    parser.addOptions({onePage, overwrite, noOverwrite, transfers, details, verbose});
     parser.addPositionalArgument(QStringLiteral("ADDRESS"),
                                  QStringLiteral("The gallery's address."));
     parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("The output folder."));
@@ -94,9 +98,10 @@ std::variant<Invocation, int> readInvocation(const QCoreApplication &application
     }
     if (parser.isSet(verbose))
         enableDiagnostics();
-    const RequestCheck check = checkRequest(
-        {arguments[0], arguments[1], parser.isSet(onePage), parser.isSet(overwrite), inFlight},
-        settings);
+    JobRequest entered{arguments[0], arguments[1], parser.isSet(onePage), parser.isSet(overwrite),
+                       inFlight};
+    entered.details = parser.isSet(details);
+    const RequestCheck check = checkRequest(entered, settings);
     if (!check.passed()) {
         std::fprintf(stderr, "%s\n", check.problem.toLocal8Bit().constData());
         return Refused;

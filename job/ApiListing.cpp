@@ -42,8 +42,9 @@ void ApiListing::list(const GalleryIdentity &gallery, const QString &galleryAddr
     if (rule.maxListed > 0) // a search lists no further: asking past it is refused
         pageLimit = qMin(pageLimit, int((rule.maxListed + PhotosPerCall - 1) / PhotosPerCall));
     // A long answer is read off the window's thread, and given up once the job has stopped.
-    Reader read = [goOn = m_retrieval.goesOn(), wrapper = rule.wrapper](QByteArrayView bytes) {
-        return readListingAnswer(bytes, wrapper, goOn);
+    Reader read = [goOn = m_retrieval.goesOn(), wrapper = rule.wrapper,
+                   details = m_details != nullptr](QByteArrayView bytes) {
+        return readListingAnswer(bytes, wrapper, goOn, details);
     };
     m_listing =
         Listing{gallery, galleryAddress, &photos,           pageLimit,       {}, std::move(read), 0,
@@ -53,7 +54,7 @@ void ApiListing::list(const GalleryIdentity &gallery, const QString &galleryAddr
             m_listing.ended(End::Failed);
             return;
         }
-        parameters->append({QStringLiteral("extras"), apiListingExtras()});
+        parameters->append({QStringLiteral("extras"), apiListingExtras(m_details != nullptr)});
         parameters->append({QStringLiteral("per_page"), QString::number(PhotosPerCall)});
         m_listing.parameters = std::move(*parameters);
         listPage(1);
@@ -103,8 +104,11 @@ void ApiListing::takeListingPage(int number, const std::optional<ApiAnswer> &ans
             listing.brought + 1, listing.brought + answer->photos.size(), answer->total));
     listing.brought += answer->photos.size();
     bool added = false;
-    for (const ListedPhoto &photo : answer->photos) {
+    for (qsizetype i = 0; i < answer->photos.size(); ++i) {
+        const ListedPhoto &photo = answer->photos[i];
         listing.photos->offerListed(photo);
+        if (m_details && i < answer->details.size())
+            m_details->insert(photo.id, answer->details[i]); // richer than a page's
         if (!listing.listed.contains(photo.id)) {
             listing.listed.insert(photo.id);
             added = true;
@@ -171,6 +175,17 @@ void ApiListing::photoSizes(const QString &photoId, Then<ListedPhoto> done)
             else
                 done(answer->photos.first());
         });
+}
+
+void ApiListing::photoInfo(const QString &photoId, Then<PhotoDetails> done)
+{
+    call(QStringLiteral("flickr.photos.getInfo"), {{QStringLiteral("photo_id"), photoId}},
+         &readInfoAnswer, [done = std::move(done)](std::optional<ApiAnswer> answer) {
+             if (!answer || answer->stat != ApiAnswer::Stat::Ok || answer->details.isEmpty())
+                 done(std::nullopt);
+             else
+                 done(answer->details.first());
+         });
 }
 
 } // namespace Shutterhoard

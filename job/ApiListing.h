@@ -62,6 +62,10 @@ public:
 
     // The photo at every size the site gives of it.
     void photoSizes(const QString &photoId, Then<ListedPhoto> done);
+    // What the site tells of the photo beside its sizes.
+    void photoInfo(const QString &photoId, Then<PhotoDetails> done);
+    // Listings from now on bring each photo's details into the book.
+    void listDetailsInto(DetailsBook *book) { m_details = book; }
 
     static constexpr int PhotosPerCall = 500;
 
@@ -114,6 +118,7 @@ private:
     QElapsedTimer m_sinceCall;
     qint64 m_total = -1;
     Listing m_listing;
+    DetailsBook *m_details = nullptr;
 };
 
 } // namespace Shutterhoard

@@ -47,6 +47,7 @@ void DownloadJob::start(const JobRequest &request)
     m_siteKey.clear();
     m_readAddress.clear();
     m_photos.clear();
+    m_details.clear();
     m_albums.clear();
     m_albumFolders.clear();
     m_retrieval.startJob();
@@ -189,6 +190,7 @@ void DownloadJob::takePage(int page, const QString &address, const HarvestedPage
         m_view.addLog(JobTexts::readingPage(page));
     const PageHarvest &harvest = harvested.harvest;
     const qsizetype added = m_photos.offerAll(harvested.photos);
+    takeModelDetails(harvest);
     const ModelEntryCount own = harvest.counts.value(m_gallery.rule().countEntry.toString());
     qCDebug(jobLog).noquote() << "page" << page << address << ":" << harvest.newFromMarkers
                               << "from markers," << harvest.newFromModel << "of" << harvest.inModel
@@ -228,8 +230,10 @@ void DownloadJob::listRest(const PageHarvest &firstPage, ApiListing::Ended ended
 {
     const GalleryKindRule &rule = m_gallery.rule();
     const ModelEntryCount own = firstPage.counts.value(rule.countEntry.toString());
-    // Only a model that says plainly that it listed the whole gallery spares the API.
-    const bool listedWhole = own.listedToEnd.value_or(false) && own.count == m_photos.size();
+    // Only a model that says plainly that it listed the whole gallery spares the API, and only
+    // when the photos' details are not wanted: the API's tell more.
+    const bool listedWhole =
+        own.listedToEnd.value_or(false) && own.count == m_photos.size() && !m_request.details;
     ApiListing *api = listedWhole || m_apiTried || rule.method.isEmpty()
                           ? nullptr
                           : apiListing(firstPage.memberNsids);
@@ -274,7 +278,21 @@ ApiListing *DownloadJob::apiListing(const QHash<QString, QString> &memberNsids)
                     [give](const QString &key) { give(key); });
             });
         });
+    if (m_request.details)
+        m_api->listDetailsInto(&m_details);
     return m_api.get();
+}
+
+// A photo's model gives its title, description and licence; an answer of the API, which tells
+// more, takes their place.
+void DownloadJob::takeModelDetails(const PageHarvest &harvest)
+{
+    if (!m_request.details)
+        return;
+    for (auto photo = harvest.details.cbegin(); photo != harvest.details.cend(); ++photo) {
+        if (!m_details.contains(photo.key()))
+            m_details.insert(photo.key(), photo.value());
+    }
 }
 
 // A page of a million characters takes its time: it is harvested on another thread while the
@@ -317,17 +335,34 @@ void DownloadJob::saveSinglePhoto()
             if (const ListedPhoto listed = shown.listing(i); listed.id == id)
                 m_photos.offerListed(listed);
         }
-        ApiListing *api = m_photos.isEmpty() && !m_request.onePage
+        takeModelDetails(page.harvest);
+        ApiListing *api = !m_request.onePage && (m_photos.isEmpty() || m_request.details)
                               ? apiListing(page.harvest.memberNsids)
                               : nullptr;
         if (!api) {
             saveListedPhoto(shown);
             return;
         }
-        api->photoSizes(m_gallery.photoId, [this, shown](std::optional<ListedPhoto> sizes) {
+        // The details the API tells of the photo, where they are wanted.
+        const auto withInfo = [this, api, shown] {
+            if (!m_request.details) {
+                saveListedPhoto(shown);
+                return;
+            }
+            api->photoInfo(m_gallery.photoId, [this, shown](std::optional<PhotoDetails> info) {
+                if (info)
+                    m_details.insert(m_gallery.photoId.toULongLong(), *info);
+                saveListedPhoto(shown);
+            });
+        };
+        if (!m_photos.isEmpty()) {
+            withInfo();
+            return;
+        }
+        api->photoSizes(m_gallery.photoId, [this, withInfo](std::optional<ListedPhoto> sizes) {
             if (sizes)
                 m_photos.offerListed(*sizes);
-            saveListedPhoto(shown);
+            withInfo();
         });
     });
 }
@@ -350,6 +385,8 @@ void DownloadJob::saveListedPhoto(const PhotoList &shown)
 
 void DownloadJob::startSaving(const QString &folder, std::function<void()> then)
 {
+    m_saver->saveDetails(m_request.details ? &m_details : nullptr, m_settings.sitePrefix,
+                         m_gallery.member);
     m_saver->begin(m_photos, folder, m_request.transfers, m_summary,
                    [this, then = std::move(then)](bool whole) {
                        if (!whole) {
@@ -405,6 +442,7 @@ void DownloadJob::end()
     m_saver->cancel();
     m_retrieval.cancel(QStringLiteral("the job ended"));
     m_photos.clear();
+    m_details.clear();
     m_pageLines.clear();
     m_view.jobEnded();
     QMetaObject::invokeMethod(

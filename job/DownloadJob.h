@@ -81,6 +81,7 @@ private:
                  std::function<void(HarvestedPage)> harvested);
     void saveSinglePhoto();
     void saveListedPhoto(const PhotoList &shown);
+    void takeModelDetails(const PageHarvest &harvest);
     void saveAlbums();
     void albumsListed(ApiListing::End end);
     void saveAlbum(qsizetype index);
@@ -116,6 +117,7 @@ private:
     // short link led to); empty once the walk reads its own.
     QString m_readAddress;
     PhotoList m_photos;
+    DetailsBook m_details; // with the request's details: what the listings told of the photos
     std::function<void(Walk)> m_walkEnded;
     QList<ListedAlbum> m_albums;
     QSet<QString> m_albumFolders; // case folded

@@ -85,6 +85,11 @@ QString cannotDownloadPhoto(const QString &name)
     return QStringLiteral("Cannot download photo \"%1\".").arg(name);
 }
 
+QString cannotSaveDetails(const QString &name)
+{
+    return QStringLiteral("Cannot save details of photo \"%1\".").arg(name);
+}
+
 QString waiting(qint64 seconds)
 {
     return QStringLiteral("Waiting %1 seconds: the site asks to slow down.").arg(seconds);

@@ -28,6 +28,7 @@ QString readingFlickrUrl();
 QString readingPage(int page);
 QString downloadingPhoto(const QString &name);
 QString cannotDownloadPhoto(const QString &name);
+QString cannotSaveDetails(const QString &name);
 QString waiting(qint64 seconds);
 QString album(const QString &title);
 QString listingPhotos(qint64 first, qint64 last, qint64 total);

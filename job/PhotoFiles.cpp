@@ -1,7 +1,9 @@
 #include "PhotoFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace Shutterhoard {
 
@@ -30,6 +32,20 @@ bool PhotoFiles::isTakenByNonFile(const QString &path) const
     // A symlink is replaced like a file, never followed.
     const QFileInfo info(path);
     return !info.isSymLink() && info.exists() && !info.isFile();
+}
+
+bool PhotoFiles::writeWhole(const QString &path, const QByteArray &bytes) const
+{
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false); // never half a file under the name
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+bool PhotoFiles::setModified(const QString &path, const QDateTime &time) const
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) &&
+           file.setFileTime(time, QFileDevice::FileModificationTime);
 }
 
 } // namespace Shutterhoard

@@ -1,10 +1,12 @@
 #include "PhotoSaver.h"
 
+#include "DetailsSidecar.h"
 #include "JobLog.h"
 #include "JobSteps.h"
 #include "JobSummary.h"
 #include "JobTexts.h"
 #include "PendingTransfer.h"
+#include "PhotoAddress.h"
 #include "PhotoFiles.h"
 #include "PhotoList.h"
 #include "PoliteRetrieval.h"
@@ -20,6 +22,7 @@ namespace Shutterhoard {
 struct PhotoSaver::Photo
 {
     PhotoPlan plan;
+    quint64 id = 0;        // the site's, where the photo's listing or address names it
     qsizetype attempt = 0; // the attempt under way, or the next
     bool logged = false;
     bool replaceConsented = false;
@@ -89,6 +92,14 @@ void PhotoSaver::expect(qint64 count)
     m_expected = count;
 }
 
+void PhotoSaver::saveDetails(const DetailsBook *book, const QString &sitePrefix,
+                             const QString &member)
+{
+    m_details = book;
+    m_sitePrefix = sitePrefix;
+    m_member = member;
+}
+
 void PhotoSaver::cancel()
 {
     m_onEnded = {};
@@ -146,7 +157,10 @@ void PhotoSaver::startPhotos()
                         [](const Photo &photo) { return !photo.transfer; }))
             return;
         Photo &photo = m_inFlight.emplace_back();
-        photo.plan = planPhoto(m_photos->entries()[m_next], m_photos->listing(m_next));
+        const QString &entry = m_photos->entries()[m_next];
+        const ListedPhoto listing = m_photos->listing(m_next);
+        photo.plan = planPhoto(entry, listing);
+        photo.id = listing.id ? listing.id : photoFileId(entry);
         ++m_next;
         if (const std::optional<Outcome> outcome = proceed(photo)) {
             record(photo, *outcome);
@@ -212,6 +226,7 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::clearTarget(Photo &photo)
             photo.replaceConsented = true;
             break;
         case OverwriteConsent::Decision::Keep:
+            writeDetails(photo, false);
             return Outcome::Kept;
         case OverwriteConsent::Decision::EndJob:
             return Outcome::EndJob;
@@ -254,6 +269,7 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::afterTransfer(Photo &photo)
                               << describe(result);
     if (result.ok()) {
         m_savedTargets.insert(photo.target);
+        writeDetails(photo, true);
         return Outcome::Saved;
     }
     if (PoliteRetrieval::asksToSlowDown(result) && photo.waits < PoliteRetrieval::MaxWaits) {
@@ -314,6 +330,26 @@ void PhotoSaver::record(const Photo &photo, Outcome outcome)
         return;
     }
     showCount();
+}
+
+void PhotoSaver::writeDetails(const Photo &photo, bool replace)
+{
+    if (!m_details)
+        return;
+    const QString sidecar = sidecarPath(photo.target);
+    if (!replace && m_files.fileExists(sidecar))
+        return; // the sidecar of a photo kept is kept too: the user may have written it
+    const PhotoDetails details = m_details->value(photo.id);
+    if (replace) {
+        if (const std::optional<QDateTime> time =
+                photoFileTime(details, QDateTime::currentDateTimeUtc()))
+            m_files.setModified(photo.target, *time);
+    }
+    const QString page =
+        photo.id ? photoPageAddress(m_sitePrefix, photo.id, details, m_member) : QString();
+    const QByteArray packet = xmpSidecar(details, page);
+    if (packet.isEmpty() || !m_files.writeWhole(sidecar, packet))
+        m_view.addLog(JobTexts::cannotSaveDetails(photo.plan.name));
 }
 
 // The photos ended of those the listing expects; what is listed counts until a count is known.

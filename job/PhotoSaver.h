@@ -2,6 +2,7 @@
 
 #include "JobView.h"
 #include "OverwriteConsent.h"
+#include "PhotoDetails.h"
 #include "PhotoPlan.h"
 #include "TransferResult.h"
 
@@ -56,6 +57,10 @@ public:
     void listingEnded();
     // How many photos the listing expects, once it knows: the count the view shows.
     void expect(qint64 count);
+    // Each photo saved gets the details the book holds of it in a sidecar beside it, and its
+    // file their date; a photo kept gets a sidecar where it has none. The photos' pages are
+    // under the site prefix, the member's unless the details name their owner.
+    void saveDetails(const DetailsBook *book, const QString &sitePrefix, const QString &member);
     // Every transfer under way ends as cancelled and nothing more starts; ended is not called.
     void cancel();
 
@@ -74,6 +79,8 @@ private:
     std::optional<Outcome> afterTransfer(Photo &photo);
     std::optional<Outcome> afterFailure(Photo &photo, const TransferResult &result);
     void record(const Photo &photo, Outcome outcome);
+    // The details beside a photo in place; replace: the photo itself is new or replaced.
+    void writeDetails(const Photo &photo, bool replace);
     void showCount();
     void armPauseTimer();
     bool isClaimed(const QString &target, const Photo &by) const;
@@ -101,6 +108,9 @@ private:
     Ended m_onEnded;
     QTimer m_pauseOver;
     QSet<QString> m_savedTargets; // no photo of a job replaces another of the same job
+    const DetailsBook *m_details = nullptr;
+    QString m_sitePrefix;
+    QString m_member;
 };
 
 } // namespace Shutterhoard

@@ -14,6 +14,7 @@ struct JobRequest
     bool onePage = false;
     bool overwrite = false; // photos already in the folder are replaced without a question
     int transfers = 4;      // photos saved at once, 1 to 8
+    bool details = false;   // each photo's details in a sidecar beside it
 };
 
 struct RequestCheck

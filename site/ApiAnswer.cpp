@@ -55,7 +55,7 @@ SizeField sizeFieldOf(QByteArrayView key)
     return found;
 }
 
-std::optional<ListedPhoto> readPhoto(JsonCursor &json)
+std::optional<ListedPhoto> readPhoto(JsonCursor &json, PhotoDetails *details)
 {
     QJsonValue id;
     QJsonValue secret;
@@ -67,6 +67,8 @@ std::optional<ListedPhoto> readPhoto(JsonCursor &json)
             id = json.readValue();
         } else if (key.size() == 6 && key[0] == 's' && startsWith(key, "secret")) {
             secret = json.readValue();
+        } else if (details && readDetailMember(key, json, *details)) {
+            continue;
         } else if (const SizeField field = sizeFieldOf(key); field.size >= 0) {
             ListedSize &size = sizes[std::size_t(field.size)];
             if (field.field == SizeField::Url)
@@ -96,8 +98,10 @@ std::optional<ListedPhoto> readPhoto(JsonCursor &json)
 struct Listing
 {
     bool photosListed = false; // "photo" was an array
+    bool withDetails = false;
     Paging paging;
     QList<ListedPhoto> photos;
+    QList<PhotoDetails> details;
 };
 
 void readListing(JsonCursor &json, GoOnAsker &asker, Listing &listing)
@@ -109,10 +113,15 @@ void readListing(JsonCursor &json, GoOnAsker &asker, Listing &listing)
             listing.photosListed = true;
             json.enterArray();
             while (asker.goesOn() && json.nextItem()) {
-                if (!json.isObjectNext())
+                PhotoDetails details;
+                if (!json.isObjectNext()) {
                     json.skipValue();
-                else if (std::optional<ListedPhoto> photo = readPhoto(json))
+                } else if (std::optional<ListedPhoto> photo =
+                               readPhoto(json, listing.withDetails ? &details : nullptr)) {
                     listing.photos.append(std::move(*photo));
+                    if (listing.withDetails)
+                        listing.details.append(std::move(details));
+                }
             }
         } else if (key == "photo") {
             listing.photosListed = false;
@@ -125,22 +134,31 @@ void readListing(JsonCursor &json, GoOnAsker &asker, Listing &listing)
 
 } // namespace
 
-QString apiListingExtras()
+QString apiListingExtras(bool details)
 {
     QStringList extras;
     for (const QByteArrayView key : SizeKeys)
         extras.append(QStringLiteral("url_") + QString::fromLatin1(key));
-    return (extras + QStringList{QStringLiteral("original_format"), QStringLiteral("media")})
-        .join(u',');
+    extras += {QStringLiteral("original_format"), QStringLiteral("media")};
+    if (details)
+        extras += {QStringLiteral("description"), QStringLiteral("license"),
+                   QStringLiteral("date_upload"), QStringLiteral("date_taken"),
+                   QStringLiteral("owner_name"),  QStringLiteral("tags"),
+                   QStringLiteral("geo"),         QStringLiteral("path_alias")};
+    return extras.join(u',');
 }
 
 ApiAnswer readListingAnswer(QByteArrayView bytes, QByteArrayView wrapper,
-                            const std::function<bool()> &goOn)
+                            const std::function<bool()> &goOn, bool details)
 {
     GoOnAsker asker(goOn);
     std::optional<Listing> listing;
     ApiAnswer answer = readEnvelope(
-        bytes, wrapper, [&](JsonCursor &json) { readListing(json, asker, listing.emplace()); },
+        bytes, wrapper,
+        [&](JsonCursor &json) {
+            listing.emplace().withDetails = details;
+            readListing(json, asker, *listing);
+        },
         asker);
     if (answer.stat != ApiAnswer::Stat::Ok)
         return answer;
@@ -149,6 +167,7 @@ ApiAnswer readListingAnswer(QByteArrayView bytes, QByteArrayView wrapper,
     if (!listing->paging.into(answer))
         return unreadable(answer, QStringLiteral("no page, pages or total"));
     answer.photos = std::move(listing->photos);
+    answer.details = std::move(listing->details);
     return answer;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ListedPhoto.h"
+#include "PhotoDetails.h"
 
 #include <QByteArrayView>
 #include <QList>
@@ -35,21 +36,23 @@ struct ApiAnswer
     qint64 pages = 0;
     qint64 perPage = 0; // 0 when the answer gives none in 1 to 500
     qint64 total = 0;
-    QList<ListedPhoto> photos; // in the answer's order, each with its sizes, largest first
-    QList<ListedAlbum> albums; // a list of albums, in the answer's order
+    QList<ListedPhoto> photos;   // in the answer's order, each with its sizes, largest first
+    QList<PhotoDetails> details; // beside photos, when they were asked for
+    QList<ListedAlbum> albums;   // a list of albums, in the answer's order
 
     QString id; // what a lookup found
 };
 
 // The extras a listing asks for: every size's address and pixels, the original's format, the
-// kind of media.
-QString apiListingExtras();
+// kind of media; with details, what the site tells of each photo beside.
+QString apiListingExtras(bool details = false);
 
 // An answer of a listing method: {"<wrapper>": {"page", "pages", "total", "photo": [...]}},
 // the wrapper its method answers in ("photoset", "photos"). A long answer asks goOn every few
-// dozen milliseconds; when it says no, the answer is unreadable.
+// dozen milliseconds; when it says no, the answer is unreadable. With details, each photo's
+// are read beside it.
 ApiAnswer readListingAnswer(QByteArrayView bytes, QByteArrayView wrapper,
-                            const std::function<bool()> &goOn = {});
+                            const std::function<bool()> &goOn = {}, bool details = false);
 
 // An answer of flickr.photosets.getList: {"photosets": {"page", "pages", "total", "photoset":
 // [{"id", "title": {"_content"}}, ...]}}; albums whose id is no number are left out.
@@ -66,5 +69,11 @@ ApiAnswer readLookupAnswer(QByteArrayView bytes, Lookup lookup = Lookup::Member)
 // An answer of flickr.photos.getSizes ({"sizes": {"size": [{"label", "width", "height",
 // "source", "media"}]}}) as the one photo of that id, named as its listing would name it.
 ApiAnswer readSizesAnswer(QByteArrayView bytes, const QString &photoId);
+
+// An answer of flickr.photos.getInfo ({"photo": {"title": {"_content"}, "description", "license",
+// "dates": {"taken", "takengranularity", "takenunknown", "posted"}, "owner": {"username",
+// "realname", "path_alias"}, "tags": {"tag": [{"raw"}]}, "location": {"latitude",
+// "longitude"}}}) as the photo's details.
+ApiAnswer readInfoAnswer(QByteArrayView bytes);
 
 } // namespace Shutterhoard

@@ -21,6 +21,9 @@ struct ObjectFacts
 {
     QJsonValue id;
     QJsonValue secret;
+    QJsonValue title;
+    QJsonValue description;
+    QJsonValue licence;
     QJsonValue pathAlias;
     QJsonValue nsid;
     QJsonValue ownerNsid;
@@ -104,6 +107,12 @@ private:
                 facts.id = scalar();
             else if (key == "secret")
                 facts.secret = scalar();
+            else if (key == "title")
+                facts.title = scalar();
+            else if (key == "description")
+                facts.description = scalar();
+            else if (key == "license")
+                facts.licence = scalar();
             else if (key == "pathAlias")
                 facts.pathAlias = scalar();
             else if (key == "nsid")
@@ -220,9 +229,27 @@ private:
         if (id.isEmpty())
             return false;
         m_model.photos.resize(photosBefore);
-        if (std::optional<ListedPhoto> photo = listedPhoto(id, facts.secret, facts.sizes))
+        m_model.details.resize(photosBefore);
+        if (std::optional<ListedPhoto> photo = listedPhoto(id, facts.secret, facts.sizes)) {
             m_model.photos.append(std::move(*photo));
+            m_model.details.append(detailsOf(facts));
+        }
         return true;
+    }
+
+    // The model's texts are percent-encoded UTF-8.
+    static PhotoDetails detailsOf(const ObjectFacts &facts)
+    {
+        const auto decoded = [](const QJsonValue &text) {
+            return QUrl::fromPercentEncoding(text.toString().toUtf8());
+        };
+        PhotoDetails details;
+        details.title = decoded(facts.title);
+        details.description = decoded(facts.description);
+        const std::optional<double> licence = listedNumber(facts.licence);
+        if (licence && *licence >= 0 && *licence < 1000 && *licence == qint64(*licence))
+            details.licence = int(*licence);
+        return details;
     }
 
     // A member's entry, or a photo's with its owner, pairs a path alias with an NSID.

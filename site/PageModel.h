@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ListedPhoto.h"
+#include "PhotoDetails.h"
 
 #include <QHash>
 #include <QList>
@@ -25,6 +26,8 @@ inline constexpr qint64 MaxModelCount = 1000000000;
 struct PageModel
 {
     QList<ListedPhoto> photos; // in the order they first appear in the model's text
+    // Beside photos: the title, description and licence each entry gives, its texts decoded.
+    QList<PhotoDetails> details;
     // The first entry of each registry that counts anything, by the registry's name: a page
     // holds its neighbours' counts beside its own gallery's.
     QHash<QString, ModelEntryCount> counts;

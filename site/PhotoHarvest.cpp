@@ -92,10 +92,13 @@ PageHarvest harvestPage(const QStringList &lines, bool tagListing, const QString
             break;
         if (!model)
             continue; // a model that does not parse is passed over
-        for (const ListedPhoto &photo : model->photos) {
+        for (qsizetype i = 0; i < model->photos.size(); ++i) {
             if (!goesOn())
                 break;
+            const ListedPhoto &photo = model->photos[i];
             harvest.newFromModel += photos.offerListed(photo) ? 1 : 0;
+            if (!model->details[i].isEmpty() && !harvest.details.contains(photo.id))
+                harvest.details.insert(photo.id, model->details[i]);
         }
         harvest.inModel += model->photos.size();
         modelPhotos |= !model->photos.isEmpty();

@@ -32,6 +32,7 @@ struct PageHarvest
     bool addedPhotos = false;
     QHash<QString, ModelEntryCount> counts; // by registry, from the page's model
     QHash<QString, QString> memberNsids;    // NSIDs by path alias (case folded), from the model
+    QHash<quint64, PhotoDetails> details;   // by photo id, what the model tells of its photos
     // New photos from each source, and the photos the model and the thumbnails named.
     qsizetype newFromMarkers = 0;
     qsizetype newFromModel = 0;

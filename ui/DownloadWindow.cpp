@@ -140,9 +140,9 @@ void DownloadWindow::setControlsEnabled(bool enabled)
     for (QWidget *button : {ui->BrowseButton, ui->CloseButton, ui->DownloadButton})
         button->setEnabled(enabled);
     ui->StopButton->setEnabled(!enabled);
-    for (QWidget *input :
-         std::initializer_list<QWidget *>{ui->URLEdit, ui->FolderEdit, ui->OverwriteCheckBox,
-                                          ui->AllPagesRadioButton, ui->OnlyCurrentPageRadioButton})
+    for (QWidget *input : std::initializer_list<QWidget *>{
+             ui->URLEdit, ui->FolderEdit, ui->OverwriteCheckBox, ui->DetailsCheckBox,
+             ui->AllPagesRadioButton, ui->OnlyCurrentPageRadioButton})
         input->setEnabled(enabled);
     const QColor &editColour = enabled ? m_windowColour : m_buttonFaceColour;
     setBaseColour(ui->URLEdit, editColour);
@@ -239,10 +239,11 @@ void DownloadWindow::downloadButtonClick()
 
 void DownloadWindow::runJob()
 {
-    const RequestCheck check = checkRequest({ui->URLEdit->text(), ui->FolderEdit->text(),
-                                             ui->OnlyCurrentPageRadioButton->isChecked(),
-                                             ui->OverwriteCheckBox->isChecked()},
-                                            m_settings);
+    JobRequest entered{ui->URLEdit->text(), ui->FolderEdit->text(),
+                       ui->OnlyCurrentPageRadioButton->isChecked(),
+                       ui->OverwriteCheckBox->isChecked()};
+    entered.details = ui->DetailsCheckBox->isChecked();
+    const RequestCheck check = checkRequest(entered, m_settings);
     ui->URLEdit->setText(check.request.address);
     ui->FolderEdit->setText(check.request.folder);
     if (!check.passed()) {

@@ -14,11 +14,27 @@ void readHeadLine(AnswerHead &head, const QByteArray &line, const QDateTime &now
         head.retryAfterSeconds = retryAfterSeconds(*retryAfter, now);
     } else if (const auto modified = headerValue(line, "Last-Modified")) {
         head.lastModifiedYear = writtenYear(*modified);
+    } else if (const auto type = headerValue(line, "Content-Type")) {
+        head.charset = charsetOf(*type);
     } else if (const auto value = headerValue(line, "Content-Length")) {
         const std::optional<qint64> length = contentLength(*value);
         head.lengthBroken |= !length || (head.length && *head.length != *length);
         head.length = length;
     }
+}
+
+QByteArray charsetOf(const QByteArray &contentType)
+{
+    for (const QByteArray &parameter : contentType.split(';')) {
+        const QByteArray trimmed = parameter.trimmed();
+        if (trimmed.size() > 8 && trimmed.first(8).compare("charset=", Qt::CaseInsensitive) == 0) {
+            QByteArray value = trimmed.mid(8).trimmed();
+            if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+                value = value.mid(1, value.size() - 2);
+            return value.left(40);
+        }
+    }
+    return QByteArray();
 }
 
 std::optional<QByteArray> headerValue(const QByteArray &line, QByteArrayView name)

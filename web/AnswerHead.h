@@ -17,6 +17,7 @@ struct AnswerHead
     std::optional<qint64> retryAfterSeconds;
     // The year of Last-Modified as written: libcurl reads "0001" as 2001.
     std::optional<int> lastModifiedYear;
+    QByteArray charset; // Content-Type's, as written
 };
 
 // Takes the head line (without its break) into the head; other headers change nothing.
@@ -31,6 +32,10 @@ std::optional<qint64> retryAfterSeconds(const QByteArray &value, const QDateTime
 
 // The year a date is written with: its first part of four or more digits; nothing without one.
 std::optional<int> writtenYear(const QByteArray &date);
+
+// The charset parameter of a Content-Type ("text/html; charset=utf-8"), unquoted; empty when
+// it names none.
+QByteArray charsetOf(const QByteArray &contentType);
 
 // Content-Length: digits only.
 std::optional<qint64> contentLength(const QByteArray &value);

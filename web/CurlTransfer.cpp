@@ -135,8 +135,13 @@ TransferResult CurlTransfer::complete()
 
 TransferResult CurlTransfer::result(TransferEnd end, const QString &detail) const
 {
-    TransferResult result{end,          m_status, withoutSecret(detail, m_options.secret),
-                          std::nullopt, false,    m_requested};
+    TransferResult result{end,
+                          m_status,
+                          withoutSecret(detail, m_options.secret),
+                          std::nullopt,
+                          false,
+                          m_requested,
+                          m_answer.head.charset};
     if (end == TransferEnd::Refused)
         result.retryAfterSeconds = m_answer.retryAfterSeconds;
     if (end == TransferEnd::WriteFailed)

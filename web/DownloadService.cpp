@@ -50,7 +50,8 @@ std::unique_ptr<PendingTransfer> DownloadService::start(const QString &address,
     const QString shownAs = loggedAddress(url, options.secret);
     if (!isTransferableUrl(url))
         return std::make_unique<PendingTransfer>(
-            TransferResult{TransferEnd::SchemeRefused, 0, url.scheme(), std::nullopt, false, url},
+            TransferResult{
+                TransferEnd::SchemeRefused, 0, url.scheme(), std::nullopt, false, url, {}},
             shownAs);
     if (file && !file->open())
         return std::make_unique<PendingTransfer>(partFileResult(*file), shownAs);

@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 
 #include <array>
+#include <cctype>
 #include <cstring>
 
 namespace Shutterhoard {
@@ -86,6 +87,43 @@ QString decodeBytes(Encoding encoding, QByteArrayView bytes)
         break;
     }
     return decodeWindows1252(bytes.data(), bytes.size());
+}
+
+std::optional<Encoding> byteEncodingNamed(QByteArrayView name)
+{
+    const QByteArray folded = name.toByteArray().trimmed().toLower();
+    if (folded == "utf-8" || folded == "utf8")
+        return Encoding::Utf8;
+    // The web reads these as Windows-1252.
+    for (const char *western : {"windows-1252", "cp1252", "iso-8859-1", "iso8859-1", "latin1", "l1",
+                                "us-ascii", "ascii"}) {
+        if (folded == western)
+            return Encoding::Windows1252;
+    }
+    return std::nullopt;
+}
+
+QByteArray metaCharset(QByteArrayView start)
+{
+    const QByteArray head =
+        start.first(qMin<qsizetype>(start.size(), 1024)).toByteArray().toLower();
+    for (qsizetype tag = head.indexOf("<meta"); tag >= 0; tag = head.indexOf("<meta", tag + 5)) {
+        const qsizetype end = head.indexOf('>', tag);
+        const QByteArray meta = head.mid(tag, end < 0 ? -1 : end - tag);
+        const qsizetype at = meta.indexOf("charset=");
+        if (at < 0)
+            continue;
+        qsizetype from = at + 8;
+        while (from < meta.size() && (meta[from] == '"' || meta[from] == '\'' || meta[from] == ' '))
+            ++from;
+        qsizetype to = from;
+        while (to < meta.size() && (std::isalnum(static_cast<unsigned char>(meta[to])) ||
+                                    meta[to] == '-' || meta[to] == '_'))
+            ++to;
+        if (to > from)
+            return meta.mid(from, to - from);
+    }
+    return QByteArray();
 }
 
 } // namespace Shutterhoard

@@ -88,6 +88,7 @@ char16_t unitOf(QChar c)
 }
 
 constexpr qsizetype BomBytes = 3;
+constexpr qsizetype MetaBytes = 1024;
 
 } // namespace
 
@@ -111,6 +112,8 @@ bool PageLineDecoder::feed(QByteArrayView bytes)
 {
     if (m_ended)
         return !m_refused;
+    if (m_head.size() < MetaBytes)
+        m_head.append(bytes.first(qMin(bytes.size(), MetaBytes - m_head.size())));
     if (!m_encodingKnown) {
         m_start.append(bytes);
         if (m_start.size() >= BomBytes)
@@ -140,6 +143,7 @@ void PageLineDecoder::takeStart()
     const auto [encoding, mark] = encodingOf(m_start);
     m_encoding = int(encoding);
     m_encodingKnown = true;
+    m_marked = mark > 0;
     const QByteArray start = std::exchange(m_start, QByteArray());
     take(QByteArrayView(start).sliced(mark));
 }
@@ -222,7 +226,7 @@ void PageLineDecoder::split(View text, Keep keep, Close close)
     keep(text.sliced(start));
 }
 
-QStringList PageLineDecoder::finish()
+QStringList PageLineDecoder::finish(QByteArrayView declaredCharset)
 {
     if (!m_encodingKnown)
         takeStart();
@@ -237,7 +241,15 @@ QStringList PageLineDecoder::finish()
     m_ended = true;
     if (inUnits() || m_refused)
         return std::exchange(m_lines, QStringList());
-    const auto encoding = Encoding(m_encoding);
+    // Bytes are made text only now, so a declaration anywhere before takes effect.
+    auto encoding = Encoding(m_encoding);
+    if (const std::optional<Encoding> declared = byteEncodingNamed(declaredCharset))
+        encoding = *declared;
+    else if (const std::optional<Encoding> meta = byteEncodingNamed(metaCharset(m_head)))
+        encoding = *meta;
+    else if (!m_marked)
+        encoding = Encoding::Windows1252;
+    m_head.clear();
     return m_raw->takeLines(
         [encoding](QByteArrayView line) { return decodeBytes(encoding, line); });
 }

@@ -17,8 +17,10 @@ QString decodePageText(const QByteArray &bytes);
 
 // Splits page bytes into lines as they arrive, piece by piece, and holds them once: as the bytes
 // they came in (Windows-1252, UTF-8) until the page is whole, or as text (UTF-16, which takes
-// the same room). The encoding is decodePageText's; CR, LF and CR LF end a line, and a break at
-// the very end adds no empty line.
+// the same room). A page of bytes is read in the encoding its answer declares, else the one a
+// <meta> tag of its first 1,024 bytes declares, else its byte-order mark's, else Windows-1252;
+// a UTF-16 mark always holds. CR, LF and CR LF end a line, and a break at the very end adds no
+// empty line.
 class PageLineDecoder final
 {
 public:
@@ -33,7 +35,8 @@ public:
     // False once a line is longer than any page's: the rest is not taken.
     bool feed(QByteArrayView bytes);
     bool isRefused() const { return m_refused; }
-    QStringList finish();
+    // declaredCharset: what the answer's Content-Type names.
+    QStringList finish(QByteArrayView declaredCharset = {});
 
 private:
     void takeStart();
@@ -44,7 +47,9 @@ private:
     template <typename View, typename Keep, typename Close>
     void split(View text, Keep keep, Close close);
 
-    QByteArray m_start; // the first bytes, until the byte-order mark can be told
+    QByteArray m_start;    // the first bytes, until the byte-order mark can be told
+    QByteArray m_head;     // the first bytes, for a <meta> tag's charset
+    bool m_marked = false; // the encoding is a byte-order mark's
     bool m_encodingKnown = false;
     int m_encoding = 0;
     std::unique_ptr<RawPageLines> m_raw; // the lines of a page of bytes

@@ -53,7 +53,7 @@ void PendingRead::cancel(const QString &why)
 
 QStringList PendingRead::takeLines()
 {
-    return m_decoder && m_result.ok() ? m_decoder->finish() : QStringList();
+    return m_decoder && m_result.ok() ? m_decoder->finish(m_result.charset) : QStringList();
 }
 
 QByteArray PendingRead::takeBytes()
@@ -67,7 +67,8 @@ void PendingRead::onFinished()
     if (m_decoder && m_decoder->isRefused())
         m_result = TransferResult{
             TransferEnd::TooLarge, m_result.status, QStringLiteral("a line longer than any page's"),
-            std::nullopt,          false,           m_result.address};
+            std::nullopt,          false,           m_result.address,
+            m_result.charset};
     if (!m_result.ok())
         m_bytes.clear(); // a failed read holds nothing
     Q_EMIT finished();

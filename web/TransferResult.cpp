@@ -75,8 +75,13 @@ TransferEnd endOf(PartFile::Problem problem)
 
 TransferResult partFileResult(const PartFile &part)
 {
-    return TransferResult{endOf(part.problem()), 0,     part.errorString(), std::nullopt,
-                          part.folderRefused(),  QUrl()};
+    return TransferResult{endOf(part.problem()),
+                          0,
+                          part.errorString(),
+                          std::nullopt,
+                          part.folderRefused(),
+                          QUrl(),
+                          {}};
 }
 
 } // namespace Shutterhoard

@@ -35,6 +35,7 @@ struct TransferResult
     std::optional<qint64> retryAfterSeconds; // a refused answer's Retry-After
     bool folderRefused = false; // WriteFailed because of the folder (gone, full, read-only...)
     QUrl address;               // of the last request: where followed redirects led
+    QByteArray charset;         // what the last answer's Content-Type names
 
     bool ok() const { return end == TransferEnd::Completed; }
 };

@@ -117,6 +117,8 @@ Route FakeApi::answer(const RecordedRequest &request)
         route = albumList(query);
     } else if (method == u"flickr.photos.getSizes") {
         route = sizes(query);
+    } else if (method == u"flickr.photos.getInfo") {
+        route = info(query);
     } else {
         const auto photos = m_listings.constFind(method + u' ' + subjectOf(query));
         route = photos == m_listings.cend() ? failure(1, u"Not found"_s) : listing(query, *photos);
@@ -126,6 +128,35 @@ Route FakeApi::answer(const RecordedRequest &request)
         query.queryItemValue(u"format"_s) != u"json")
         route.body = "jsonFlickrApi(" + route.body + ")";
     return route;
+}
+
+// The photo's details as flickr.photos.getInfo nests them.
+Route FakeApi::info(const QUrlQuery &query) const
+{
+    using namespace PhotoFixtureDetails;
+    const QString id = query.queryItemValue(u"photo_id"_s);
+    if (!m_sizes.contains(id))
+        return failure(1, u"Photo not found"_s);
+    QJsonArray tags;
+    for (const QString &tag : Tags)
+        tags.append(QJsonObject{{u"raw"_s, tag}, {u"_content"_s, tag.toLower()}});
+    const QJsonObject photo{{u"id"_s, id},
+                            {u"secret"_s, m_sizes.value(id).secret},
+                            {u"license"_s, Licence},
+                            {u"title"_s, QJsonObject{{u"_content"_s, u"A photo \u00E9t\u00E9"_s}}},
+                            {u"description"_s, QJsonObject{{u"_content"_s, Description}}},
+                            {u"owner"_s, QJsonObject{{u"nsid"_s, QString::fromLatin1(Nsid)},
+                                                     {u"username"_s, Owner},
+                                                     {u"realname"_s, u"Some Real One"_s},
+                                                     {u"path_alias"_s, PathAlias}}},
+                            {u"dates"_s, QJsonObject{{u"posted"_s, QString::number(Uploaded)},
+                                                     {u"taken"_s, Taken},
+                                                     {u"takengranularity"_s, u"0"_s},
+                                                     {u"takenunknown"_s, 0}}},
+                            {u"tags"_s, QJsonObject{{u"tag"_s, tags}}},
+                            {u"location"_s, QJsonObject{{u"latitude"_s, QString::number(Latitude)},
+                                                        {u"longitude"_s, Longitude}}}};
+    return json({{u"photo"_s, photo}, {u"stat"_s, u"ok"_s}});
 }
 
 Route FakeApi::lookup(const QUrlQuery &query, const QHash<QString, QString> &known,
@@ -190,7 +221,8 @@ Route FakeApi::listing(const QUrlQuery &query, const QList<SitePhoto> &photos) c
     QJsonArray listed;
     for (qsizetype i = qsizetype(page - 1) * perPage;
          i < qMin(photos.size(), qsizetype(page) * perPage); ++i)
-        listed.append(apiPhotoEntry(m_photoHost, photos[i]));
+        listed.append(apiPhotoEntry(m_photoHost, photos[i],
+                                    query.queryItemValue(u"extras"_s).contains(u"date_taken"_s)));
     const bool album = query.queryItemValue(u"method"_s) == u"flickr.photosets.getPhotos";
     // Albums give their total as a text and their pages as a number; the others the other way.
     QJsonObject body{{u"page"_s, page},

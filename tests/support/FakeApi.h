@@ -14,9 +14,9 @@ namespace Shutterhoard::Testing {
 
 // The site's REST API on a loopback server, in the documented shapes: the listing methods
 // ("photoset" and "photos" wrappers, paging, numbers as numbers or texts; a search lists no
-// further than 4,000 photos), the lookups of members, groups and galleries, a member's list of
-// albums and a photo's sizes. Only its key is accepted; any other gets code 100, as an expired
-// key does.
+// further than 4,000 photos; each photo's details when the extras ask for them), the lookups of
+// members, groups and galleries, a member's list of albums, a photo's sizes and its info. Only its
+// key is accepted; any other gets code 100, as an expired key does.
 class FakeApi final
 {
 public:
@@ -58,6 +58,7 @@ private:
                  const QString &member) const;
     Route albumList(const QUrlQuery &query) const;
     Route sizes(const QUrlQuery &query) const;
+    Route info(const QUrlQuery &query) const;
 
     QString m_photoHost;
     QString m_key;

@@ -19,8 +19,8 @@ FakeWindow::FakeWindow(const QString &url, const QString &folder)
 JobSummary FakeWindow::press(DownloadService &service, const PhotoFiles &files,
                              const Settings &settings, std::chrono::milliseconds waitSecond)
 {
-    const RequestCheck check =
-        checkRequest({m_url, m_folder, m_onlyCurrentPage, m_overwrite, m_transfers}, settings);
+    const RequestCheck check = checkRequest(
+        {m_url, m_folder, m_onlyCurrentPage, m_overwrite, m_transfers, m_details}, settings);
     m_url = check.request.address;
     m_folder = check.request.folder;
     if (!check.passed()) {

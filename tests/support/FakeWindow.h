@@ -58,6 +58,8 @@ public:
     void setOverwrite(bool ticked) { m_overwrite = ticked; }
     // Photos saved at once; one unless a test asks for more.
     void setTransfers(int transfers) { m_transfers = transfers; }
+    // "Save Photo Details" ticked.
+    void setDetails(bool ticked) { m_details = ticked; }
     void setLog(const QStringList &lines) { m_log = lines; }
     // Answers for the confirmation boxes, in order; information boxes answer OK.
     void setAnswers(const QList<MessageAnswer> &answers) { m_answers = answers; }
@@ -96,6 +98,7 @@ private:
     bool m_onlyCurrentPage = false;
     bool m_overwrite = true;
     int m_transfers = 1;
+    bool m_details = false;
     bool m_controlsEnabled = true;
     std::unique_ptr<JobRunner> m_runner;
     QStringList m_log;

@@ -26,10 +26,10 @@ void ListingTestCase::servePhotos(const QList<SitePhoto> &photos)
 
 void ListingTestCase::servePage(const QString &path, const QString &ogUrl, const QByteArray &page)
 {
-    m_server.serve(u'/' + path.toUtf8(), page);
+    m_server.servePage(u'/' + path.toUtf8(), page);
     const QByteArray gallery = '/' + ogUrl.toUtf8() + '/';
-    m_server.serve(gallery, page);
-    m_server.serve(gallery + "page2/", page);
+    m_server.servePage(gallery, page);
+    m_server.servePage(gallery + "page2/", page);
 }
 
 int ListingTestCase::requestsOf(const QString &path) const

@@ -106,6 +106,14 @@ void TestHttpServer::serve(const QByteArray &path, const QByteArray &body, int s
     setRoute(path, route);
 }
 
+void TestHttpServer::servePage(const QByteArray &path, const QByteArray &body)
+{
+    Route route;
+    route.body = body;
+    route.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+    setRoute(path, route);
+}
+
 void TestHttpServer::stall(const QByteArray &path)
 {
     Route route;

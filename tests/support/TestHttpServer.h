@@ -40,8 +40,8 @@ struct Route
     // Answers the first requests with this status (429, 503) instead, then as above.
     int busyAnswers = 0;
     int busyStatus = 429;
-    QByteArray retryAfter; // the busy answers' Retry-After, when not empty
-    int delayMs = 0;       // the answer comes this long after the request
+    QByteArray retryAfter;   // the busy answers' Retry-After, when not empty
+    int delayMs = 0;         // the answer comes this long after the request
     bool busyCloses = false; // the busy answers say "Connection: close" and close it
 };
 
@@ -72,6 +72,8 @@ public:
     void setRoute(const QByteArray &path, const Route &route);
     Route route(const QByteArray &path) const { return m_routes.value(path, m_fallback); }
     void serve(const QByteArray &path, const QByteArray &body, int status = 200);
+    // A page as today's site sends it: "Content-Type: text/html; charset=utf-8".
+    void servePage(const QByteArray &path, const QByteArray &body);
     void redirect(const QByteArray &path, const QString &location, int status = 302);
     // Takes requests for the path and never answers them.
     void stall(const QByteArray &path);

@@ -109,7 +109,7 @@ QJsonObject photoEntry(const QString &host, const SitePhoto &photo)
     };
 }
 
-QJsonObject apiPhotoEntry(const QString &photoHost, const SitePhoto &photo)
+QJsonObject apiPhotoEntry(const QString &photoHost, const SitePhoto &photo, bool details)
 {
     QJsonObject entry{{QStringLiteral("id"), photo.id},
                       {QStringLiteral("owner"), QStringLiteral("12345678@N00")},
@@ -119,6 +119,21 @@ QJsonObject apiPhotoEntry(const QString &photoHost, const SitePhoto &photo)
                       {QStringLiteral("title"), QStringLiteral("A photo \u00E9t\u00E9")},
                       {QStringLiteral("ispublic"), 1},
                       {QStringLiteral("media"), QStringLiteral("photo")}};
+    if (details) {
+        using namespace PhotoFixtureDetails;
+        entry.insert(u"description"_s, QJsonObject{{u"_content"_s, Description}});
+        entry.insert(u"license"_s, QString::number(Licence));
+        entry.insert(u"dateupload"_s, QString::number(Uploaded));
+        entry.insert(u"datetaken"_s, Taken);
+        entry.insert(u"datetakengranularity"_s, 0);
+        entry.insert(u"datetakenunknown"_s, u"0"_s);
+        entry.insert(u"ownername"_s, Owner);
+        entry.insert(u"tags"_s, Tags.join(u' '));
+        entry.insert(u"latitude"_s, Latitude);
+        entry.insert(u"longitude"_s, QString::number(Longitude));
+        entry.insert(u"accuracy"_s, u"16"_s);
+        entry.insert(u"pathalias"_s, PathAlias);
+    }
     bool asText = false;
     for (const QString &key : listedKeys(photo)) {
         const Size &size = sizeOf(key);

@@ -40,7 +40,23 @@ QJsonObject photoEntry(const QString &host, const SitePhoto &photo);
 
 // The photo as the site's API lists it with every size's extras, its sizes at photoHost
 // ("http://host:port"); numbers written as numbers or as texts, alternately.
-QJsonObject apiPhotoEntry(const QString &photoHost, const SitePhoto &photo);
+// With details, the extras of a photo's details as the API writes them, in mixed types:
+// PhotoFixtureDetails says what they hold.
+QJsonObject apiPhotoEntry(const QString &photoHost, const SitePhoto &photo, bool details = false);
+
+// What the test site tells of every photo when asked for its details.
+namespace PhotoFixtureDetails {
+inline const QString Description = QStringLiteral("By the sea <b>at dawn</b> & more");
+inline const QString Taken = QStringLiteral("2024-07-14 10:20:30");
+inline const QString Owner = QStringLiteral("Some One");
+inline const QString PathAlias = QStringLiteral("someone");
+inline const QStringList Tags = {QStringLiteral("summer"), QStringLiteral("sea"),
+                                 QStringLiteral("\u00E9t\u00E9")};
+inline constexpr int Licence = 4; // CC BY 2.0
+inline constexpr qint64 Uploaded = 1720952430;
+inline constexpr double Latitude = 48.8566;
+inline constexpr double Longitude = -2.3522;
+} // namespace PhotoFixtureDetails
 
 // The page's model line: "modelExport: {...}," with every "/" escaped, as the site sends it.
 QByteArray modelLine(const QJsonObject &model);

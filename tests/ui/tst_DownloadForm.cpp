@@ -201,6 +201,7 @@ void TestDownloadForm::controlsAsDefined_data()
     row("AllPagesRadioButton", "QRadioButton", "OptionGroupBox", u"All Pages"_s);
     row("OnlyCurrentPageRadioButton", "QRadioButton", "OptionGroupBox", u"Only Current Page"_s);
     row("OverwriteCheckBox", "QCheckBox", "OptionGroupBox", u"Automatically Overwrite"_s);
+    row("DetailsCheckBox", "QCheckBox", "OptionGroupBox", u"Save Photo Details"_s);
     row("ProgressGroupBox", "QGroupBox", "TDownloadForm", u"Progress"_s);
     row("ProgressBar", "QProgressBar", "ProgressGroupBox", QString());
     row("LogGroupBox", "QGroupBox", "TDownloadForm", u"Download Log"_s);
@@ -245,6 +246,7 @@ void TestDownloadForm::freshStart()
     QVERIFY(control<QRadioButton>("AllPagesRadioButton")->isChecked());
     QVERIFY(!control<QRadioButton>("OnlyCurrentPageRadioButton")->isChecked());
     QVERIFY(control<QCheckBox>("OverwriteCheckBox")->isChecked());
+    QVERIFY(!control<QCheckBox>("DetailsCheckBox")->isChecked());
     QVERIFY(!control<QPushButton>("StopButton")->isEnabled());
     QVERIFY(control<QPushButton>("DownloadButton")->isEnabled());
     QCOMPARE(control<QProgressBar>("ProgressBar")->value(), 0);
@@ -269,7 +271,7 @@ void TestDownloadForm::windowIsFixedAndTextFits()
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     // Proportions of the design are kept, and every captioned control fits its text.
-    QVERIFY(qAbs(m_form->width() * 567.0 / m_form->height() - 494.0) < 2.0);
+    QVERIFY(qAbs(m_form->width() * 587.0 / m_form->height() - 494.0) < 2.0);
     for (QAbstractButton *button : m_form->findChildren<QAbstractButton *>()) {
         QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->objectName()));
         QVERIFY2(button->height() >= button->sizeHint().height(), qPrintable(button->objectName()));
@@ -301,14 +303,15 @@ void TestDownloadForm::tabOrder_data()
     QTest::addColumn<QStringList>("order");
     QTest::newRow("idle")
         << false << false
-        << QStringList{u"FolderEdit"_s,        u"BrowseButton"_s, u"AllPagesRadioButton"_s,
-                       u"OverwriteCheckBox"_s, u"LogMemo"_s,      u"DownloadButton"_s,
-                       u"CloseButton"_s,       u"URLEdit"_s};
+        << QStringList{u"FolderEdit"_s,        u"BrowseButton"_s,    u"AllPagesRadioButton"_s,
+                       u"OverwriteCheckBox"_s, u"DetailsCheckBox"_s, u"LogMemo"_s,
+                       u"DownloadButton"_s,    u"CloseButton"_s,     u"URLEdit"_s};
     QTest::newRow("the chosen radio button only")
         << true << false
-        << QStringList{u"FolderEdit"_s,        u"BrowseButton"_s, u"OnlyCurrentPageRadioButton"_s,
-                       u"OverwriteCheckBox"_s, u"LogMemo"_s,      u"DownloadButton"_s,
-                       u"CloseButton"_s,       u"URLEdit"_s};
+        << QStringList{
+               u"FolderEdit"_s,        u"BrowseButton"_s,    u"OnlyCurrentPageRadioButton"_s,
+               u"OverwriteCheckBox"_s, u"DetailsCheckBox"_s, u"LogMemo"_s,
+               u"DownloadButton"_s,    u"CloseButton"_s,     u"URLEdit"_s};
     QTest::newRow("while a job runs")
         << false << true << QStringList{u"StopButton"_s, u"LogMemo"_s, u"StopButton"_s};
 }
@@ -352,7 +355,8 @@ void TestDownloadForm::setControlsEnabledLocksAndUnlocks()
         control<QWidget>("BrowseButton"),        control<QWidget>("CloseButton"),
         control<QWidget>("DownloadButton"),      control<QWidget>("URLEdit"),
         control<QWidget>("FolderEdit"),          control<QWidget>("OverwriteCheckBox"),
-        control<QWidget>("AllPagesRadioButton"), control<QWidget>("OnlyCurrentPageRadioButton")};
+        control<QWidget>("AllPagesRadioButton"), control<QWidget>("OnlyCurrentPageRadioButton"),
+        control<QWidget>("DetailsCheckBox")};
     for (bool enabled : {false, false, true, true}) {
         m_form->setControlsEnabled(enabled);
         for (QWidget *input : inputs)

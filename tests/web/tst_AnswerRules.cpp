@@ -14,6 +14,8 @@ class TestAnswerRules : public QObject
 private slots:
     void headLines_data();
     void headLines();
+    void charsets_data();
+    void charsets();
     void retryAfter_data();
     void retryAfter();
     void imageSignatures_data();
@@ -74,6 +76,29 @@ void TestAnswerRules::headLines()
     QCOMPARE(head.encoded, encoded);
     QCOMPARE(head.length.value_or(-1), length);
     QCOMPARE(head.lengthBroken, lengthBroken);
+}
+
+void TestAnswerRules::charsets_data()
+{
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("charset");
+    QTest::newRow("today's pages") << QByteArray("text/html; charset=utf-8") << QByteArray("utf-8");
+    QTest::newRow("blanks around the = make no parameter")
+        << QByteArray("text/html ;  Charset = \"ISO-8859-1\"") << QByteArray();
+    QTest::newRow("quoted") << QByteArray("text/html; charset=\"ISO-8859-1\"")
+                            << QByteArray("ISO-8859-1");
+    QTest::newRow("among other parameters")
+        << QByteArray("text/html; q=1; CHARSET=windows-1252") << QByteArray("windows-1252");
+    QTest::newRow("none") << QByteArray("text/html") << QByteArray();
+    QTest::newRow("empty") << QByteArray("text/html; charset=") << QByteArray();
+}
+
+void TestAnswerRules::charsets()
+{
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, charset);
+    QCOMPARE(charsetOf(contentType), charset);
+    QCOMPARE(headOf({"Content-Type: " + contentType}).charset, charset);
 }
 
 void TestAnswerRules::retryAfter_data()

@@ -76,6 +76,8 @@ private slots:
 
     void pageDecoding_data();
     void pageDecoding();
+    void pageCharsets_data();
+    void pageCharsets();
     void readPageLinesReplacesLines();
     void failedReadKeepsLinesAndLeavesNoFile();
     void oversizedPageFails();
@@ -655,6 +657,59 @@ void TestRetrieval::pageDecoding()
     for (const char byte : bytes)
         decoder.feed(QByteArrayView(&byte, 1));
     QCOMPARE(decoder.finish(), lines);
+}
+
+void TestRetrieval::pageCharsets_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("declared"); // by the answer's Content-Type
+    QTest::addColumn<QString>("text");
+
+    const QByteArray ete = "<p>\xC3\xA9t\xC3\xA9</p>";
+    QTest::newRow("the answer's charset")
+        << ete << QByteArray("utf-8") << u"<p>\u00E9t\u00E9</p>"_s;
+    QTest::newRow("the answer's charset in capitals, another name")
+        << ete << QByteArray("UTF8") << u"<p>\u00E9t\u00E9</p>"_s;
+    QTest::newRow("no charset anywhere: Windows-1252")
+        << ete << QByteArray() << u"<p>\u00C3\u00A9t\u00C3\u00A9</p>"_s;
+    QTest::newRow("Latin-1 declared is read as Windows-1252")
+        << QByteArray("\x80\xE9") << QByteArray("ISO-8859-1") << u"\u20AC\u00E9"_s;
+    QTest::newRow("a meta charset") << "<meta charset=\"utf-8\">" + ete << QByteArray()
+                                    << u"<meta charset=\"utf-8\"><p>\u00E9t\u00E9</p>"_s;
+    QTest::newRow("a meta http-equiv")
+        << "<META HTTP-EQUIV='Content-Type' CONTENT='text/html; charset=UTF-8'>" + ete
+        << QByteArray()
+        << u"<META HTTP-EQUIV='Content-Type' CONTENT='text/html; charset=UTF-8'><p>\u00E9t\u00E9</p>"_s;
+    QTest::newRow("the answer's charset before the page's meta")
+        << "<meta charset=\"utf-8\">" + ete << QByteArray("windows-1252")
+        << u"<meta charset=\"utf-8\"><p>\u00C3\u00A9t\u00C3\u00A9</p>"_s;
+    QTest::newRow("a meta after the first 1,024 bytes counts not")
+        << QByteArray(1024, ' ') + "<meta charset=\"utf-8\">" + ete << QByteArray()
+        << QString(1024, u' ') + u"<meta charset=\"utf-8\"><p>\u00C3\u00A9t\u00C3\u00A9</p>"_s;
+    QTest::newRow("an unknown charset falls to the mark")
+        << "\xEF\xBB\xBF" + ete << QByteArray("klingon") << u"<p>\u00E9t\u00E9</p>"_s;
+    QTest::newRow("a UTF-16 mark holds")
+        << QByteArray("\xFF\xFE\xE9\0", 4) << QByteArray("utf-8") << u"\u00E9"_s;
+}
+
+void TestRetrieval::pageCharsets()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, declared);
+    QFETCH(QString, text);
+    PageLineDecoder decoder;
+    for (const char byte : bytes)
+        decoder.feed(QByteArrayView(&byte, 1));
+    QCOMPARE(decoder.finish(declared), QStringList{text});
+    // Served as today's site serves its pages.
+    Route route;
+    route.body = bytes;
+    if (!declared.isEmpty())
+        route.headers = {{"Content-Type", "text/html; charset=" + declared}};
+    m_server.setRoute("/declared/", route);
+    QStringList lines;
+    QVERIFY(m_retrieval.readPageLines(m_server.url(u"/declared/"_s), lines));
+    QCOMPARE(lines, QStringList{text});
 }
 
 void TestRetrieval::readPageLinesReplacesLines()
