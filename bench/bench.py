@@ -500,6 +500,9 @@ def whole_job(args, work, base, pages, photos):
         ("  log hidden",
          [str(args.build / "bench" / "job_bench"), base, f"{base}photos/bench/", str(out),
           "hidden-log"], env),
+        ("  with details",
+         [str(args.build / "bench" / "job_bench"), base, f"{base}photos/bench/", str(out),
+          "details"], env),
         # The same list as curl's, through the program's own transport without the window.
         ("transfers only",
          [str(args.build / "bench" / "retrieval_bench"), "list", str(url_list), str(out)], None),
@@ -590,15 +593,18 @@ def main():
     program = jobs[0]
     print("\nratios, shutterhoard / other (median wall, median cpu):")
     for r in jobs[1:]:
-        if r["name"] in ("transfers only", "  log hidden"):
+        if r["name"] in ("transfers only", "  log hidden", "  with details"):
             continue
         target = " (target <= 1.0)" if r["name"] == "curl" else ""
         print(f"  / {r['name']:<12} wall {statistics.median(program['wall']) / statistics.median(r['wall']):.2f}"
               f"{target}   cpu {statistics.median(program['cpu']) / statistics.median(r['cpu']):.2f}")
-    hidden, transport, curl = jobs[1], jobs[2], jobs[3]
+    hidden, details, transport, curl = jobs[1], jobs[2], jobs[3], jobs[4]
     print(f"  shutterhoard / log hidden: wall "
           f"{statistics.median(program['wall']) / statistics.median(hidden['wall']):.2f}"
           "   (what showing the log costs)")
+    print(f"  with details / shutterhoard: wall "
+          f"{statistics.median(details['wall']) / statistics.median(program['wall']):.2f}"
+          " (target <= 1.1)   (a sidecar beside every photo, its file's date)")
     print(f"  transfers only / curl: wall "
           f"{statistics.median(transport['wall']) / statistics.median(curl['wall']):.2f}"
           "   (the program's transport alone on curl's list: pages and final photo addresses)")

@@ -48,6 +48,7 @@ void DownloadJob::start(const JobRequest &request)
     m_readAddress.clear();
     m_photos.clear();
     m_details.clear();
+    m_pageDetails.clear();
     m_albums.clear();
     m_albumFolders.clear();
     m_retrieval.startJob();
@@ -191,6 +192,10 @@ void DownloadJob::takePage(int page, const QString &address, const HarvestedPage
     const PageHarvest &harvest = harvested.harvest;
     const qsizetype added = m_photos.offerAll(harvested.photos);
     takeModelDetails(harvest);
+    if (page > 1 || m_request.onePage || m_apiTried)
+        settleDetails(); // no listing of the API is to come for these
+    else
+        m_saver->holdForDetails(m_request.details); // until the API has told its details
     const ModelEntryCount own = harvest.counts.value(m_gallery.rule().countEntry.toString());
     qCDebug(jobLog).noquote() << "page" << page << address << ":" << harvest.newFromMarkers
                               << "from markers," << harvest.newFromModel << "of" << harvest.inModel
@@ -238,10 +243,12 @@ void DownloadJob::listRest(const PageHarvest &firstPage, ApiListing::Ended ended
                           ? nullptr
                           : apiListing(firstPage.memberNsids);
     if (!api) {
+        settleDetails();
         ended(ApiListing::End::Failed); // the pages are all there is
         return;
     }
     m_apiTried = true;
+    m_saver->holdForDetails(m_request.details);
     api->list(
         m_gallery, m_galleryAddress, m_photos, AllPagesLimit,
         [this] {
@@ -252,6 +259,7 @@ void DownloadJob::listRest(const PageHarvest &firstPage, ApiListing::Ended ended
             // The larger of the page's count and the API's: a listing short of either is no
             // whole one.
             m_galleryPhotoCount = qMax(m_galleryPhotoCount, m_api->total());
+            settleDetails();
             ended(end);
         });
 }
@@ -290,9 +298,21 @@ void DownloadJob::takeModelDetails(const PageHarvest &harvest)
     if (!m_request.details)
         return;
     for (auto photo = harvest.details.cbegin(); photo != harvest.details.cend(); ++photo) {
+        if (!m_pageDetails.contains(photo.key()))
+            m_pageDetails.insert(photo.key(), photo.value());
+    }
+}
+
+void DownloadJob::settleDetails()
+{
+    if (!m_request.details)
+        return;
+    for (auto photo = m_pageDetails.cbegin(); photo != m_pageDetails.cend(); ++photo) {
         if (!m_details.contains(photo.key()))
             m_details.insert(photo.key(), photo.value());
     }
+    m_pageDetails.clear();
+    m_saver->holdForDetails(false);
 }
 
 // A page of a million characters takes its time: it is harvested on another thread while the
@@ -336,6 +356,7 @@ void DownloadJob::saveSinglePhoto()
                 m_photos.offerListed(listed);
         }
         takeModelDetails(page.harvest);
+        settleDetails(); // the saving starts once the API has told what it tells
         ApiListing *api = !m_request.onePage && (m_photos.isEmpty() || m_request.details)
                               ? apiListing(page.harvest.memberNsids)
                               : nullptr;
@@ -443,6 +464,7 @@ void DownloadJob::end()
     m_retrieval.cancel(QStringLiteral("the job ended"));
     m_photos.clear();
     m_details.clear();
+    m_pageDetails.clear();
     m_pageLines.clear();
     m_view.jobEnded();
     QMetaObject::invokeMethod(

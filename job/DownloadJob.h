@@ -82,6 +82,9 @@ private:
     void saveSinglePhoto();
     void saveListedPhoto(const PhotoList &shown);
     void takeModelDetails(const PageHarvest &harvest);
+    // The models' details join those of the API where it told none, and the photos held for
+    // them go on.
+    void settleDetails();
     void saveAlbums();
     void albumsListed(ApiListing::End end);
     void saveAlbum(qsizetype index);
@@ -117,7 +120,8 @@ private:
     // short link led to); empty once the walk reads its own.
     QString m_readAddress;
     PhotoList m_photos;
-    DetailsBook m_details; // with the request's details: what the listings told of the photos
+    DetailsBook m_details;     // with the request's details: what the listings told of the photos
+    DetailsBook m_pageDetails; // what the pages' models told, until the API has had its say
     std::function<void(Walk)> m_walkEnded;
     QList<ListedAlbum> m_albums;
     QSet<QString> m_albumFolders; // case folded

@@ -66,6 +66,7 @@ void DownloadJob::saveAlbum(qsizetype index)
     m_apiTried = true;
     m_galleryPhotoCount = -1;
     startSaving(folder, [this, index] { saveAlbum(index + 1); });
+    m_saver->holdForDetails(m_request.details);
     m_api->list(
         m_gallery, m_galleryAddress, m_photos, AllPagesLimit,
         [this] {
@@ -74,6 +75,7 @@ void DownloadJob::saveAlbum(qsizetype index)
         },
         [this](ApiListing::End listing) {
             m_galleryPhotoCount = m_api->total();
+            settleDetails();
             // An album the API lists in part, or not at all, is walked by its pages as any
             // gallery.
             if (listing == ApiListing::End::Failed || m_photos.size() < m_galleryPhotoCount)

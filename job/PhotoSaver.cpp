@@ -73,8 +73,8 @@ void PhotoSaver::begin(const PhotoList &photos, const QString &folder, int trans
 
 void PhotoSaver::listed()
 {
-    if (m_ended)
-        return;
+    if (m_ended || !m_photos)
+        return; // over, or not begun
     m_summary->photos = m_counted + m_photos->size();
     showCount();
     advance();
@@ -98,6 +98,13 @@ void PhotoSaver::saveDetails(const DetailsBook *book, const QString &sitePrefix,
     m_details = book;
     m_sitePrefix = sitePrefix;
     m_member = member;
+}
+
+void PhotoSaver::holdForDetails(bool hold)
+{
+    m_holdForDetails = hold;
+    if (!hold)
+        listed();
 }
 
 void PhotoSaver::cancel()
@@ -156,11 +163,14 @@ void PhotoSaver::startPhotos()
         if (std::any_of(m_inFlight.begin(), m_inFlight.end(),
                         [](const Photo &photo) { return !photo.transfer; }))
             return;
-        Photo &photo = m_inFlight.emplace_back();
         const QString &entry = m_photos->entries()[m_next];
         const ListedPhoto listing = m_photos->listing(m_next);
+        const quint64 id = listing.id ? listing.id : photoFileId(entry);
+        if (m_holdForDetails && m_details && !m_details->contains(id))
+            return; // its details are still to come
+        Photo &photo = m_inFlight.emplace_back();
         photo.plan = planPhoto(entry, listing);
-        photo.id = listing.id ? listing.id : photoFileId(entry);
+        photo.id = id;
         ++m_next;
         if (const std::optional<Outcome> outcome = proceed(photo)) {
             record(photo, *outcome);

@@ -61,6 +61,9 @@ public:
     // file their date; a photo kept gets a sidecar where it has none. The photos' pages are
     // under the site prefix, the member's unless the details name their owner.
     void saveDetails(const DetailsBook *book, const QString &sitePrefix, const QString &member);
+    // While a listing that tells the details goes on, a photo starts only once the book holds
+    // its details (and those after it wait, in list order).
+    void holdForDetails(bool hold);
     // Every transfer under way ends as cancelled and nothing more starts; ended is not called.
     void cancel();
 
@@ -109,6 +112,7 @@ private:
     QTimer m_pauseOver;
     QSet<QString> m_savedTargets; // no photo of a job replaces another of the same job
     const DetailsBook *m_details = nullptr;
+    bool m_holdForDetails = false;
     QString m_sitePrefix;
     QString m_member;
 };

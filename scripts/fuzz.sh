@@ -7,7 +7,7 @@ seconds=${FUZZ_SECONDS:-15}
 
 bash scripts/setup.sh clang-14 libclang-rt-14-dev
 cmake --preset fuzz >/dev/null
-targets=(page_text gallery_address harvest file_name page_model api_answer)
+targets=(page_text gallery_address harvest file_name page_model api_answer sidecar)
 cmake --build --preset fuzz --target "${targets[@]/#/fuzz_}"
 
 work=$(mktemp -d)
@@ -15,7 +15,9 @@ trap 'rm -rf "$work"' EXIT
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 for target in "${targets[@]}"; do
-    cp -r "tests/fuzz/corpus/$target" "$work/$target"
+    corpus=$target
+    [ "$target" = sidecar ] && corpus=api_answer # the sidecars of what the answers tell
+    cp -r "tests/fuzz/corpus/$corpus" "$work/$target"
     echo "== fuzz_$target for ${seconds} s"
     status=0
     "build-fuzz/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 \

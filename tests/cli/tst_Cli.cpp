@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <csignal>
 
@@ -26,6 +27,7 @@ private slots:
 
     void wholeGalleryLogsAsTheWindowDoes();
     void galleryBeyondItsPageThroughTheApi();
+    void detailsBesideThePhotos();
     void shortLinkToMemberAlbums();
     void keyInNoLogLine_data();
     void keyInNoLogLine();
@@ -154,6 +156,38 @@ void TestCli::galleryBeyondItsPageThroughTheApi()
     QVERIFY2(!diagnostics.contains(key), "the site's key is never logged");
     QCOMPARE(folderEntries(m_folder->path()),
              (QStringList{u"51234567890_0a1b2c3d4e.jpg"_s, u"51234567891_5f6e7d8c9b.jpg"_s}));
+}
+
+void TestCli::detailsBesideThePhotos()
+{
+    const QString key = u"00112233445566778899aabbccddeeff"_s;
+    const QList<SitePhoto> album{{u"51234567890"_s, u"0a1b2c3d4e"_s, u"l"_s},
+                                 {u"51234567891"_s, u"5f6e7d8c9b"_s, u"l"_s}};
+    FakeApi api(m_server, m_server.url(), key);
+    api.setListing(u"flickr.people.getPhotos"_s, QString::fromLatin1(FakeApi::Nsid), album);
+    servePhotoHost(m_server);
+    for (const SitePhoto &photo : album)
+        serveSizes(m_server, photo, listedKeys(photo));
+    const QString host = m_server.url().mid(int(qstrlen("http:")));
+    m_server.servePage("/photos/someone/",
+                       albumPage(host, m_server.url(u"/photos/someone"_s), album, 2, key));
+
+    QProcess program;
+    start(program, {u"--details"_s, m_server.url(u"/photos/someone/"_s), m_folder->path()});
+    QVERIFY(finish(program));
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(api.calls().first().queryItemValue(u"extras"_s).contains(u"date_taken"_s));
+    QCOMPARE(folderEntries(m_folder->path()),
+             (QStringList{u"51234567890_0a1b2c3d4e.jpg"_s, u"51234567890_0a1b2c3d4e.jpg.xmp"_s,
+                          u"51234567891_5f6e7d8c9b.jpg"_s, u"51234567891_5f6e7d8c9b.jpg.xmp"_s}));
+    const QByteArray sidecar = fileBytes(m_folder->filePath(u"51234567891_5f6e7d8c9b.jpg.xmp"_s));
+    QXmlStreamReader xml(sidecar);
+    while (!xml.atEnd())
+        xml.readNext();
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QVERIFY(sidecar.startsWith("<?xpacket begin="));
+    QVERIFY(sidecar.contains("Some One"));
+    QVERIFY(sidecar.contains("2024-07-14T10:20:30"));
 }
 
 void TestCli::shortLinkToMemberAlbums()
@@ -462,7 +496,8 @@ void TestCli::helpAndVersionAnswer()
     QVERIFY(finish(help));
     QCOMPARE(help.exitCode(), 0);
     const QString text = QString::fromUtf8(help.readAllStandardOutput());
-    for (const QString &option : {u"--only-current-page"_s, u"--no-overwrite"_s, u"--verbose"_s})
+    for (const QString &option :
+         {u"--only-current-page"_s, u"--no-overwrite"_s, u"--details"_s, u"--verbose"_s})
         QVERIFY2(text.contains(option), qPrintable(text));
     QProcess version;
     start(version, {u"--version"_s}, QStringLiteral(CLI));

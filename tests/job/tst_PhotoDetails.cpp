@@ -1,0 +1,274 @@
+#include "FakeWindow.h"
+#include "ListingTestCase.h"
+#include "PhotoFiles.h"
+#include "PhotoHost.h"
+#include "TestFiles.h"
+
+#include <exiv2/exiv2.hpp>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QTest>
+#include <QTimeZone>
+#include <QXmlStreamReader>
+
+using namespace Shutterhoard;
+using namespace Shutterhoard::Testing;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(Shutterhoard::MessageAnswer)
+
+namespace {
+
+const QString AlbumId = u"72157720000000001"_s;
+const QString AlbumMethod = u"flickr.photosets.getPhotos"_s;
+const QString Gallery = u"photos/someone/albums/"_s + AlbumId;
+const QString OgUrl = u"photos/someone/sets/"_s + AlbumId;
+constexpr std::chrono::milliseconds WaitSecond(10);
+
+// The sidecar as photo managers read it: exiv2's properties by key, each as exiv2 writes it
+// out; empty when exiv2 or an XML reader refuses it.
+QMap<QString, QString> readSidecar(const QString &path)
+{
+    const QByteArray packet = fileBytes(path);
+    QXmlStreamReader xml(packet);
+    while (!xml.atEnd())
+        xml.readNext();
+    if (xml.hasError())
+        return {};
+    Exiv2::XmpData xmp;
+    if (Exiv2::XmpParser::decode(xmp, packet.toStdString()) != 0)
+        return {};
+    QMap<QString, QString> properties;
+    for (const Exiv2::Xmpdatum &property : xmp)
+        properties.insert(QString::fromStdString(property.key()),
+                          QString::fromStdString(property.toString()));
+    return properties;
+}
+
+QString sidecarOf(const QString &folder, const SitePhoto &photo)
+{
+    return folder + u'/' + savedNames({photo}).first() + u".xmp"_s;
+}
+
+// A folder whose sidecars cannot be written.
+class SidecarsRefused final : public PhotoFiles
+{
+public:
+    bool writeWhole(const QString &, const QByteArray &) const override { return false; }
+};
+
+} // namespace
+
+// Each photo's details beside it in a sidecar: what is written, when, and what is never lost.
+class TestPhotoDetails : public ListingTestCase
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void sidecarBesideEveryPhoto();
+    void withoutTheOptionNothingChanges();
+    void existingPhoto_data();
+    void existingPhoto();
+    void runAgainAddsTheDetails();
+    void sidecarThatCannotBeWritten();
+    void detailsOfThePageAlone();
+    void singlePhotoAsksForItsInfo();
+
+private:
+    // An album whose page lists every photo, fetched to its end.
+    QList<SitePhoto> serveAlbum(int count = 3);
+    JobSummary run(FakeWindow &window, const PhotoFiles &files = PhotoFiles());
+};
+
+void TestPhotoDetails::initTestCase()
+{
+    QVERIFY(startSite());
+}
+
+void TestPhotoDetails::init()
+{
+    QVERIFY(startListing());
+}
+
+QList<SitePhoto> TestPhotoDetails::serveAlbum(int count)
+{
+    const QList<SitePhoto> photos = makePhotos(count);
+    servePhotos(photos);
+    servePage(Gallery, OgUrl, albumPage(host(), site(OgUrl), photos, count, siteKey()));
+    m_api->setListing(AlbumMethod, AlbumId, photos);
+    return photos;
+}
+
+JobSummary TestPhotoDetails::run(FakeWindow &window, const PhotoFiles &files)
+{
+    return window.press(m_service, files, m_settings, WaitSecond);
+}
+
+void TestPhotoDetails::sidecarBesideEveryPhoto()
+{
+    const QList<SitePhoto> photos = serveAlbum();
+    FakeWindow window(site(Gallery), folder());
+    window.setDetails(true);
+    QCOMPARE(run(window).end, JobSummary::End::Done);
+    // The page listed the album whole, and yet the API was asked: it tells the details.
+    QCOMPARE(m_api->methods(), QStringList{AlbumMethod});
+    QVERIFY(m_api->calls().first().queryItemValue(u"extras"_s).contains(u"date_taken"_s));
+    QStringList expected = savedNames(photos);
+    for (const QString &name : savedNames(photos))
+        expected.append(name + u".xmp"_s);
+    expected.sort();
+    QCOMPARE(folderEntries(folder()), expected);
+
+    using namespace PhotoFixtureDetails;
+    const QMap<QString, QString> sidecar = readSidecar(sidecarOf(folder(), photos[1]));
+    QCOMPARE(sidecar.value(u"Xmp.dc.title"_s), u"lang=\"x-default\" A photo \u00E9t\u00E9"_s);
+    QCOMPARE(sidecar.value(u"Xmp.dc.description"_s), u"lang=\"x-default\" "_s + Description);
+    QCOMPARE(sidecar.value(u"Xmp.dc.subject"_s), Tags.join(u", "_s));
+    QCOMPARE(sidecar.value(u"Xmp.dc.creator"_s), Owner);
+    QCOMPARE(sidecar.value(u"Xmp.dc.source"_s), site(u"photos/someone/"_s + photos[1].id + u'/'));
+    QCOMPARE(sidecar.value(u"Xmp.dc.rights"_s), u"lang=\"x-default\" CC BY 2.0"_s);
+    QCOMPARE(sidecar.value(u"Xmp.xmpRights.WebStatement"_s),
+             u"https://creativecommons.org/licenses/by/2.0/"_s);
+    QCOMPARE(sidecar.value(u"Xmp.exif.DateTimeOriginal"_s), u"2024-07-14T10:20:30"_s);
+    QCOMPARE(sidecar.value(u"Xmp.photoshop.DateCreated"_s), u"2024-07-14T10:20:30"_s);
+    QCOMPARE(sidecar.value(u"Xmp.exif.GPSLatitude"_s), u"48,51.396000N"_s);
+    QCOMPARE(sidecar.value(u"Xmp.exif.GPSLongitude"_s), u"2,21.132000W"_s);
+    // The photo's file carries the date it was taken, in the computer's time zone.
+    const QDateTime taken(QDate(2024, 7, 14), QTime(10, 20, 30), QTimeZone::systemTimeZone());
+    QCOMPARE(QFileInfo(folder() + u'/' + savedNames({photos[1]}).first()).lastModified(), taken);
+}
+
+void TestPhotoDetails::withoutTheOptionNothingChanges()
+{
+    const QList<SitePhoto> photos = serveAlbum();
+    FakeWindow window(site(Gallery), folder());
+    QCOMPARE(run(window).end, JobSummary::End::Done);
+    QVERIFY(m_api->calls().isEmpty()); // the page listed it whole
+    QCOMPARE(folderEntries(folder()), savedNames(photos));
+}
+
+void TestPhotoDetails::existingPhoto_data()
+{
+    QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<MessageAnswer>("answer");
+    QTest::addColumn<QByteArray>("sidecarBefore"); // empty: none
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<bool>("sidecarWritten");
+
+    const QByteArray mine = "<x:xmpmeta>the user's own words</x:xmpmeta>";
+    QTest::newRow("Yes: both replaced") << false << MessageAnswer::Yes << mine << true << true;
+    QTest::newRow("No: both kept") << false << MessageAnswer::No << mine << false << false;
+    QTest::newRow("No, no sidecar yet: one written")
+        << false << MessageAnswer::No << QByteArray() << false << true;
+    QTest::newRow("Automatically Overwrite: both replaced")
+        << true << MessageAnswer::Cancel << mine << true << true;
+}
+
+void TestPhotoDetails::existingPhoto()
+{
+    QFETCH(bool, overwrite);
+    QFETCH(MessageAnswer, answer);
+    QFETCH(QByteArray, sidecarBefore);
+    QFETCH(bool, replaced);
+    QFETCH(bool, sidecarWritten);
+    const QList<SitePhoto> photos = serveAlbum(2);
+    const QString photo = folder() + u'/' + savedNames({photos[0]}).first();
+    const QString sidecar = sidecarOf(folder(), photos[0]);
+    writeFile(photo, "the photo saved before");
+    if (!sidecarBefore.isEmpty())
+        writeFile(sidecar, sidecarBefore);
+
+    FakeWindow window(site(Gallery), folder());
+    window.setDetails(true);
+    window.setOverwrite(overwrite);
+    window.setAnswers({answer});
+    QCOMPARE(run(window).end, JobSummary::End::Done);
+    QCOMPARE(fileBytes(photo) == "the photo saved before", !replaced);
+    QCOMPARE(photoRequests(m_server).size(), replaced ? 2 : 1);
+    if (sidecarWritten)
+        QVERIFY(readSidecar(sidecar).contains(u"Xmp.dc.title"_s));
+    else
+        QCOMPARE(fileBytes(sidecar), sidecarBefore);
+    QVERIFY(readSidecar(sidecarOf(folder(), photos[1])).contains(u"Xmp.dc.title"_s));
+}
+
+void TestPhotoDetails::runAgainAddsTheDetails()
+{
+    const QList<SitePhoto> photos = serveAlbum();
+    FakeWindow first(site(Gallery), folder());
+    QCOMPARE(run(first).end, JobSummary::End::Done);
+    QCOMPARE(folderEntries(folder()), savedNames(photos));
+    m_server.clearRequests();
+
+    FakeWindow again(site(Gallery), folder());
+    again.setDetails(true);
+    again.setOverwrite(false);
+    again.setAnswers({MessageAnswer::NoToAll});
+    QCOMPARE(run(again).end, JobSummary::End::Done);
+    QVERIFY(photoRequests(m_server).isEmpty()); // the photos stay as they were
+    for (const SitePhoto &photo : photos)
+        QVERIFY(readSidecar(sidecarOf(folder(), photo)).contains(u"Xmp.exif.DateTimeOriginal"_s));
+}
+
+void TestPhotoDetails::sidecarThatCannotBeWritten()
+{
+    const QList<SitePhoto> photos = serveAlbum();
+    FakeWindow window(site(Gallery), folder());
+    window.setDetails(true);
+    const SidecarsRefused refused;
+    const JobSummary summary = run(window, refused);
+    QCOMPARE(summary.end, JobSummary::End::Done);
+    QCOMPARE(summary.saved, 3); // a photo without its details is saved all the same
+    QCOMPARE(window.log().filter(u"Cannot save details of photo"_s),
+             (QStringList{u"Cannot save details of photo \""_s + photos[0].id + u'_' +
+                              photos[0].secret + u"\"."_s,
+                          u"Cannot save details of photo \""_s + photos[1].id + u'_' +
+                              photos[1].secret + u"\"."_s,
+                          u"Cannot save details of photo \""_s + photos[2].id + u'_' +
+                              photos[2].secret + u"\"."_s}));
+    QCOMPARE(window.log().last(), u"Done"_s);
+    QCOMPARE(folderEntries(folder()), savedNames(photos));
+}
+
+// The API refuses: the page's model gives what it has, read as the UTF-8 its answer declares.
+void TestPhotoDetails::detailsOfThePageAlone()
+{
+    const QList<SitePhoto> photos = serveAlbum(2);
+    m_api->failNext(FakeApi::failure(2, u"Unknown user"_s), 10);
+    FakeWindow window(site(Gallery), folder());
+    window.setDetails(true);
+    QCOMPARE(run(window).end, JobSummary::End::Done);
+    const QMap<QString, QString> sidecar = readSidecar(sidecarOf(folder(), photos[0]));
+    QCOMPARE(sidecar.value(u"Xmp.dc.title"_s), u"lang=\"x-default\" A photo \u00E9t\u00E9"_s);
+    QVERIFY(!sidecar.contains(u"Xmp.exif.DateTimeOriginal"_s));
+    QCOMPARE(sidecar.value(u"Xmp.dc.source"_s),
+             site(u"photos/someone/"_s + photos[0].id + u'/')); // the gallery's member
+}
+
+void TestPhotoDetails::singlePhotoAsksForItsInfo()
+{
+    const QList<SitePhoto> photos = makePhotos(1, u"o"_s);
+    servePhotos(photos);
+    const QString address = u"photos/someone/"_s + photos[0].id + u'/';
+    QJsonObject model = photosModel(host(), photos, u"photo-models"_s);
+    m_server.servePage(u'/' + address.toUtf8(),
+                       galleryPage(host(), site(address.chopped(1)), photos, model, siteKey()));
+    m_api->setSizes(photos[0]);
+    FakeWindow window(site(address), folder());
+    window.setDetails(true);
+    QCOMPARE(run(window).end, JobSummary::End::Done);
+    QCOMPARE(m_api->methods(), QStringList{u"flickr.photos.getInfo"_s});
+    const QMap<QString, QString> sidecar = readSidecar(sidecarOf(folder(), photos[0]));
+    QCOMPARE(sidecar.value(u"Xmp.dc.creator"_s), PhotoFixtureDetails::Owner);
+    QCOMPARE(sidecar.value(u"Xmp.exif.DateTimeOriginal"_s), u"2024-07-14T10:20:30"_s);
+    QCOMPARE(sidecar.value(u"Xmp.dc.subject"_s), PhotoFixtureDetails::Tags.join(u", "_s));
+}
+
+QTEST_GUILESS_MAIN(TestPhotoDetails)
+#include "tst_PhotoDetails.moc"
