@@ -8,6 +8,7 @@
 #include "PhotoSaver.h"
 #include "RequestCheck.h"
 #include "Settings.h"
+#include "SignInSources.h"
 #include "TerminationSignals.h"
 
 #include "BuildSettings.h"
@@ -16,6 +17,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <optional>
 #include <variant>
 
 namespace Shutterhoard {
@@ -46,6 +48,23 @@ struct Invocation
     ConsoleView::Overwrite overwrite = ConsoleView::Overwrite::Ask;
 };
 
+// --cookies-from-firefox[=PROFILE], taken out of the arguments: an option whose value may be
+// left out, which the parser cannot take.
+std::optional<SignInSource> takeFirefoxOption(QStringList &arguments)
+{
+    static const QString Option = QStringLiteral("--cookies-from-firefox");
+    std::optional<SignInSource> firefox;
+    for (auto argument = arguments.begin(); argument != arguments.end();) {
+        if (*argument == Option || argument->startsWith(Option + u'=')) {
+            firefox = SignInSource{SignInSource::Kind::Firefox, argument->mid(Option.size() + 1)};
+            argument = arguments.erase(argument);
+        } else {
+            ++argument;
+        }
+    }
+    return firefox;
+}
+
 // The checked request of the command line, or the exit status when the program ends here.
 std::variant<Invocation, int> readInvocation(const QCoreApplication &application,
                                              const Settings &settings)
@@ -71,11 +90,23 @@ std::variant<Invocation, int> readInvocation(const QCoreApplication &application
         QStringLiteral("details"),
         QStringLiteral("Save each photo's details (title, description, tags, date taken, place, "
                        "author, licence) in an XMP sidecar beside it."));
-    parser.addOptions({onePage, overwrite, noOverwrite, transfers, details, verbose});
+    const QCommandLineOption cookies(
+        QStringLiteral("cookies"),
+        QStringLiteral("Sign in as the browser is: the site's cookies from FILE, a cookies file "
+                       "in the Netscape format. Nothing is written or kept."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption firefox(
+        QStringLiteral("cookies-from-firefox"),
+        QStringLiteral("Sign in as Firefox is: the site's cookies of its default profile, or of "
+                       "the profile named by =PROFILE."));
+    parser.addOptions(
+        {onePage, overwrite, noOverwrite, transfers, details, cookies, firefox, verbose});
     parser.addPositionalArgument(QStringLiteral("ADDRESS"),
                                  QStringLiteral("The gallery's address."));
     parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("The output folder."));
-    if (!parser.parse(application.arguments())) {
+    QStringList given = application.arguments();
+    const std::optional<SignInSource> fromFirefox = takeFirefoxOption(given);
+    if (!parser.parse(given)) {
         std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
         return Refused;
     }
@@ -92,23 +123,40 @@ std::variant<Invocation, int> readInvocation(const QCoreApplication &application
                                     .arg(PhotoSaver::MaxTransfers)));
         return Refused;
     }
-    if (arguments.size() != 2 || (parser.isSet(overwrite) && parser.isSet(noOverwrite))) {
+    if (arguments.size() != 2 || (parser.isSet(overwrite) && parser.isSet(noOverwrite)) ||
+        (fromFirefox && parser.isSet(cookies))) {
         std::fprintf(stderr, "%s\n", qPrintable(parser.helpText()));
         return Refused;
     }
     if (parser.isSet(verbose))
         enableDiagnostics();
-    JobRequest entered{arguments[0], arguments[1], parser.isSet(onePage), parser.isSet(overwrite),
-                       inFlight};
+    JobRequest entered;
+    entered.address = arguments[0];
+    entered.folder = arguments[1];
+    entered.onePage = parser.isSet(onePage);
+    entered.overwrite = parser.isSet(overwrite);
+    entered.transfers = inFlight;
     entered.details = parser.isSet(details);
     const RequestCheck check = checkRequest(entered, settings);
     if (!check.passed()) {
         std::fprintf(stderr, "%s\n", check.problem.toLocal8Bit().constData());
         return Refused;
     }
-    return Invocation{check.request, parser.isSet(overwrite)     ? ConsoleView::Overwrite::Always
-                                     : parser.isSet(noOverwrite) ? ConsoleView::Overwrite::Never
-                                                                 : ConsoleView::Overwrite::Ask};
+    const SignInSource source =
+        fromFirefox ? *fromFirefox
+        : parser.isSet(cookies)
+            ? SignInSource{SignInSource::Kind::CookiesFile, parser.value(cookies)}
+            : SignInSource{};
+    SignInRead signIn = readSignIn(source, settings.sitePrefix);
+    if (!signIn.problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", signIn.problem.toLocal8Bit().constData());
+        return Refused;
+    }
+    Invocation invocation{check.request, parser.isSet(overwrite) ? ConsoleView::Overwrite::Always
+                                         : parser.isSet(noOverwrite) ? ConsoleView::Overwrite::Never
+                                                                     : ConsoleView::Overwrite::Ask};
+    invocation.request.cookies = std::move(signIn.cookies);
+    return invocation;
 }
 
 } // namespace

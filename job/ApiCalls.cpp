@@ -172,8 +172,13 @@ void ApiListing::callOnce(const QString &method, const Parameters &parameters, c
         query += parameters;
         query += {{QStringLiteral("format"), QStringLiteral("json")},
                   {QStringLiteral("nojsoncallback"), QStringLiteral("1")}};
+        // A signed-in visitor's calls, as the site's own pages make them.
+        if (!m_csrf.isEmpty())
+            query += {{QStringLiteral("csrf"), m_csrf},
+                      {QStringLiteral("hermes"), QStringLiteral("1")},
+                      {QStringLiteral("hermesClient"), QStringLiteral("1")}};
         m_retrieval.readAnswer(
-            m_endpoint + u'?' + encodedQuery(query), m_key, method, [=](bool answered) {
+            m_endpoint + u'?' + encodedQuery(query), {m_key, m_csrf}, method, [=](bool answered) {
                 m_sinceCall.start();
                 const TransferResult &result = m_retrieval.lastResult();
                 if (!answered) {
@@ -187,7 +192,7 @@ void ApiListing::callOnce(const QString &method, const Parameters &parameters, c
                     [read, bytes = m_retrieval.takeBytes()] { return read(bytes); },
                     [=](ApiAnswer answer) {
                         // The site's message may repeat the key it refused.
-                        answer.reason = withoutSecret(answer.reason, m_key);
+                        answer.reason = withoutSecret(answer.reason, {m_key, m_csrf});
                         qCDebug(jobLog).noquote()
                             << "API" << method << "page" << pageOf(parameters) << ": HTTP" << status
                             << ", stat" << statName(answer.stat) << "code" << answer.code

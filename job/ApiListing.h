@@ -64,6 +64,8 @@ public:
     void photoSizes(const QString &photoId, Then<ListedPhoto> done);
     // What the site tells of the photo beside its sizes.
     void photoInfo(const QString &photoId, Then<PhotoDetails> done);
+    // Every call from now on is a signed-in visitor's, with the csrf the page gave.
+    void signIn(const QString &csrf) { m_csrf = csrf; }
     // Listings from now on bring each photo's details into the book.
     void listDetailsInto(DetailsBook *book) { m_details = book; }
 
@@ -114,6 +116,7 @@ private:
     const FirstPage m_firstPage;
     const FreshKey m_freshKey;
     QString m_key;
+    QString m_csrf;
     bool m_keyRenewed = false;
     QElapsedTimer m_sinceCall;
     qint64 m_total = -1;

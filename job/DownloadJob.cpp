@@ -4,11 +4,12 @@
 #include "JobLog.h"
 #include "JobTexts.h"
 #include "JobView.h"
-#include "PhotoAddress.h"
 #include "PhotoFiles.h"
 #include "PhotoSaver.h"
 #include "Settings.h"
 #include "ShortLinks.h"
+
+#include <QUrl>
 
 namespace Shutterhoard {
 
@@ -52,6 +53,11 @@ void DownloadJob::start(const JobRequest &request)
     m_albums.clear();
     m_albumFolders.clear();
     m_retrieval.startJob();
+    m_csrf.clear();
+    m_signInChecked = false;
+    if (!request.cookies.isEmpty())
+        m_retrieval.signIn(request.cookies, {QUrl(m_settings.sitePrefix).host(),
+                                             QUrl(m_settings.apiEndpoint).host()});
     m_view.jobStarted();
     m_steps.run([this] { begin(); });
 }
@@ -75,7 +81,7 @@ void DownloadJob::begin()
             endWith(JobTexts::cannotOpenFlickrUrl());
             return;
         }
-        m_pageLines = m_retrieval.takeLines();
+        takePageLines();
         m_readAddress = landed; // the page the link led to
         readGivenAddress(landed);
     });
@@ -93,7 +99,7 @@ void DownloadJob::readGivenAddress(const QString &address)
             endWith(JobTexts::cannotOpenFlickrUrl());
             return;
         }
-        m_pageLines = m_retrieval.takeLines();
+        takePageLines();
         m_readAddress = address;
         resolveGalleryAddress(address);
     });
@@ -180,7 +186,7 @@ void DownloadJob::walkPage(int page)
                 walkEnded();
             return;
         }
-        m_pageLines = m_retrieval.takeLines();
+        takePageLines();
         harvest(address, m_tagListing, harvested);
     });
 }
@@ -224,6 +230,26 @@ void DownloadJob::takePage(int page, const QString &address, const HarvestedPage
         else
             next();
     });
+}
+
+void DownloadJob::takePageLines()
+{
+    m_pageLines = m_retrieval.takeLines();
+    if (m_signInChecked || !m_retrieval.isSignedIn())
+        return;
+    const std::optional<PageSignIn> said = scanPageSignIn(m_pageLines);
+    if (!said)
+        return; // the page says nothing of it: the next one may
+    m_signInChecked = true;
+    if (said->signedIn) {
+        qCDebug(jobLog) << "signed in";
+        m_csrf = said->csrf;
+        if (m_api)
+            m_api->signIn(m_csrf);
+        return;
+    }
+    m_view.addLog(JobTexts::signInRefused());
+    m_retrieval.signOut();
 }
 
 void DownloadJob::walkEnded()
@@ -288,6 +314,7 @@ ApiListing *DownloadJob::apiListing(const QHash<QString, QString> &memberNsids)
         });
     if (m_request.details)
         m_api->listDetailsInto(&m_details);
+    m_api->signIn(m_csrf);
     return m_api.get();
 }
 
@@ -331,77 +358,6 @@ void DownloadJob::harvest(const QString &address, bool tagListing,
             m_siteKey = page.siteKey;
             harvested(std::move(page));
         });
-}
-
-void DownloadJob::saveSinglePhoto()
-{
-    if (m_readAddress.isEmpty()) {
-        m_retrieval.readPage(m_galleryAddress, [this](bool ok) {
-            if (!ok) {
-                endWith(JobTexts::cannotOpen(m_galleryAddress));
-                return;
-            }
-            m_pageLines = m_retrieval.takeLines();
-            m_readAddress = m_galleryAddress;
-            saveSinglePhoto();
-        });
-        return;
-    }
-    // The page shows other photos around it: only this one is saved.
-    harvest(m_galleryAddress, false, [this](const HarvestedPage &page) {
-        const PhotoList &shown = page.photos;
-        const quint64 id = m_gallery.photoId.toULongLong();
-        for (qsizetype i = 0; i < shown.size() && m_photos.isEmpty(); ++i) {
-            if (const ListedPhoto listed = shown.listing(i); listed.id == id)
-                m_photos.offerListed(listed);
-        }
-        takeModelDetails(page.harvest);
-        settleDetails(); // the saving starts once the API has told what it tells
-        ApiListing *api = !m_request.onePage && (m_photos.isEmpty() || m_request.details)
-                              ? apiListing(page.harvest.memberNsids)
-                              : nullptr;
-        if (!api) {
-            saveListedPhoto(shown);
-            return;
-        }
-        // The details the API tells of the photo, where they are wanted.
-        const auto withInfo = [this, api, shown] {
-            if (!m_request.details) {
-                saveListedPhoto(shown);
-                return;
-            }
-            api->photoInfo(m_gallery.photoId, [this, shown](std::optional<PhotoDetails> info) {
-                if (info)
-                    m_details.insert(m_gallery.photoId.toULongLong(), *info);
-                saveListedPhoto(shown);
-            });
-        };
-        if (!m_photos.isEmpty()) {
-            withInfo();
-            return;
-        }
-        api->photoSizes(m_gallery.photoId, [this, withInfo](std::optional<ListedPhoto> sizes) {
-            if (sizes)
-                m_photos.offerListed(*sizes);
-            withInfo();
-        });
-    });
-}
-
-// The photo at the sizes a listing gave, else as the page showed it.
-void DownloadJob::saveListedPhoto(const PhotoList &shown)
-{
-    const quint64 id = m_gallery.photoId.toULongLong();
-    for (qsizetype i = 0; i < shown.size() && m_photos.isEmpty(); ++i) {
-        if (photoFileId(shown.entries()[i]) == id)
-            m_photos.offer(shown.entries()[i]);
-    }
-    if (m_photos.isEmpty()) {
-        endWith(JobTexts::cannotFindPhotos());
-        return;
-    }
-    startSaving(m_request.folder, [this] { finish(); });
-    m_saver->listingEnded();
 }
 
 void DownloadJob::startSaving(const QString &folder, std::function<void()> then)

@@ -74,6 +74,9 @@ private:
     void walkPage(int page);
     void takePage(int page, const QString &address, const HarvestedPage &harvested);
     void walkEnded();
+    // The lines of the page just read; the first page that tells whether the site took the
+    // sign-in settles it.
+    void takePageLines();
     // After the first page: the photos it leaves out, through the site's API when it can.
     void listRest(const PageHarvest &firstPage, ApiListing::Ended ended);
     ApiListing *apiListing(const QHash<QString, QString> &memberNsids);
@@ -116,6 +119,8 @@ private:
     bool m_apiTried = false; // the site's API listed this gallery already, or tried to
     QStringList m_pageLines;
     QString m_siteKey; // of the page read last
+    QString m_csrf;    // what a signed-in visitor's calls carry
+    bool m_signInChecked = false;
     // Where the page the lines hold was read, while they hold the given address's (or the page a
     // short link led to); empty once the walk reads its own.
     QString m_readAddress;

@@ -28,6 +28,11 @@ QString noSuchFolder()
     return QStringLiteral("Output folder does not exist.");
 }
 
+QString cannotReadSignIn(const QString &path)
+{
+    return QStringLiteral("Cannot read the sign-in from \"%1\".").arg(path);
+}
+
 QString cannotOpenFlickrUrl()
 {
     return QStringLiteral("Cannot open Flickr URL.");
@@ -98,6 +103,11 @@ QString waiting(qint64 seconds)
 QString album(const QString &title)
 {
     return QStringLiteral("Album \"%1\"").arg(title);
+}
+
+QString signInRefused()
+{
+    return QStringLiteral("The site did not accept the sign-in; going on signed out.");
 }
 
 QString listingPhotos(qint64 first, qint64 last, qint64 total)

@@ -13,6 +13,7 @@ QString prefixMessage(const QString &sitePrefix);
 QString addressHelpMessage(const QString &examplePrefix);
 QString noFolder();
 QString noSuchFolder();
+QString cannotReadSignIn(const QString &path);
 
 // Messages that end a job, or that a photo was not saved.
 QString cannotOpenFlickrUrl();
@@ -31,6 +32,7 @@ QString cannotDownloadPhoto(const QString &name);
 QString cannotSaveDetails(const QString &name);
 QString waiting(qint64 seconds);
 QString album(const QString &title);
+QString signInRefused();
 QString listingPhotos(qint64 first, qint64 last, qint64 total);
 QString found(qsizetype found, qint64 listed);
 // The closing count when some photos were not saved; it names those kept by choice.

@@ -7,6 +7,8 @@
 #include "PendingTransfer.h"
 #include "Retrieval.h"
 
+#include <QUrl>
+
 namespace Shutterhoard {
 
 namespace {
@@ -42,6 +44,7 @@ void PoliteRetrieval::startJob()
 {
     m_retrieval.startJob();
     m_pauses.clear();
+    signOut();
     m_wanted->store(false);
     m_wanted = std::make_shared<std::atomic_bool>(true);
 }
@@ -66,7 +69,9 @@ std::function<bool()> PoliteRetrieval::goesOn() const
 void PoliteRetrieval::readPage(const QString &address, const RedirectRule &redirects, Done done)
 {
     read(Request{address, address,
-                 [this, address, redirects] { return m_retrieval.beginPage(address, redirects); },
+                 [this, address, redirects] {
+                     return m_retrieval.beginPage(address, redirects, cookiesFor(address));
+                 },
                  0, std::move(done)});
 }
 
@@ -75,12 +80,37 @@ void PoliteRetrieval::readPage(const QString &address, Done done)
     readPage(address, RedirectRule{}, std::move(done));
 }
 
-void PoliteRetrieval::readAnswer(const QString &address, const QString &key, const QString &shownAs,
-                                 Done done)
+void PoliteRetrieval::readAnswer(const QString &address, const QStringList &secrets,
+                                 const QString &shownAs, Done done)
 {
     read(Request{address, shownAs,
-                 [this, address, key] { return m_retrieval.beginAnswer(address, key); }, 0,
-                 std::move(done)});
+                 [this, address, secrets] {
+                     return m_retrieval.beginAnswer(address, secrets, cookiesFor(address));
+                 },
+                 0, std::move(done)});
+}
+
+void PoliteRetrieval::signIn(QList<Cookie> cookies, QStringList hosts)
+{
+    m_cookies = std::move(cookies);
+    m_signedInHosts.clear();
+    for (const QString &host : hosts)
+        m_signedInHosts.append(host.toLower());
+}
+
+void PoliteRetrieval::signOut()
+{
+    m_cookies.clear();
+    m_signedInHosts.clear();
+}
+
+QByteArray PoliteRetrieval::cookiesFor(const QString &address) const
+{
+    const QUrl url(address);
+    if (m_cookies.isEmpty() || !m_signedInHosts.contains(url.host().toLower()))
+        return QByteArray();
+    const QString path = url.path().isEmpty() ? QStringLiteral("/") : url.path();
+    return cookieHeader(m_cookies, url.host(), path, url.scheme() == u"https");
 }
 
 std::unique_ptr<PendingTransfer> PoliteRetrieval::beginPhoto(const QString &address,

@@ -2,6 +2,7 @@
 
 #include "HostPauses.h"
 #include "JobSteps.h"
+#include "SignIn.h"
 #include "TransferResult.h"
 
 #include <QByteArray>
@@ -55,9 +56,16 @@ public:
     // Reads the page; done(true) leaves its lines for takeLines.
     void readPage(const QString &address, const RedirectRule &redirects, Done done);
     void readPage(const QString &address, Done done);
-    // An API's answer; its address holds the key, so the log names it as shownAs instead.
+    // An API's answer; its address holds keys, so the log names it as shownAs instead.
     // done(true) leaves its bytes for takeBytes.
-    void readAnswer(const QString &address, const QString &key, const QString &shownAs, Done done);
+    void readAnswer(const QString &address, const QStringList &secrets, const QString &shownAs,
+                    Done done);
+
+    // From now on, the site's cookies go with every page and answer read from one of the hosts,
+    // and with nothing else (no photo, no other host, no redirect elsewhere).
+    void signIn(QList<Cookie> cookies, QStringList hosts);
+    void signOut();
+    bool isSignedIn() const { return !m_cookies.isEmpty(); }
     QStringList takeLines() { return std::exchange(m_lines, QStringList()); }
     QByteArray takeBytes() { return std::exchange(m_bytes, QByteArray()); }
     const TransferResult &lastResult() const { return m_lastResult; }
@@ -95,6 +103,7 @@ private:
     };
 
     void read(Request request);
+    QByteArray cookiesFor(const QString &address) const;
     void ask();
     void onRead();
 
@@ -103,6 +112,8 @@ private:
     const JobSteps &m_steps;
     const std::chrono::milliseconds m_waitSecond;
     HostPauses m_pauses;
+    QList<Cookie> m_cookies;
+    QStringList m_signedInHosts; // in lower case
     Request m_request;
     std::unique_ptr<PendingRead> m_read;
     TransferResult m_lastResult;

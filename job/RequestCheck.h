@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Settings.h"
+#include "SignIn.h"
 
 #include <QString>
 
@@ -12,9 +13,10 @@ struct JobRequest
     QString address;
     QString folder; // as the folder box shows it; with its closing separator once checked
     bool onePage = false;
-    bool overwrite = false; // photos already in the folder are replaced without a question
-    int transfers = 4;      // photos saved at once, 1 to 8
-    bool details = false;   // each photo's details in a sidecar beside it
+    bool overwrite = false;     // photos already in the folder are replaced without a question
+    int transfers = 4;          // photos saved at once, 1 to 8
+    bool details = false;       // each photo's details in a sidecar beside it
+    QList<Cookie> cookies = {}; // the browser's sign-in: the site's cookies, for this job only
 };
 
 struct RequestCheck

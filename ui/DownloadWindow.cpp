@@ -4,6 +4,7 @@
 
 #include "ProgressDisplay.h"
 #include "RequestCheck.h"
+#include "SignInSources.h"
 #include "WindowLayout.h"
 
 #include <QCloseEvent>
@@ -142,7 +143,7 @@ void DownloadWindow::setControlsEnabled(bool enabled)
     ui->StopButton->setEnabled(!enabled);
     for (QWidget *input : std::initializer_list<QWidget *>{
              ui->URLEdit, ui->FolderEdit, ui->OverwriteCheckBox, ui->DetailsCheckBox,
-             ui->AllPagesRadioButton, ui->OnlyCurrentPageRadioButton})
+             ui->FirefoxCheckBox, ui->AllPagesRadioButton, ui->OnlyCurrentPageRadioButton})
         input->setEnabled(enabled);
     const QColor &editColour = enabled ? m_windowColour : m_buttonFaceColour;
     setBaseColour(ui->URLEdit, editColour);
@@ -239,9 +240,11 @@ void DownloadWindow::downloadButtonClick()
 
 void DownloadWindow::runJob()
 {
-    JobRequest entered{ui->URLEdit->text(), ui->FolderEdit->text(),
-                       ui->OnlyCurrentPageRadioButton->isChecked(),
-                       ui->OverwriteCheckBox->isChecked()};
+    JobRequest entered;
+    entered.address = ui->URLEdit->text();
+    entered.folder = ui->FolderEdit->text();
+    entered.onePage = ui->OnlyCurrentPageRadioButton->isChecked();
+    entered.overwrite = ui->OverwriteCheckBox->isChecked();
     entered.details = ui->DetailsCheckBox->isChecked();
     const RequestCheck check = checkRequest(entered, m_settings);
     ui->URLEdit->setText(check.request.address);
@@ -250,7 +253,17 @@ void DownloadWindow::runJob()
         showJobMessage(this, check.problem, MessageKind::Information);
         return;
     }
-    m_runner.start(check.request);
+    JobRequest request = check.request;
+    if (ui->FirefoxCheckBox->isChecked()) {
+        SignInRead signIn =
+            readSignIn({SignInSource::Kind::Firefox, QString()}, m_settings.sitePrefix);
+        if (!signIn.problem.isEmpty()) {
+            showJobMessage(this, signIn.problem, MessageKind::Information);
+            return;
+        }
+        request.cookies = std::move(signIn.cookies);
+    }
+    m_runner.start(request);
 }
 
 void DownloadWindow::jobOver()

@@ -36,6 +36,8 @@ bool configureEasy(CURL *easy, const QUrl &url, const EasySetup &setup)
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, setup.connectTimeoutMs);
     if (setup.options.keepFileTime)
         curl_easy_setopt(easy, CURLOPT_FILETIME, 1L);
+    if (!setup.cookies.isEmpty())
+        ok &= curl_easy_setopt(easy, CURLOPT_COOKIE, setup.cookies.constData()) == CURLE_OK;
     return ok;
 }
 

@@ -20,9 +20,10 @@ struct EasySetup
     char *errorBuffer;               // CURL_ERROR_SIZE bytes for libcurl's words on a failure
     curl_write_callback onHeader;
     curl_write_callback onBody;
-    void *receiver;        // given to both callbacks
-    bool waitToShare;      // the host multiplexes: wait for its connection rather than open one
-    long connectTimeoutMs; // the stall time: a connection that takes longer fails
+    void *receiver;            // given to both callbacks
+    bool waitToShare;          // the host multiplexes: wait for its connection rather than open one
+    long connectTimeoutMs;     // the stall time: a connection that takes longer fails
+    const QByteArray &cookies; // the Cookie header; empty: none
 };
 
 // False when an option every request needs is refused.

@@ -46,6 +46,7 @@ CurlTransfer::~CurlTransfer()
 
 void CurlTransfer::start(const QUrl &url)
 {
+    m_firstHost = url.host();
     connect(&m_session, &CurlSession::stepped, this, &CurlTransfer::onStep);
     m_ticker.start();
     notify(TransferStage::Starting);
@@ -56,6 +57,13 @@ void CurlTransfer::start(const QUrl &url)
 void CurlTransfer::cancel(const QString &why)
 {
     finish(TransferEnd::Cancelled, why);
+}
+
+// A redirect to another host goes without the cookies.
+const QByteArray &CurlTransfer::cookiesFor(const QUrl &url) const
+{
+    static const QByteArray none;
+    return url.host().compare(m_firstHost, Qt::CaseInsensitive) == 0 ? m_options.cookies : none;
 }
 
 // Starts one request; onStep sees it to the end of its answer.
@@ -71,7 +79,7 @@ void CurlTransfer::fetch(const QUrl &url)
     else if (!configureEasy(m_easy.get(), url,
                             {m_options, m_authorityFile, m_errorText, &CurlTransfer::onHeader,
                              &CurlTransfer::onBody, this, m_session.multiplexes(authority(url)),
-                             long(m_watchdog.stallMs())}))
+                             long(m_watchdog.stallMs()), cookiesFor(url)}))
         problem = QStringLiteral("cannot set the request's options");
     else if (const QString refused = m_session.add(m_easy.get()); !refused.isEmpty())
         problem = QStringLiteral("cannot start the transfer: ") + refused;
@@ -137,7 +145,7 @@ TransferResult CurlTransfer::result(TransferEnd end, const QString &detail) cons
 {
     TransferResult result{end,
                           m_status,
-                          withoutSecret(detail, m_options.secret),
+                          withoutSecret(detail, m_options.secrets),
                           std::nullopt,
                           false,
                           m_requested,
@@ -207,7 +215,7 @@ void CurlTransfer::onAnswer()
         return; // refused: its body is read and dropped, up to a bound, to keep the connection
     const QUrl target = QUrl::fromEncoded(location);
     qCDebug(webLog).noquote() << "redirect" << m_status << "to"
-                              << loggedAddress(target, m_options.secret);
+                              << loggedAddress(target, m_options.secrets);
     notify(TransferStage::Redirecting, target);
     if (m_finishing)
         return;
@@ -288,7 +296,7 @@ void CurlTransfer::endRequest()
         return;
     m_added = false;
     m_session.remove(m_easy.get());
-    qCDebug(webLog).noquote() << "request" << loggedAddress(m_requested, m_options.secret)
+    qCDebug(webLog).noquote() << "request" << loggedAddress(m_requested, m_options.secrets)
                               << ": HTTP" << m_status << "," << m_received << "bytes,"
                               << m_watchdog.sinceRequestMs() << "ms"
                               << (m_finishing ? describe(result(m_end, m_detail)) : QString());

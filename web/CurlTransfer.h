@@ -70,6 +70,7 @@ private:
     };
 
     void fetch(const QUrl &url);
+    const QByteArray &cookiesFor(const QUrl &url) const;
     static size_t onHeader(char *data, size_t size, size_t count, void *transfer);
     static size_t onBody(char *data, size_t size, size_t count, void *transfer);
     void onStep();
@@ -98,6 +99,7 @@ private:
     QTimer m_ticker;
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> m_easy{nullptr, &curl_easy_cleanup};
     QUrl m_requested;          // the address of the request under way
+    QString m_firstHost;       // of the first request: its cookies go to no other
     bool m_added = false;      // the request is in the session
     bool m_inCallback = false; // libcurl is calling back
     bool m_paused = false;     // the body waits for its handler to take what is pending

@@ -47,7 +47,7 @@ std::unique_ptr<PendingTransfer> DownloadService::start(const QString &address,
                                                         const ProgressHandler &onProgress)
 {
     const QUrl url(address);
-    const QString shownAs = loggedAddress(url, options.secret);
+    const QString shownAs = loggedAddress(url, options.secrets);
     if (!isTransferableUrl(url))
         return std::make_unique<PendingTransfer>(
             TransferResult{

@@ -1,6 +1,7 @@
 #include "Retrieval.h"
 
 #include "ProgressView.h"
+#include "WebLog.h"
 
 #include <vector>
 
@@ -33,23 +34,31 @@ std::unique_ptr<PendingTransfer> Retrieval::beginPhoto(const QString &address,
 }
 
 std::unique_ptr<PendingRead> Retrieval::beginPage(const QString &address,
-                                                  const RedirectRule &redirects)
+                                                  const RedirectRule &redirects,
+                                                  const QByteArray &cookies)
 {
-    return beginRead(address, QString(), redirects, PendingRead::Body::PageLines);
+    return beginRead(address, {}, redirects, cookies, PendingRead::Body::PageLines);
 }
 
-std::unique_ptr<PendingRead> Retrieval::beginAnswer(const QString &address, const QString &key)
+std::unique_ptr<PendingRead> Retrieval::beginAnswer(const QString &address,
+                                                    const QStringList &secrets,
+                                                    const QByteArray &cookies)
 {
-    return beginRead(address, key, RedirectRule{}, PendingRead::Body::AnswerBytes);
+    return beginRead(address, secrets, RedirectRule{}, cookies, PendingRead::Body::AnswerBytes);
 }
 
 // No page or answer is stored: a hostile one cannot fill the disk, and nothing is left behind.
-std::unique_ptr<PendingRead> Retrieval::beginRead(const QString &address, const QString &secret,
+std::unique_ptr<PendingRead> Retrieval::beginRead(const QString &address,
+                                                  const QStringList &secrets,
                                                   const RedirectRule &redirects,
-                                                  PendingRead::Body body)
+                                                  const QByteArray &cookies, PendingRead::Body body)
 {
     TransferOptions options{MaxPageBytes, FlushPolicy::Never};
-    options.secret = secret;
+    options.secrets = secrets;
+    options.cookies = cookies;
+    if (!cookies.isEmpty()) // how many, never what they hold
+        qCDebug(webLog).noquote() << "request" << loggedAddress(QUrl(address), secrets) << "with"
+                                  << cookies.count("; ") + 1 << "cookies";
     options.maxRedirects = redirects.maxHops;
     options.minBytesPerSecond = MinBytesPerSecond;
     auto read = std::make_unique<PendingRead>(body);

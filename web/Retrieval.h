@@ -46,11 +46,14 @@ public:
     std::unique_ptr<PendingTransfer> beginPhoto(const QString &address, const QString &fileName);
     // Begins reading a page's lines, decoded as they arrive; its result tells where followed
     // redirects led.
+    // cookies: the request's Cookie header, which no redirect to another host takes along.
     std::unique_ptr<PendingRead> beginPage(const QString &address,
-                                           const RedirectRule &redirects = {});
+                                           const RedirectRule &redirects = {},
+                                           const QByteArray &cookies = {});
     // Begins reading the whole answer at a web API's address (at most MaxPageBytes). The address
-    // holds the key, which no log line and no reason shows.
-    std::unique_ptr<PendingRead> beginAnswer(const QString &address, const QString &key);
+    // holds keys, which no log line and no reason shows.
+    std::unique_ptr<PendingRead> beginAnswer(const QString &address, const QStringList &secrets,
+                                             const QByteArray &cookies = {});
 
     // Every transfer under way ends as cancelled; their part files go with them.
     void cancelAll(const QString &why);
@@ -63,8 +66,9 @@ private:
         QPointer<PendingTransfer> transfer;
     };
 
-    std::unique_ptr<PendingRead> beginRead(const QString &address, const QString &secret,
-                                           const RedirectRule &redirects, PendingRead::Body body);
+    std::unique_ptr<PendingRead> beginRead(const QString &address, const QStringList &secrets,
+                                           const RedirectRule &redirects, const QByteArray &cookies,
+                                           PendingRead::Body body);
     // Each transfer's own handler: its numbers join the sum until it has ended (landed).
     ProgressHandler tracker(quint64 id, const RedirectRule &redirects = {});
     void track(quint64 id, PendingTransfer &pending);

@@ -3,6 +3,9 @@
 #include "PartFile.h"
 #include "TransferProgress.h"
 
+#include <QByteArray>
+#include <QStringList>
+
 #include <QByteArrayView>
 #include <QtGlobal>
 
@@ -30,9 +33,11 @@ struct TransferOptions
     // A body that keeps less than this pace over a stretch of twice the stall time fails; 0
     // asks for no pace.
     qint64 minBytesPerSecond = 0;
-    // A key the address carries: no log line and no reason shows it (the diagnostic log shows
-    // the address without its query, and the key masked wherever else it stands).
-    QString secret = QString();
+    // Keys the address carries: no log line and no reason shows them (the diagnostic log shows
+    // the address without its query, and each key masked wherever else it stands).
+    QStringList secrets = {};
+    // The Cookie header of the request; a redirect to another host goes without it.
+    QByteArray cookies = {};
     // The file takes the time the host gives for it (Last-Modified), when that is a plausible one.
     bool keepFileTime = false;
     // Redirects the progress handler lets through are followed this many times at most.

@@ -7,16 +7,20 @@ Q_LOGGING_CATEGORY(webLog, "shutterhoard.web", QtWarningMsg)
 
 namespace Shutterhoard {
 
-QString loggedAddress(const QUrl &url, const QString &secret)
+QString loggedAddress(const QUrl &url, const QStringList &secrets)
 {
-    if (secret.isEmpty())
+    if (secrets.isEmpty())
         return url.toDisplayString();
-    return withoutSecret(url.toDisplayString(QUrl::RemoveQuery), secret) + QStringLiteral("?…");
+    return withoutSecret(url.toDisplayString(QUrl::RemoveQuery), secrets) + QStringLiteral("?…");
 }
 
-QString withoutSecret(QString text, const QString &secret)
+QString withoutSecret(QString text, const QStringList &secrets)
 {
-    return secret.isEmpty() ? text : text.replace(secret, QStringLiteral("<key>"));
+    for (const QString &secret : secrets) {
+        if (!secret.isEmpty())
+            text.replace(secret, QStringLiteral("<key>"));
+    }
+    return text;
 }
 
 } // namespace Shutterhoard

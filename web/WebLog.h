@@ -14,9 +14,9 @@ namespace Shutterhoard {
 
 // The address as the diagnostic log shows it: with a secret, without its query and with the
 // secret masked.
-QString loggedAddress(const QUrl &url, const QString &secret);
+QString loggedAddress(const QUrl &url, const QStringList &secrets);
 
 // The text with every occurrence of the secret (a key) masked; as it is without a secret.
-QString withoutSecret(QString text, const QString &secret);
+QString withoutSecret(QString text, const QStringList &secrets);
 
 } // namespace Shutterhoard

@@ -5,6 +5,7 @@
 #include "TestHttpServer.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -28,6 +29,8 @@ private slots:
     void wholeGalleryLogsAsTheWindowDoes();
     void galleryBeyondItsPageThroughTheApi();
     void detailsBesideThePhotos();
+    void signInFromACookiesFile_data();
+    void signInFromACookiesFile();
     void shortLinkToMemberAlbums();
     void keyInNoLogLine_data();
     void keyInNoLogLine();
@@ -53,6 +56,9 @@ private:
     static bool finish(QProcess &program);
     static QStringList lines(const QByteArray &output);
     void serveGallery(const QByteArrayList &photos);
+    // A member's stream of two photos that the API lists with the key, its page showing the
+    // first shown of them.
+    void serveStream(FakeApi &api, const QString &key, int shown);
 
     TestHttpServer m_server;
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -123,19 +129,24 @@ void TestCli::wholeGalleryLogsAsTheWindowDoes()
     QCOMPARE(fileBytes(m_folder->filePath(u"2_bb.jpg"_s)), jpeg("second, large"));
 }
 
+void TestCli::serveStream(FakeApi &api, const QString &key, int shown)
+{
+    const QList<SitePhoto> stream{{u"51234567890"_s, u"0a1b2c3d4e"_s, u"l"_s},
+                                  {u"51234567891"_s, u"5f6e7d8c9b"_s, u"l"_s}};
+    api.setListing(u"flickr.people.getPhotos"_s, QString::fromLatin1(FakeApi::Nsid), stream);
+    servePhotoHost(m_server);
+    for (const SitePhoto &photo : stream)
+        serveSizes(m_server, photo, listedKeys(photo));
+    const QString host = m_server.url().mid(int(qstrlen("http:")));
+    m_server.servePage("/photos/someone/", albumPage(host, m_server.url(u"/photos/someone"_s),
+                                                     stream.mid(0, shown), 2, key));
+}
+
 void TestCli::galleryBeyondItsPageThroughTheApi()
 {
     const QString key = u"00112233445566778899aabbccddeeff"_s;
-    const QList<SitePhoto> album{{u"51234567890"_s, u"0a1b2c3d4e"_s, u"l"_s},
-                                 {u"51234567891"_s, u"5f6e7d8c9b"_s, u"l"_s}};
     FakeApi api(m_server, m_server.url(), key);
-    api.setListing(u"flickr.people.getPhotos"_s, QString::fromLatin1(FakeApi::Nsid), album);
-    servePhotoHost(m_server);
-    for (const SitePhoto &photo : album)
-        serveSizes(m_server, photo, listedKeys(photo));
-    const QString host = m_server.url().mid(int(qstrlen("http:")));
-    m_server.serve("/photos/someone/",
-                   albumPage(host, m_server.url(u"/photos/someone"_s), album.mid(0, 1), 2, key));
+    serveStream(api, key, 1);
 
     QProcess program;
     start(program, {u"--verbose"_s, m_server.url(u"/photos/someone/"_s), m_folder->path()});
@@ -161,16 +172,8 @@ void TestCli::galleryBeyondItsPageThroughTheApi()
 void TestCli::detailsBesideThePhotos()
 {
     const QString key = u"00112233445566778899aabbccddeeff"_s;
-    const QList<SitePhoto> album{{u"51234567890"_s, u"0a1b2c3d4e"_s, u"l"_s},
-                                 {u"51234567891"_s, u"5f6e7d8c9b"_s, u"l"_s}};
     FakeApi api(m_server, m_server.url(), key);
-    api.setListing(u"flickr.people.getPhotos"_s, QString::fromLatin1(FakeApi::Nsid), album);
-    servePhotoHost(m_server);
-    for (const SitePhoto &photo : album)
-        serveSizes(m_server, photo, listedKeys(photo));
-    const QString host = m_server.url().mid(int(qstrlen("http:")));
-    m_server.servePage("/photos/someone/",
-                       albumPage(host, m_server.url(u"/photos/someone"_s), album, 2, key));
+    serveStream(api, key, 2);
 
     QProcess program;
     start(program, {u"--details"_s, m_server.url(u"/photos/someone/"_s), m_folder->path()});
@@ -188,6 +191,66 @@ void TestCli::detailsBesideThePhotos()
     QVERIFY(sidecar.startsWith("<?xpacket begin="));
     QVERIFY(sidecar.contains("Some One"));
     QVERIFY(sidecar.contains("2024-07-14T10:20:30"));
+}
+
+void TestCli::signInFromACookiesFile_data()
+{
+    QTest::addColumn<QByteArray>("file"); // empty: none there
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("saved");
+    QTest::newRow("the browser's cookies: the whole stream")
+        << QByteArray("# Netscape HTTP Cookie File\n127.0.0.1\tFALSE\t/\tFALSE\t0\t"
+                      "cookie_session\ts3cr3t-session\n")
+        << 0 << 2;
+    QTest::newRow("no such file: refused") << QByteArray() << 2 << 0;
+}
+
+// The restricted photo is listed only to the signed-in visitor; no secret shows anywhere.
+void TestCli::signInFromACookiesFile()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, status);
+    QFETCH(int, saved);
+    const QString key = u"00112233445566778899aabbccddeeff"_s;
+    const QString csrf = u"1765000000:cs&rf#"_s;
+    FakeApi api(m_server, m_server.url(), key);
+    serveStream(api, key, 1);
+    const QList<SitePhoto> stream{{u"51234567890"_s, u"0a1b2c3d4e"_s, u"l"_s},
+                                  {u"51234567891"_s, u"5f6e7d8c9b"_s, u"l"_s}};
+    api.setListing(u"flickr.people.getPhotos"_s, QString::fromLatin1(FakeApi::Nsid),
+                   stream.mid(0, 1));
+    api.setRestricted(u"flickr.people.getPhotos"_s, QString::fromLatin1(FakeApi::Nsid),
+                      stream.mid(1));
+    api.setSignIn("cookie_session=s3cr3t-session", csrf);
+    const QByteArray page = albumPage(m_server.url().mid(int(qstrlen("http:"))),
+                                      m_server.url(u"/photos/someone"_s), stream.mid(0, 1), 2, key);
+    m_server.setHandler("/photos/someone/", [page, csrf](const RecordedRequest &request) {
+        Route route;
+        route.body =
+            withSignIn(page, request.headers.value("cookie").contains("s3cr3t") ? csrf : QString());
+        return route;
+    });
+    const QString cookies = m_folder->filePath(u"cookies.txt"_s);
+    if (!file.isEmpty())
+        writeFile(cookies, file);
+    const QString output = m_folder->filePath(u"out"_s);
+    QVERIFY(QDir().mkdir(output));
+
+    QProcess program;
+    start(program,
+          {u"--verbose"_s, u"--cookies"_s, cookies, m_server.url(u"/photos/someone/"_s), output});
+    QVERIFY(finish(program));
+    QCOMPARE(program.exitCode(), status);
+    QCOMPARE(folderEntries(output).size(), saved);
+    const QString shown =
+        QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
+    QVERIFY2(!shown.contains(u"s3cr3t"_s) && !shown.contains(u"cs&rf"_s) &&
+                 !shown.contains(u"cs%26rf"_s),
+             "no cookie and no csrf in any line");
+    if (status == 0)
+        QVERIFY(shown.contains(u"with 1 cookies"_s));
+    else
+        QVERIFY(shown.contains(u"Cannot read the sign-in from \""_s + cookies + u"\"."_s));
 }
 
 void TestCli::shortLinkToMemberAlbums()
@@ -496,8 +559,8 @@ void TestCli::helpAndVersionAnswer()
     QVERIFY(finish(help));
     QCOMPARE(help.exitCode(), 0);
     const QString text = QString::fromUtf8(help.readAllStandardOutput());
-    for (const QString &option :
-         {u"--only-current-page"_s, u"--no-overwrite"_s, u"--details"_s, u"--verbose"_s})
+    for (const QString &option : {u"--only-current-page"_s, u"--no-overwrite"_s, u"--details"_s,
+                                  u"--cookies"_s, u"--cookies-from-firefox"_s, u"--verbose"_s})
         QVERIFY2(text.contains(option), qPrintable(text));
     QProcess version;
     start(version, {u"--version"_s}, QStringLiteral(CLI));

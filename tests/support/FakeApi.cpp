@@ -120,8 +120,13 @@ Route FakeApi::answer(const RecordedRequest &request)
     } else if (method == u"flickr.photos.getInfo") {
         route = info(query);
     } else {
-        const auto photos = m_listings.constFind(method + u' ' + subjectOf(query));
-        route = photos == m_listings.cend() ? failure(1, u"Not found"_s) : listing(query, *photos);
+        const QString listed = method + u' ' + subjectOf(query);
+        const auto photos = m_listings.constFind(listed);
+        const QList<SitePhoto> restricted = m_restricted.value(listed);
+        route = photos == m_listings.cend()
+                    ? failure(1, u"Not found"_s)
+                    : listing(query, isSignedIn(request, query) ? *photos + restricted : *photos,
+                              photos->size() + restricted.size());
     }
     // Without nojsoncallback the site wraps its answer in a call of its callback.
     if (query.queryItemValue(u"nojsoncallback"_s) != u"1" ||
@@ -209,7 +214,28 @@ Route FakeApi::sizes(const QUrlQuery &query) const
         {{u"sizes"_s, QJsonObject{{u"canblog"_s, 0}, {u"size"_s, sizes}}}, {u"stat"_s, u"ok"_s}});
 }
 
-Route FakeApi::listing(const QUrlQuery &query, const QList<SitePhoto> &photos) const
+void FakeApi::setSignIn(const QByteArray &cookie, const QString &csrf)
+{
+    m_cookie = cookie;
+    m_csrf = csrf;
+}
+
+void FakeApi::setRestricted(const QString &method, const QString &subject,
+                            const QList<SitePhoto> &photos)
+{
+    m_restricted.insert(method + u' ' + subject, photos);
+}
+
+bool FakeApi::isSignedIn(const RecordedRequest &request, const QUrlQuery &query) const
+{
+    return !m_cookie.isEmpty() && request.headers.value("cookie").contains(m_cookie) &&
+           query.queryItemValue(u"csrf"_s, QUrl::FullyDecoded) == m_csrf &&
+           query.queryItemValue(u"hermes"_s) == u"1"_s &&
+           query.queryItemValue(u"hermesClient"_s) == u"1"_s;
+}
+
+Route FakeApi::listing(const QUrlQuery &query, const QList<SitePhoto> &photos,
+                       qsizetype total) const
 {
     const int perPage =
         qBound(1, qMin(query.queryItemValue(u"per_page"_s).toInt(), m_perPageCap), 500);
@@ -217,7 +243,7 @@ Route FakeApi::listing(const QUrlQuery &query, const QList<SitePhoto> &photos) c
     if (query.queryItemValue(u"method"_s) == u"flickr.photos.search" &&
         qsizetype(page - 1) * query.queryItemValue(u"per_page"_s).toInt() >= 4000)
         return failure(20, u"Search limit exceeded"_s);
-    const int pages = int((photos.size() + perPage - 1) / perPage);
+    const int pages = int((total + perPage - 1) / perPage);
     QJsonArray listed;
     for (qsizetype i = qsizetype(page - 1) * perPage;
          i < qMin(photos.size(), qsizetype(page) * perPage); ++i)
@@ -225,12 +251,12 @@ Route FakeApi::listing(const QUrlQuery &query, const QList<SitePhoto> &photos) c
                                     query.queryItemValue(u"extras"_s).contains(u"date_taken"_s)));
     const bool album = query.queryItemValue(u"method"_s) == u"flickr.photosets.getPhotos";
     // Albums give their total as a text and their pages as a number; the others the other way.
-    QJsonObject body{{u"page"_s, page},
-                     {u"perpage"_s, perPage},
-                     {u"photo"_s, listed},
-                     {u"pages"_s, album ? QJsonValue(pages) : QJsonValue(QString::number(pages))},
-                     {u"total"_s, album ? QJsonValue(QString::number(photos.size()))
-                                        : QJsonValue(int(photos.size()))}};
+    QJsonObject body{
+        {u"page"_s, page},
+        {u"perpage"_s, perPage},
+        {u"photo"_s, listed},
+        {u"pages"_s, album ? QJsonValue(pages) : QJsonValue(QString::number(pages))},
+        {u"total"_s, album ? QJsonValue(QString::number(total)) : QJsonValue(int(total))}};
     if (album) {
         body.insert(u"id"_s, query.queryItemValue(u"photoset_id"_s));
         body.insert(u"per_page"_s, perPage);

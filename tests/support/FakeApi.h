@@ -38,6 +38,12 @@ public:
     void setAlbums(const QString &nsid, const QList<std::pair<QString, QString>> &albums);
     // The photo's sizes, as flickr.photos.getSizes answers them.
     void setSizes(const SitePhoto &photo);
+    // The members' area: a call that comes with the cookie and carries the csrf (as the site's
+    // own pages call) also lists the restricted photos of a listing; any other lists only
+    // the others, while the total counts them all.
+    void setSignIn(const QByteArray &cookie, const QString &csrf);
+    void setRestricted(const QString &method, const QString &subject,
+                       const QList<SitePhoto> &photos);
     // Answers at most this many photos a page, whatever was asked.
     void setPerPageCap(int cap) { m_perPageCap = cap; }
     // The next calls get this answer instead: an HTTP error or an answer of the site's own.
@@ -53,7 +59,8 @@ public:
 
 private:
     Route answer(const RecordedRequest &request);
-    Route listing(const QUrlQuery &query, const QList<SitePhoto> &photos) const;
+    Route listing(const QUrlQuery &query, const QList<SitePhoto> &photos, qsizetype total) const;
+    bool isSignedIn(const RecordedRequest &request, const QUrlQuery &query) const;
     Route lookup(const QUrlQuery &query, const QHash<QString, QString> &known,
                  const QString &member) const;
     Route albumList(const QUrlQuery &query) const;
@@ -63,6 +70,9 @@ private:
     QString m_photoHost;
     QString m_key;
     QHash<QString, QList<SitePhoto>> m_listings; // by "method subject"
+    QHash<QString, QList<SitePhoto>> m_restricted;
+    QByteArray m_cookie;
+    QString m_csrf;
     QHash<QString, QString> m_members;
     QHash<QString, QString> m_groups;
     QHash<QString, QString> m_galleries;

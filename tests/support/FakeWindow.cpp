@@ -19,8 +19,15 @@ FakeWindow::FakeWindow(const QString &url, const QString &folder)
 JobSummary FakeWindow::press(DownloadService &service, const PhotoFiles &files,
                              const Settings &settings, std::chrono::milliseconds waitSecond)
 {
-    const RequestCheck check = checkRequest(
-        {m_url, m_folder, m_onlyCurrentPage, m_overwrite, m_transfers, m_details}, settings);
+    JobRequest entered;
+    entered.address = m_url;
+    entered.folder = m_folder;
+    entered.onePage = m_onlyCurrentPage;
+    entered.overwrite = m_overwrite;
+    entered.transfers = m_transfers;
+    entered.details = m_details;
+    entered.cookies = m_cookies;
+    const RequestCheck check = checkRequest(entered, settings);
     m_url = check.request.address;
     m_folder = check.request.folder;
     if (!check.passed()) {

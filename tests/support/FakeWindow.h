@@ -60,6 +60,8 @@ public:
     void setTransfers(int transfers) { m_transfers = transfers; }
     // "Save Photo Details" ticked.
     void setDetails(bool ticked) { m_details = ticked; }
+    // The browser's sign-in, as the front end read it.
+    void setCookies(const QList<Cookie> &cookies) { m_cookies = cookies; }
     void setLog(const QStringList &lines) { m_log = lines; }
     // Answers for the confirmation boxes, in order; information boxes answer OK.
     void setAnswers(const QList<MessageAnswer> &answers) { m_answers = answers; }
@@ -99,6 +101,7 @@ private:
     bool m_overwrite = true;
     int m_transfers = 1;
     bool m_details = false;
+    QList<Cookie> m_cookies;
     bool m_controlsEnabled = true;
     std::unique_ptr<JobRunner> m_runner;
     QStringList m_log;

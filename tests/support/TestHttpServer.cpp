@@ -197,7 +197,9 @@ void TestHttpServer::readRequests(QTcpSocket *socket)
         m_requests.append(request);
         const qsizetype index = m_requests.size() - 1;
         const auto route = m_routes.find(request.path);
-        const auto handler = m_handlers.constFind(request.path.left(request.path.indexOf('?')));
+        const qsizetype query = request.path.indexOf('?');
+        const auto handler =
+            m_handlers.constFind(query < 0 ? request.path : request.path.left(query));
         if (handler != m_handlers.cend()) {
             answer(socket, (*handler)(request), index);
         } else if (route != m_routes.end() && route->busyAnswers > 0) {

@@ -284,6 +284,16 @@ QByteArray galleryPage(const QString &host, const QString &ogUrl, const QList<Si
            "</script>\n</body>\n</html>\n";
 }
 
+QByteArray withSignIn(const QByteArray &page, const QString &csrf)
+{
+    const QByteArray auth = csrf.isEmpty()
+                                ? QByteArray(R"({"signedIn":false})")
+                                : R"({"signedIn":true,"csrf":")" + csrf.toUtf8() +
+                                      R"(","user":{"nsid":"12345678@N00","pathAlias":"someone"}})";
+    QByteArray signedPage = page;
+    return signedPage.replace("</head>", "<script>\nroot.auth = " + auth + ";\n</script>\n</head>");
+}
+
 QByteArray photoBytes(const QString &path)
 {
     const QByteArray magic = path.endsWith(u".png")   ? QByteArray("\x89PNG\r\n\x1A\n")

@@ -58,6 +58,10 @@ inline constexpr double Latitude = 48.8566;
 inline constexpr double Longitude = -2.3522;
 } // namespace PhotoFixtureDetails
 
+// The page with what its root.auth says of the visitor: signed in with the csrf, or (an empty
+// csrf) signed out.
+QByteArray withSignIn(const QByteArray &page, const QString &csrf);
+
 // The page's model line: "modelExport: {...}," with every "/" escaped, as the site sends it.
 QByteArray modelLine(const QJsonObject &model);
 

@@ -62,7 +62,7 @@ public:
     // On false the bytes stay untouched.
     bool readAnswer(const QString &address, const QString &key, QByteArray &bytes)
     {
-        const std::unique_ptr<PendingRead> read = m_retrieval.beginAnswer(address, key);
+        const std::unique_ptr<PendingRead> read = m_retrieval.beginAnswer(address, {key});
         m_lastResult = waitFor(*read);
         if (read->ok())
             bytes = read->takeBytes();

@@ -202,6 +202,7 @@ void TestDownloadForm::controlsAsDefined_data()
     row("OnlyCurrentPageRadioButton", "QRadioButton", "OptionGroupBox", u"Only Current Page"_s);
     row("OverwriteCheckBox", "QCheckBox", "OptionGroupBox", u"Automatically Overwrite"_s);
     row("DetailsCheckBox", "QCheckBox", "OptionGroupBox", u"Save Photo Details"_s);
+    row("FirefoxCheckBox", "QCheckBox", "OptionGroupBox", u"Use Firefox Sign-in"_s);
     row("ProgressGroupBox", "QGroupBox", "TDownloadForm", u"Progress"_s);
     row("ProgressBar", "QProgressBar", "ProgressGroupBox", QString());
     row("LogGroupBox", "QGroupBox", "TDownloadForm", u"Download Log"_s);
@@ -247,6 +248,7 @@ void TestDownloadForm::freshStart()
     QVERIFY(!control<QRadioButton>("OnlyCurrentPageRadioButton")->isChecked());
     QVERIFY(control<QCheckBox>("OverwriteCheckBox")->isChecked());
     QVERIFY(!control<QCheckBox>("DetailsCheckBox")->isChecked());
+    QVERIFY(!control<QCheckBox>("FirefoxCheckBox")->isChecked());
     QVERIFY(!control<QPushButton>("StopButton")->isEnabled());
     QVERIFY(control<QPushButton>("DownloadButton")->isEnabled());
     QCOMPARE(control<QProgressBar>("ProgressBar")->value(), 0);
@@ -271,7 +273,7 @@ void TestDownloadForm::windowIsFixedAndTextFits()
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     // Proportions of the design are kept, and every captioned control fits its text.
-    QVERIFY(qAbs(m_form->width() * 587.0 / m_form->height() - 494.0) < 2.0);
+    QVERIFY(qAbs(m_form->width() * 607.0 / m_form->height() - 494.0) < 2.0);
     for (QAbstractButton *button : m_form->findChildren<QAbstractButton *>()) {
         QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->objectName()));
         QVERIFY2(button->height() >= button->sizeHint().height(), qPrintable(button->objectName()));
@@ -301,17 +303,28 @@ void TestDownloadForm::tabOrder_data()
     QTest::addColumn<bool>("onlyCurrentPage");
     QTest::addColumn<bool>("running");
     QTest::addColumn<QStringList>("order");
-    QTest::newRow("idle")
-        << false << false
-        << QStringList{u"FolderEdit"_s,        u"BrowseButton"_s,    u"AllPagesRadioButton"_s,
-                       u"OverwriteCheckBox"_s, u"DetailsCheckBox"_s, u"LogMemo"_s,
-                       u"DownloadButton"_s,    u"CloseButton"_s,     u"URLEdit"_s};
-    QTest::newRow("the chosen radio button only")
-        << true << false
-        << QStringList{
-               u"FolderEdit"_s,        u"BrowseButton"_s,    u"OnlyCurrentPageRadioButton"_s,
-               u"OverwriteCheckBox"_s, u"DetailsCheckBox"_s, u"LogMemo"_s,
-               u"DownloadButton"_s,    u"CloseButton"_s,     u"URLEdit"_s};
+    QTest::newRow("idle") << false << false
+                          << QStringList{u"FolderEdit"_s,
+                                         u"BrowseButton"_s,
+                                         u"AllPagesRadioButton"_s,
+                                         u"OverwriteCheckBox"_s,
+                                         u"DetailsCheckBox"_s,
+                                         u"FirefoxCheckBox"_s,
+                                         u"LogMemo"_s,
+                                         u"DownloadButton"_s,
+                                         u"CloseButton"_s,
+                                         u"URLEdit"_s};
+    QTest::newRow("the chosen radio button only") << true << false
+                                                  << QStringList{u"FolderEdit"_s,
+                                                                 u"BrowseButton"_s,
+                                                                 u"OnlyCurrentPageRadioButton"_s,
+                                                                 u"OverwriteCheckBox"_s,
+                                                                 u"DetailsCheckBox"_s,
+                                                                 u"FirefoxCheckBox"_s,
+                                                                 u"LogMemo"_s,
+                                                                 u"DownloadButton"_s,
+                                                                 u"CloseButton"_s,
+                                                                 u"URLEdit"_s};
     QTest::newRow("while a job runs")
         << false << true << QStringList{u"StopButton"_s, u"LogMemo"_s, u"StopButton"_s};
 }
@@ -356,7 +369,7 @@ void TestDownloadForm::setControlsEnabledLocksAndUnlocks()
         control<QWidget>("DownloadButton"),      control<QWidget>("URLEdit"),
         control<QWidget>("FolderEdit"),          control<QWidget>("OverwriteCheckBox"),
         control<QWidget>("AllPagesRadioButton"), control<QWidget>("OnlyCurrentPageRadioButton"),
-        control<QWidget>("DetailsCheckBox")};
+        control<QWidget>("DetailsCheckBox"),     control<QWidget>("FirefoxCheckBox")};
     for (bool enabled : {false, false, true, true}) {
         m_form->setControlsEnabled(enabled);
         for (QWidget *input : inputs)

@@ -76,6 +76,7 @@ private slots:
 
     void pageDecoding_data();
     void pageDecoding();
+    void cookiesStayWithTheirHost();
     void pageCharsets_data();
     void pageCharsets();
     void readPageLinesReplacesLines();
@@ -657,6 +658,23 @@ void TestRetrieval::pageDecoding()
     for (const char byte : bytes)
         decoder.feed(QByteArrayView(&byte, 1));
     QCOMPARE(decoder.finish(), lines);
+}
+
+// A redirect to another host takes no cookie along; photos never carry any.
+void TestRetrieval::cookiesStayWithTheirHost()
+{
+    const QString elsewhere = m_server.url(u"/landed/"_s).replace(u"127.0.0.1"_s, u"localhost"_s);
+    m_server.redirect("/moved/", elsewhere);
+    m_server.serve("/landed/", "a page");
+    const std::unique_ptr<PendingRead> read = m_retrieval.retrieval().beginPage(
+        m_server.url(u"/moved/"_s), RedirectRule{2, [](const QUrl &) { return true; }},
+        "session=s3cr3t");
+    QVERIFY(waitFor(*read).ok());
+    const QList<RecordedRequest> requests = m_server.requests();
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests[0].headers.value("cookie"), QByteArray("session=s3cr3t"));
+    QCOMPARE(requests[1].headers.value("host").left(9), QByteArray("localhost"));
+    QVERIFY(!requests[1].headers.contains("cookie"));
 }
 
 void TestRetrieval::pageCharsets_data()
