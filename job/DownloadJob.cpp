@@ -235,8 +235,8 @@ void DownloadJob::takePage(int page, const QString &address, const HarvestedPage
 void DownloadJob::takePageLines()
 {
     m_pageLines = m_retrieval.takeLines();
-    if (m_signInChecked || !m_retrieval.isSignedIn())
-        return;
+    if (m_signInChecked || !m_retrieval.lastReadSignedIn())
+        return; // a page read without the cookies says nothing of them
     const std::optional<PageSignIn> said = scanPageSignIn(m_pageLines);
     if (!said)
         return; // the page says nothing of it: the next one may
@@ -418,6 +418,9 @@ void DownloadJob::end()
     m_running = false;
     m_saver->cancel();
     m_retrieval.cancel(QStringLiteral("the job ended"));
+    m_retrieval.signOut(); // the sign-in is held for the job only
+    m_request.cookies.clear();
+    m_csrf.clear();
     m_photos.clear();
     m_details.clear();
     m_pageDetails.clear();

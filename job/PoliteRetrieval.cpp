@@ -104,13 +104,16 @@ void PoliteRetrieval::signOut()
     m_signedInHosts.clear();
 }
 
-QByteArray PoliteRetrieval::cookiesFor(const QString &address) const
+QByteArray PoliteRetrieval::cookiesFor(const QString &address)
 {
     const QUrl url(address);
-    if (m_cookies.isEmpty() || !m_signedInHosts.contains(url.host().toLower()))
-        return QByteArray();
-    const QString path = url.path().isEmpty() ? QStringLiteral("/") : url.path();
-    return cookieHeader(m_cookies, url.host(), path, url.scheme() == u"https");
+    QByteArray cookies;
+    if (!m_cookies.isEmpty() && m_signedInHosts.contains(url.host().toLower()))
+        cookies = cookieHeader(m_cookies, url.host(),
+                               url.path().isEmpty() ? QStringLiteral("/") : url.path(),
+                               url.scheme() == u"https");
+    m_lastReadSignedIn = !cookies.isEmpty();
+    return cookies;
 }
 
 std::unique_ptr<PendingTransfer> PoliteRetrieval::beginPhoto(const QString &address,

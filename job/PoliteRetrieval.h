@@ -66,6 +66,8 @@ public:
     void signIn(QList<Cookie> cookies, QStringList hosts);
     void signOut();
     bool isSignedIn() const { return !m_cookies.isEmpty(); }
+    // Whether the last page or answer read went with the cookies (a short link's host gets none).
+    bool lastReadSignedIn() const { return m_lastReadSignedIn; }
     QStringList takeLines() { return std::exchange(m_lines, QStringList()); }
     QByteArray takeBytes() { return std::exchange(m_bytes, QByteArray()); }
     const TransferResult &lastResult() const { return m_lastResult; }
@@ -103,7 +105,7 @@ private:
     };
 
     void read(Request request);
-    QByteArray cookiesFor(const QString &address) const;
+    QByteArray cookiesFor(const QString &address);
     void ask();
     void onRead();
 
@@ -114,6 +116,7 @@ private:
     HostPauses m_pauses;
     QList<Cookie> m_cookies;
     QStringList m_signedInHosts; // in lower case
+    bool m_lastReadSignedIn = false;
     Request m_request;
     std::unique_ptr<PendingRead> m_read;
     TransferResult m_lastResult;

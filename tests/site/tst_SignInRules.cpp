@@ -85,9 +85,8 @@ void TestSignInRules::cookiesFile_data()
                       ".flickr.com\tTRUE\t/\tFALSE\t0\tgood\t1\n")
         << QStringList{u"good=1"_s};
     QTest::newRow("a NUL spoils only its line")
-        << QByteArray(".flickr.com\tTRUE\t/\tFALSE\t0\tnul\ta\0b\n"
-                      ".flickr.com\tTRUE\t/\tFALSE\t0\tafter\t1\n",
-                      2 * 41 + 6)
+        << QByteArray(".flickr.com\tTRUE\t/\tFALSE\t0\tnul\ta") + '\0' +
+               "b\n.flickr.com\tTRUE\t/\tFALSE\t0\tafter\t1\n"
         << QStringList{u"after=1"_s};
     QTest::newRow("empty") << QByteArray() << QStringList();
 }
