@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 namespace Shutterhoard {
@@ -36,9 +37,27 @@ bool PhotoFiles::isTakenByNonFile(const QString &path) const
 
 bool PhotoFiles::writeWhole(const QString &path, const QByteArray &bytes) const
 {
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false); // never half a file under the name
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    const QFileInfo info(path);
+    if (info.exists() || info.isSymLink()) {
+        // Replacing: the new copy is on the disk before it takes the old one's name.
+        QSaveFile file(path);
+        file.setDirectWriteFallback(false); // never half a file under the name
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
+               file.commit();
+    }
+    // A new file loses nothing if the machine stops before it is on the disk: no flush, which
+    // would cost more than the writing itself.
+    QFile part(info.absolutePath() + QStringLiteral("/.") + info.fileName() + u'.' +
+               QString::number(QRandomGenerator::global()->generate64(), 36));
+    if (!part.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    const bool written = part.write(bytes) == bytes.size() && part.flush();
+    part.close();
+    // The name is taken only by a whole file, and never from one that came meanwhile.
+    if (written && part.rename(path))
+        return true;
+    part.remove();
+    return false;
 }
 
 bool PhotoFiles::setModified(const QString &path, const QDateTime &time) const

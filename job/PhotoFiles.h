@@ -19,8 +19,8 @@ public:
     virtual bool isTakenByNonFile(const QString &path) const;
     // Makes the folder at path unless one stands there; whether one stands there now.
     virtual bool makeFolder(const QString &path) const;
-    // Writes the bytes into a file of their own beside path, named path only once complete;
-    // false leaves whatever stood at path as it was.
+    // Writes the bytes into a file of their own beside path, named path only once complete (and,
+    // when it replaces a file, on the disk first); false leaves whatever stood at path as it was.
     virtual bool writeWhole(const QString &path, const QByteArray &bytes) const;
     // Gives the file at path the time as its modification time.
     virtual bool setModified(const QString &path, const QDateTime &time) const;

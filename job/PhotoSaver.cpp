@@ -357,6 +357,8 @@ void PhotoSaver::writeDetails(const Photo &photo, bool replace)
     }
     const QString page =
         photo.id ? photoPageAddress(m_sitePrefix, photo.id, details, m_member) : QString();
+    if (details.isEmpty() && page.isEmpty())
+        return; // the site told nothing of the photo: there is nothing to write
     const QByteArray packet = xmpSidecar(details, page);
     if (packet.isEmpty() || !m_files.writeWhole(sidecar, packet))
         m_view.addLog(JobTexts::cannotSaveDetails(photo.plan.name));
