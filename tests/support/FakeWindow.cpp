@@ -113,7 +113,8 @@ QStringList FakeWindow::log() const
             flush();
         if (!line.startsWith(u"Waiting "))
             ofPhotos = line.startsWith(u"Downloading photo (") ||
-                       line.startsWith(u"Cannot download photo ");
+                       line.startsWith(u"Cannot download photo ") ||
+                       line.startsWith(u"Cannot save details of photo ");
         if (ofPhotos)
             photos.append(line);
         else if (line.startsWith(u"Found ") || line.startsWith(u"Saved ") || line == u"Done")
