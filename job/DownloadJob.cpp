@@ -348,9 +348,10 @@ void DownloadJob::harvest(const QString &address, bool tagListing,
                           std::function<void(HarvestedPage)> harvested)
 {
     m_retrieval.offThread<HarvestedPage>(
-        [lines = m_pageLines, tagListing, address, goOn = m_retrieval.goesOn()] {
+        [lines = m_pageLines, tagListing, address, details = m_request.details,
+         goOn = m_retrieval.goesOn()] {
             HarvestedPage page;
-            page.harvest = harvestPage(lines, tagListing, address, page.photos, goOn);
+            page.harvest = harvestPage(lines, tagListing, address, page.photos, goOn, details);
             page.siteKey = scanSiteKey(lines);
             return page;
         },

@@ -42,12 +42,13 @@ struct ObjectFacts
 class ModelWalk
 {
 public:
-    ModelWalk(JsonCursor &json, const QUrl &page, PageModel &model, GoOnAsker &asker)
+    ModelWalk(JsonCursor &json, const QUrl &page, PageModel &model, GoOnAsker &asker, bool details)
         : m_json(json)
         , m_page(page)
         , m_scheme(page.scheme())
         , m_model(model)
         , m_asker(asker)
+        , m_details(details)
     {}
 
     // False when the model is no JSON object, or goOn said no.
@@ -107,11 +108,11 @@ private:
                 facts.id = scalar();
             else if (key == "secret")
                 facts.secret = scalar();
-            else if (key == "title")
+            else if (m_details && key == "title")
                 facts.title = scalar();
-            else if (key == "description")
+            else if (m_details && key == "description")
                 facts.description = scalar();
-            else if (key == "license")
+            else if (m_details && key == "license")
                 facts.licence = scalar();
             else if (key == "pathAlias")
                 facts.pathAlias = scalar();
@@ -229,10 +230,12 @@ private:
         if (id.isEmpty())
             return false;
         m_model.photos.resize(photosBefore);
-        m_model.details.resize(photosBefore);
+        if (m_details)
+            m_model.details.resize(photosBefore);
         if (std::optional<ListedPhoto> photo = listedPhoto(id, facts.secret, facts.sizes)) {
             m_model.photos.append(std::move(*photo));
-            m_model.details.append(detailsOf(facts));
+            if (m_details)
+                m_model.details.append(detailsOf(facts));
         }
         return true;
     }
@@ -302,6 +305,7 @@ private:
     const QString m_scheme; // asked once: the page's sizes are many
     PageModel &m_model;
     GoOnAsker &m_asker;
+    const bool m_details;
     int m_objects = 0;
     bool m_stopped = false;
 };
@@ -314,7 +318,7 @@ bool isModelLine(QStringView line)
 }
 
 std::optional<PageModel> scanModelLine(QStringView line, const QUrl &page,
-                                       const std::function<bool()> &goOn)
+                                       const std::function<bool()> &goOn, bool details)
 {
     const qsizetype marker = line.indexOf(ModelMarker);
     if (marker < 0)
@@ -336,7 +340,7 @@ std::optional<PageModel> scanModelLine(QStringView line, const QUrl &page,
 
     PageModel model;
     JsonCursor cursor(json);
-    if (!ModelWalk(cursor, page, model, asker).run())
+    if (!ModelWalk(cursor, page, model, asker, details).run())
         return std::nullopt;
     return model;
 }

@@ -26,7 +26,8 @@ inline constexpr qint64 MaxModelCount = 1000000000;
 struct PageModel
 {
     QList<ListedPhoto> photos; // in the order they first appear in the model's text
-    // Beside photos: the title, description and licence each entry gives, its texts decoded.
+    // Beside photos when asked for: the title, description and licence each entry gives, its
+    // texts decoded.
     QList<PhotoDetails> details;
     // The first entry of each registry that counts anything, by the registry's name: a page
     // holds its neighbours' counts beside its own gallery's.
@@ -45,6 +46,7 @@ bool isModelLine(QStringView line);
 // A long model asks goOn every few dozen milliseconds whether it is still wanted (a job that
 // stopped wants it no longer); when it says no, the scan ends with nothing.
 std::optional<PageModel> scanModelLine(QStringView line, const QUrl &page,
-                                       const std::function<bool()> &goOn = {});
+                                       const std::function<bool()> &goOn = {},
+                                       bool details = false);
 
 } // namespace Shutterhoard

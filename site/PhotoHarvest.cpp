@@ -67,7 +67,7 @@ bool harvestLine(QStringView line, QStringView marker, const QUrl &page, PhotoLi
 }
 
 PageHarvest harvestPage(const QStringList &lines, bool tagListing, const QString &pageAddress,
-                        PhotoList &photos, const std::function<bool()> &goOn)
+                        PhotoList &photos, const std::function<bool()> &goOn, bool details)
 {
     GoOnAsker asker(goOn);
     const std::function<bool()> goesOn = [&asker] { return asker.goesOn(); };
@@ -87,7 +87,7 @@ PageHarvest harvestPage(const QStringList &lines, bool tagListing, const QString
         }
         if (!isModelLine(line))
             continue;
-        const std::optional<PageModel> model = scanModelLine(line, page, goesOn);
+        const std::optional<PageModel> model = scanModelLine(line, page, goesOn, details);
         if (asker.stopped())
             break;
         if (!model)
@@ -97,7 +97,7 @@ PageHarvest harvestPage(const QStringList &lines, bool tagListing, const QString
                 break;
             const ListedPhoto &photo = model->photos[i];
             harvest.newFromModel += photos.offerListed(photo) ? 1 : 0;
-            if (!model->details[i].isEmpty() && !harvest.details.contains(photo.id))
+            if (details && !model->details[i].isEmpty() && !harvest.details.contains(photo.id))
                 harvest.details.insert(photo.id, model->details[i]);
         }
         harvest.inModel += model->photos.size();

@@ -44,7 +44,9 @@ struct PageHarvest
 // Harvests the marker lines and the page's model; a page with neither gives its thumbnails.
 // A long page asks goOn every few dozen milliseconds whether it is still wanted; when it says
 // no, the harvest ends there.
+// With details, what the model tells of its photos is kept too.
 PageHarvest harvestPage(const QStringList &lines, bool tagListing, const QString &pageAddress,
-                        PhotoList &photos, const std::function<bool()> &goOn = {});
+                        PhotoList &photos, const std::function<bool()> &goOn = {},
+                        bool details = false);
 
 } // namespace Shutterhoard

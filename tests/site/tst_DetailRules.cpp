@@ -302,13 +302,15 @@ void TestDetailRules::modelTexts()
         uR"("title":"The%20Catch%21%20%C3%A9t%C3%A9","description":"one%0Atwo","license":7,)"
         uR"("sizes":{"data":{"l":{"data":{"url":"\/\/live.example\/51_ab_b.jpg","width":1024,)"
         uR"("height":683}}}}}}]},"version":1},)"_s;
-    const std::optional<PageModel> model = scanModelLine(line, QUrl(u"https://site.example/"_s));
+    const std::optional<PageModel> model =
+        scanModelLine(line, QUrl(u"https://site.example/"_s), {}, true);
     QVERIFY(model);
     QCOMPARE(model->photos.size(), 1);
     QCOMPARE(model->details.size(), 1);
     QCOMPARE(model->details[0].title, u"The Catch! \u00E9t\u00E9"_s);
     QCOMPARE(model->details[0].description, u"one\ntwo"_s);
     QCOMPARE(model->details[0].licence, 7);
+    QVERIFY(scanModelLine(line, QUrl(u"https://site.example/"_s))->details.isEmpty());
 }
 
 void TestDetailRules::pageAddresses()
