@@ -174,7 +174,7 @@ void DownloadJob::walkPage(int page)
         takePage(page, address, harvestedPage);
     };
     if (readAlready) {
-        harvest(address, m_tagListing, harvested);
+        harvest(address, m_tagListing, page == 1, harvested);
         return;
     }
     m_pageLines.clear();
@@ -187,7 +187,7 @@ void DownloadJob::walkPage(int page)
             return;
         }
         takePageLines();
-        harvest(address, m_tagListing, harvested);
+        harvest(address, m_tagListing, page == 1, harvested);
     });
 }
 
@@ -344,19 +344,23 @@ void DownloadJob::settleDetails()
 
 // A page of a million characters takes its time: it is harvested on another thread while the
 // window answers and the photos listed so far go on.
-void DownloadJob::harvest(const QString &address, bool tagListing,
+void DownloadJob::harvest(const QString &address, bool tagListing, bool keyWanted,
                           std::function<void(HarvestedPage)> harvested)
 {
+    // The key is looked for only where the API's listing may still be made from this page.
+    keyWanted = keyWanted && !m_api;
     m_retrieval.offThread<HarvestedPage>(
-        [lines = m_pageLines, tagListing, address, details = m_request.details,
+        [lines = m_pageLines, tagListing, address, details = m_request.details, keyWanted,
          goOn = m_retrieval.goesOn()] {
             HarvestedPage page;
             page.harvest = harvestPage(lines, tagListing, address, page.photos, goOn, details);
-            page.siteKey = scanSiteKey(lines);
+            if (keyWanted)
+                page.siteKey = scanSiteKey(lines);
             return page;
         },
-        [this, harvested = std::move(harvested)](HarvestedPage page) {
-            m_siteKey = page.siteKey;
+        [this, keyWanted, harvested = std::move(harvested)](HarvestedPage page) {
+            if (keyWanted)
+                m_siteKey = page.siteKey;
             harvested(std::move(page));
         });
 }

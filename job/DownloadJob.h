@@ -63,7 +63,7 @@ private:
     {
         PageHarvest harvest;
         PhotoList photos;
-        QString siteKey;
+        QString siteKey; // when it was wanted
     };
 
     void begin();
@@ -80,7 +80,8 @@ private:
     // After the first page: the photos it leaves out, through the site's API when it can.
     void listRest(const PageHarvest &firstPage, ApiListing::Ended ended);
     ApiListing *apiListing(const QHash<QString, QString> &memberNsids);
-    void harvest(const QString &address, bool tagListing,
+    // keyWanted: the site's key is to be read from the page too.
+    void harvest(const QString &address, bool tagListing, bool keyWanted,
                  std::function<void(HarvestedPage)> harvested);
     void saveSinglePhoto();
     void saveListedPhoto(const PhotoList &shown);
@@ -118,7 +119,7 @@ private:
     qint64 m_galleryPhotoCount = -1;
     bool m_apiTried = false; // the site's API listed this gallery already, or tried to
     QStringList m_pageLines;
-    QString m_siteKey; // of the page read last
+    QString m_siteKey; // of the page the API's listing is made from
     QString m_csrf;    // what a signed-in visitor's calls carry
     bool m_signInChecked = false;
     // Where the page the lines hold was read, while they hold the given address's (or the page a

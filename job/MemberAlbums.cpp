@@ -15,7 +15,7 @@ namespace Shutterhoard {
 void DownloadJob::saveAlbums()
 {
     // The albums' covers are on the page: only its members are wanted of it.
-    harvest(m_galleryAddress, false, [this](const HarvestedPage &page) {
+    harvest(m_galleryAddress, false, true, [this](const HarvestedPage &page) {
         ApiListing *api = apiListing(page.harvest.memberNsids);
         if (!api) {
             albumsListed(ApiListing::End::Failed);

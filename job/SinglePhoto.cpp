@@ -21,7 +21,7 @@ void DownloadJob::saveSinglePhoto()
         return;
     }
     // The page shows other photos around it: only this one is saved.
-    harvest(m_galleryAddress, false, [this](const HarvestedPage &page) {
+    harvest(m_galleryAddress, false, true, [this](const HarvestedPage &page) {
         const PhotoList &shown = page.photos;
         const quint64 id = m_gallery.photoId.toULongLong();
         for (qsizetype i = 0; i < shown.size() && m_photos.isEmpty(); ++i) {

@@ -58,7 +58,7 @@ private:
     void serveGallery(const QByteArrayList &photos);
     // A member's stream of two photos that the API lists with the key, its page showing the
     // first shown of them.
-    void serveStream(FakeApi &api, const QString &key, int shown);
+    QList<SitePhoto> serveStream(FakeApi &api, const QString &key, int shown);
 
     TestHttpServer m_server;
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -129,7 +129,7 @@ void TestCli::wholeGalleryLogsAsTheWindowDoes()
     QCOMPARE(fileBytes(m_folder->filePath(u"2_bb.jpg"_s)), jpeg("second, large"));
 }
 
-void TestCli::serveStream(FakeApi &api, const QString &key, int shown)
+QList<SitePhoto> TestCli::serveStream(FakeApi &api, const QString &key, int shown)
 {
     const QList<SitePhoto> stream{{u"51234567890"_s, u"0a1b2c3d4e"_s, u"l"_s},
                                   {u"51234567891"_s, u"5f6e7d8c9b"_s, u"l"_s}};
@@ -140,6 +140,7 @@ void TestCli::serveStream(FakeApi &api, const QString &key, int shown)
     const QString host = m_server.url().mid(int(qstrlen("http:")));
     m_server.servePage("/photos/someone/", albumPage(host, m_server.url(u"/photos/someone"_s),
                                                      stream.mid(0, shown), 2, key));
+    return stream;
 }
 
 void TestCli::galleryBeyondItsPageThroughTheApi()
@@ -214,9 +215,7 @@ void TestCli::signInFromACookiesFile()
     const QString key = u"00112233445566778899aabbccddeeff"_s;
     const QString csrf = u"1765000000:cs&rf#"_s;
     FakeApi api(m_server, m_server.url(), key);
-    serveStream(api, key, 1);
-    const QList<SitePhoto> stream{{u"51234567890"_s, u"0a1b2c3d4e"_s, u"l"_s},
-                                  {u"51234567891"_s, u"5f6e7d8c9b"_s, u"l"_s}};
+    const QList<SitePhoto> stream = serveStream(api, key, 1);
     api.setListing(u"flickr.people.getPhotos"_s, QString::fromLatin1(FakeApi::Nsid),
                    stream.mid(0, 1));
     api.setRestricted(u"flickr.people.getPhotos"_s, QString::fromLatin1(FakeApi::Nsid),
