@@ -34,7 +34,7 @@ int exitStatus(const JobSummary &summary)
 {
     switch (summary.end) {
     case JobSummary::End::Done:
-        return summary.failed == 0 ? Saved : NotAllSaved;
+        return summary.failed == 0 && summary.albumsFailed == 0 ? Saved : NotAllSaved;
     case JobSummary::End::Message:
     case JobSummary::End::Stopped:
         break;

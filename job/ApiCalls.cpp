@@ -33,6 +33,19 @@ QString pageOf(const QList<std::pair<QString, QString>> &parameters)
     return QStringLiteral("-");
 }
 
+// The lookup that finds a subject's id by its page.
+std::pair<QString, Lookup> lookupOf(ListingSubject subject)
+{
+    switch (subject) {
+    case ListingSubject::Group:
+        return {QStringLiteral("flickr.urls.lookupGroup"), Lookup::Group};
+    case ListingSubject::Gallery:
+        return {QStringLiteral("flickr.urls.lookupGallery"), Lookup::Gallery};
+    default:
+        return {QStringLiteral("flickr.urls.lookupUser"), Lookup::Member};
+    }
+}
+
 const char *statName(ApiAnswer::Stat stat)
 {
     switch (stat) {
@@ -80,9 +93,8 @@ void ApiListing::subjectOf(const GalleryIdentity &gallery, Then<Parameters> done
         if (isNsid(gallery.group))
             with(gallery.group);
         else
-            lookUp(QStringLiteral("flickr.urls.lookupGroup"),
-                   m_sitePrefix + QStringLiteral("groups/") + gallery.group + u'/', Lookup::Group,
-                   with);
+            lookUpSubject(rule.subject,
+                          m_sitePrefix + QStringLiteral("groups/") + gallery.group + u'/', with);
         break;
     case ListingSubject::Photo:
         with(gallery.photoId);
@@ -103,14 +115,13 @@ void ApiListing::memberNsid(const QString &member, Then<QString> done)
         done(known);
         return;
     }
-    lookUp(QStringLiteral("flickr.urls.lookupUser"),
-           m_sitePrefix + QStringLiteral("photos/") + member + u'/', Lookup::Member,
-           std::move(done));
+    lookUpSubject(ListingSubject::Member, m_sitePrefix + QStringLiteral("photos/") + member + u'/',
+                  std::move(done));
 }
 
-void ApiListing::lookUp(const QString &method, const QString &url, Lookup lookup,
-                        Then<QString> done)
+void ApiListing::lookUpSubject(ListingSubject subject, const QString &url, Then<QString> done)
 {
+    const auto [method, lookup] = lookupOf(subject);
     call(
         method, {{QStringLiteral("url"), url}},
         [lookup](QByteArrayView bytes) { return readLookupAnswer(bytes, lookup); },
@@ -178,18 +189,18 @@ void ApiListing::callOnce(const QString &method, const Parameters &parameters, c
                       {QStringLiteral("hermes"), QStringLiteral("1")},
                       {QStringLiteral("hermesClient"), QStringLiteral("1")}};
         m_retrieval.readAnswer(
-            m_endpoint + u'?' + encodedQuery(query), {m_key, m_csrf}, method, [=](bool answered) {
+            m_endpoint + u'?' + encodedQuery(query), {m_key, m_csrf}, method,
+            [=](ReadOutcome answered) {
                 m_sinceCall.start();
-                const TransferResult &result = m_retrieval.lastResult();
-                if (!answered) {
+                if (!answered.ok) {
                     qCDebug(jobLog).noquote() << "API" << method << "page" << pageOf(parameters)
-                                              << ":" << describe(result);
+                                              << ":" << describe(answered.result);
                     done(std::nullopt);
                     return;
                 }
-                const int status = result.status;
+                const int status = answered.result.status;
                 m_retrieval.offThread<ApiAnswer>(
-                    [read, bytes = m_retrieval.takeBytes()] { return read(bytes); },
+                    [read, bytes = std::move(answered.bytes)] { return read(bytes); },
                     [=](ApiAnswer answer) {
                         // The site's message may repeat the key it refused.
                         answer.reason = withoutSecret(answer.reason, {m_key, m_csrf});

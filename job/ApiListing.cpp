@@ -7,18 +7,6 @@
 
 namespace Shutterhoard {
 
-namespace {
-
-const QString GalleryLookup = QStringLiteral("flickr.urls.lookupGallery");
-const QString AlbumListMethod = QStringLiteral("flickr.photosets.getList");
-
-bool isListingWrapper(QByteArrayView wrapper)
-{
-    return wrapper == "photos" || wrapper == "photoset";
-}
-
-} // namespace
-
 ApiListing::ApiListing(PoliteRetrieval &retrieval, JobView &view, QString endpoint,
                        QString sitePrefix, FirstPage firstPage, FreshKey freshKey)
     : m_retrieval(retrieval)
@@ -31,118 +19,127 @@ ApiListing::ApiListing(PoliteRetrieval &retrieval, JobView &view, QString endpoi
 {}
 
 void ApiListing::list(const GalleryIdentity &gallery, const QString &galleryAddress,
-                      PhotoList &photos, int pageLimit, std::function<void()> listed, Ended ended)
+                      PhotoList &photos, DetailsBook *details, std::function<void()> listed,
+                      Ended ended)
 {
     m_total = -1;
     const GalleryKindRule &rule = gallery.rule();
-    if (rule.method.isEmpty() || !isListingWrapper(rule.wrapper)) {
-        ended(End::Failed);
+    if (rule.method.isEmpty() || rule.saving != GallerySaving::Listed) {
+        ended(End::Failed); // its method lists no photos
         return;
     }
+    auto listing = std::make_shared<Listing>();
+    listing->gallery = gallery;
+    listing->address = galleryAddress;
+    listing->photos = &photos;
+    listing->details = details;
+    listing->callLimit = MaxCalls;
     if (rule.maxListed > 0) // a search lists no further: asking past it is refused
-        pageLimit = qMin(pageLimit, int((rule.maxListed + PhotosPerCall - 1) / PhotosPerCall));
+        listing->callLimit =
+            qMin(MaxCalls, int((rule.maxListed + PhotosPerCall - 1) / PhotosPerCall));
     // A long answer is read off the window's thread, and given up once the job has stopped.
-    Reader read = [goOn = m_retrieval.goesOn(), wrapper = rule.wrapper,
-                   details = m_details != nullptr](QByteArrayView bytes) {
-        return readListingAnswer(bytes, wrapper, goOn, details);
+    listing->read = [goOn = m_retrieval.goesOn(), wrapper = rule.wrapper,
+                     withDetails = details != nullptr](QByteArrayView bytes) {
+        return readListingAnswer(bytes, wrapper, goOn, withDetails);
     };
-    m_listing =
-        Listing{gallery, galleryAddress, &photos,           pageLimit,       {}, std::move(read), 0,
-                {},      false,          std::move(listed), std::move(ended)};
-    subjectOf(gallery, [this](std::optional<Parameters> parameters) {
+    listing->onListed = std::move(listed);
+    listing->ended = std::move(ended);
+    subjectOf(gallery, [this, listing](std::optional<Parameters> parameters) {
         if (!parameters) {
-            m_listing.ended(End::Failed);
+            listing->ended(End::Failed);
             return;
         }
-        parameters->append({QStringLiteral("extras"), apiListingExtras(m_details != nullptr)});
+        parameters->append(
+            {QStringLiteral("extras"), apiListingExtras(listing->details != nullptr)});
         parameters->append({QStringLiteral("per_page"), QString::number(PhotosPerCall)});
-        m_listing.parameters = std::move(*parameters);
-        listPage(1);
+        listing->parameters = std::move(*parameters);
+        listPage(listing, 1);
     });
 }
 
-void ApiListing::listPage(int number)
+void ApiListing::listPage(const SharedListing &listing, int number)
 {
-    Parameters asked = m_listing.parameters;
+    Parameters asked = listing->parameters;
     asked.append({QStringLiteral("page"), QString::number(number)});
-    call(m_listing.gallery.rule().method.toString(), asked, m_listing.read,
-         [this, number](std::optional<ApiAnswer> answer) { takeListingPage(number, answer); });
+    call(listing->gallery.rule().method.toString(), asked, listing->read,
+         [this, listing, number](std::optional<ApiAnswer> answer) {
+             if (!answer)
+                 listing->ended(End::Failed);
+             else if (answer->stat != ApiAnswer::Stat::Ok)
+                 lookUpRefused(listing, number, answer->code);
+             else
+                 takeListingPage(listing, number, *answer);
+         });
 }
 
-void ApiListing::takeListingPage(int number, const std::optional<ApiAnswer> &answer)
+// The id in a gallery's address may not be the one the API takes: its page's lookup gives it.
+void ApiListing::lookUpRefused(const SharedListing &listing, int number, int code)
 {
-    Listing &listing = m_listing;
-    if (answer && answer->stat != ApiAnswer::Stat::Ok) {
-        // A gallery's id in its address may not be the one the API takes: its lookup gives it.
-        if (listing.gallery.kind != GalleryKind::CuratedGallery ||
-            answer->code != ApiCode::NotFound || std::exchange(listing.lookedUp, true)) {
-            listing.ended(End::Failed);
-            return;
-        }
-        lookUp(GalleryLookup, listing.address, Lookup::Gallery,
-               [this, number](std::optional<QString> id) {
-                   if (!id) {
-                       m_listing.ended(End::Failed);
-                       return;
-                   }
-                   for (auto &[name, value] : m_listing.parameters) {
-                       if (name == m_listing.gallery.rule().parameter)
-                           value = *id;
-                   }
-                   listPage(number);
-               });
+    const GalleryKindRule &rule = listing->gallery.rule();
+    if (!rule.lookUpWhenRefused || code != ApiCode::NotFound ||
+        std::exchange(listing->lookedUp, true)) {
+        listing->ended(End::Failed);
         return;
     }
-    if (!answer) {
-        listing.ended(End::Failed);
-        return;
-    }
-    m_total = answer->total;
+    lookUpSubject(rule.subject, listing->address,
+                  [this, listing, number](std::optional<QString> id) {
+                      if (!id) {
+                          listing->ended(End::Failed);
+                          return;
+                      }
+                      for (auto &[name, value] : listing->parameters) {
+                          if (name == listing->gallery.rule().parameter)
+                              value = *id;
+                      }
+                      listPage(listing, number);
+                  });
+}
+
+void ApiListing::takeListingPage(const SharedListing &listing, int number, const ApiAnswer &answer)
+{
+    m_total = answer.total;
     // The photos the answer brought, not what its page size promised.
-    if (!answer->photos.isEmpty())
+    if (!answer.photos.isEmpty())
         m_view.addLog(JobTexts::listingPhotos(
-            listing.brought + 1, listing.brought + answer->photos.size(), answer->total));
-    listing.brought += answer->photos.size();
+            listing->brought + 1, listing->brought + answer.photos.size(), answer.total));
+    listing->brought += answer.photos.size();
     bool added = false;
-    for (qsizetype i = 0; i < answer->photos.size(); ++i) {
-        const ListedPhoto &photo = answer->photos[i];
-        listing.photos->offerListed(photo);
-        if (m_details && i < answer->details.size())
-            m_details->insert(photo.id, answer->details[i]); // richer than a page's
-        if (!listing.listed.contains(photo.id)) {
-            listing.listed.insert(photo.id);
+    for (qsizetype i = 0; i < answer.photos.size(); ++i) {
+        const ListedPhoto &photo = answer.photos[i];
+        listing->photos->offerListed(photo);
+        if (listing->details && i < answer.details.size())
+            listing->details->insert(photo.id, answer.details[i]); // richer than a page's
+        if (!listing->listed.contains(photo.id)) {
+            listing->listed.insert(photo.id);
             added = true;
         }
     }
-    listing.onListed();
+    listing->onListed();
     // Asking past the last page may repeat photos: the end is what the answer says.
-    if (!added || number >= answer->pages || number >= listing.pageLimit)
-        listing.ended(End::Listed);
+    if (!added || number >= answer.pages || number >= listing->callLimit)
+        listing->ended(End::Listed);
     else
-        listPage(number + 1);
+        listPage(listing, number + 1);
 }
 
-void ApiListing::listAlbums(const GalleryIdentity &member, QList<ListedAlbum> &albums,
-                            int pageLimit, Ended ended)
+void ApiListing::listAlbums(const GalleryIdentity &member, QList<ListedAlbum> &albums, Ended ended)
 {
-    memberNsid(member.member, [this, &albums, pageLimit,
-                               ended = std::move(ended)](std::optional<QString> nsid) {
-        if (!nsid) {
+    subjectOf(member, [this, &albums, ended = std::move(ended)](std::optional<Parameters> asked) {
+        if (!asked) {
             ended(End::Failed);
             return;
         }
-        m_listing.parameters = {{QStringLiteral("user_id"), *nsid},
-                                {QStringLiteral("per_page"), QString::number(PhotosPerCall)}};
-        listAlbumPage(albums, 1, pageLimit, std::make_shared<QSet<QString>>(), ended);
+        asked->append({QStringLiteral("per_page"), QString::number(PhotosPerCall)});
+        listAlbumPage(albums, *asked, 1, std::make_shared<QSet<QString>>(), ended);
     });
 }
 
-void ApiListing::listAlbumPage(QList<ListedAlbum> &albums, int number, int pageLimit,
+void ApiListing::listAlbumPage(QList<ListedAlbum> &albums, const Parameters &parameters, int number,
                                std::shared_ptr<QSet<QString>> listed, Ended ended)
 {
-    Parameters asked = m_listing.parameters;
+    Parameters asked = parameters;
     asked.append({QStringLiteral("page"), QString::number(number)});
-    call(AlbumListMethod, asked, &readAlbumListAnswer,
+    call(ruleOf(GalleryKind::MemberAlbums).method.toString(), asked, &readAlbumListAnswer,
          [=, &albums](std::optional<ApiAnswer> answer) {
              if (!answer || answer->stat != ApiAnswer::Stat::Ok) {
                  ended(End::Failed);
@@ -157,17 +154,18 @@ void ApiListing::listAlbumPage(QList<ListedAlbum> &albums, int number, int pageL
                  added = true;
              }
              // A list that repeats itself ends where it brings nothing new.
-             if (!added || number >= answer->pages || number >= pageLimit)
+             if (!added || number >= answer->pages || number >= MaxCalls)
                  ended(End::Listed);
              else
-                 listAlbumPage(albums, number + 1, pageLimit, listed, ended);
+                 listAlbumPage(albums, parameters, number + 1, listed, ended);
          });
 }
 
 void ApiListing::photoSizes(const QString &photoId, Then<ListedPhoto> done)
 {
+    const GalleryKindRule &rule = ruleOf(GalleryKind::SinglePhoto);
     call(
-        ruleOf(GalleryKind::SinglePhoto).method.toString(), {{QStringLiteral("photo_id"), photoId}},
+        rule.method.toString(), {{rule.parameter.toString(), photoId}},
         [photoId](QByteArrayView bytes) { return readSizesAnswer(bytes, photoId); },
         [done = std::move(done)](std::optional<ApiAnswer> answer) {
             if (!answer || answer->stat != ApiAnswer::Stat::Ok || answer->photos.isEmpty())

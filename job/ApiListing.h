@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -48,17 +49,16 @@ public:
                FirstPage firstPage, FreshKey freshKey);
     Q_DISABLE_COPY_MOVE(ApiListing)
 
-    // Offers every photo of the gallery at the address to the list, page after page, at most
-    // pageLimit pages (fewer where the method lists no further); listed runs after each answer's
-    // photos are in the list.
+    // Offers every photo of the gallery at the address to the list, answer after answer, at
+    // most MaxCalls of them (fewer where the method lists no further); with a book, each photo's
+    // details go into it. listed runs after each answer's photos are in the list.
     void list(const GalleryIdentity &gallery, const QString &galleryAddress, PhotoList &photos,
-              int pageLimit, std::function<void()> listed, Ended ended);
+              DetailsBook *details, std::function<void()> listed, Ended ended);
     // The gallery's count as the last listing answer gave it; -1 before any.
     qint64 total() const { return m_total; }
 
     // A member's albums, each once, in the site's order; those listed before a call failed stay.
-    void listAlbums(const GalleryIdentity &member, QList<ListedAlbum> &albums, int pageLimit,
-                    Ended ended);
+    void listAlbums(const GalleryIdentity &member, QList<ListedAlbum> &albums, Ended ended);
 
     // The photo at every size the site gives of it.
     void photoSizes(const QString &photoId, Then<ListedPhoto> done);
@@ -66,22 +66,22 @@ public:
     void photoInfo(const QString &photoId, Then<PhotoDetails> done);
     // Every call from now on is a signed-in visitor's, with the csrf the page gave.
     void signIn(const QString &csrf) { m_csrf = csrf; }
-    // Listings from now on bring each photo's details into the book.
-    void listDetailsInto(DetailsBook *book) { m_details = book; }
 
+    static constexpr int MaxCalls = 1000;
     static constexpr int PhotosPerCall = 500;
 
 private:
     using Reader = std::function<ApiAnswer(QByteArrayView)>;
     using Parameters = QList<std::pair<QString, QString>>;
 
-    // The listing under way.
+    // One listing under way.
     struct Listing
     {
         GalleryIdentity gallery;
         QString address;
         PhotoList *photos = nullptr;
-        int pageLimit = 0;
+        DetailsBook *details = nullptr;
+        int callLimit = 0;
         Parameters parameters;
         Reader read;
         qint64 brought = 0;
@@ -90,15 +90,18 @@ private:
         std::function<void()> onListed;
         Ended ended;
     };
+    using SharedListing = std::shared_ptr<Listing>;
 
-    void listPage(int number);
-    void takeListingPage(int number, const std::optional<ApiAnswer> &answer);
-    void listAlbumPage(QList<ListedAlbum> &albums, int number, int pageLimit,
+    void listPage(const SharedListing &listing, int number);
+    void takeListingPage(const SharedListing &listing, int number, const ApiAnswer &answer);
+    void lookUpRefused(const SharedListing &listing, int number, int code);
+    void listAlbumPage(QList<ListedAlbum> &albums, const Parameters &parameters, int number,
                        std::shared_ptr<QSet<QString>> listed, Ended ended);
 
     void subjectOf(const GalleryIdentity &gallery, Then<Parameters> done);
     void memberNsid(const QString &member, Then<QString> done);
-    void lookUp(const QString &method, const QString &url, Lookup lookup, Then<QString> done);
+    // The subject's id by the address of its page.
+    void lookUpSubject(ListingSubject subject, const QString &pageAddress, Then<QString> done);
     // The answer of a call, after renewing an expired key once and waiting out a site that is
     // briefly unavailable: a success or the site's own failure; nothing when the call failed or
     // its answer was unreadable.
@@ -120,8 +123,6 @@ private:
     bool m_keyRenewed = false;
     QElapsedTimer m_sinceCall;
     qint64 m_total = -1;
-    Listing m_listing;
-    DetailsBook *m_details = nullptr;
 };
 
 } // namespace Shutterhoard

@@ -1,32 +1,41 @@
 #include "JobRunner.h"
 
+#include "DownloadJob.h"
+
 namespace Shutterhoard {
 
 JobRunner::JobRunner(DownloadService &service, JobView &view, ProgressView &progress,
                      const PhotoFiles &files, const Settings &settings,
                      std::chrono::milliseconds waitSecond, QObject *parent)
     : QObject(parent)
-    , m_retrieval(service, progress)
-    , m_job(view, m_retrieval, files, settings, waitSecond)
-{
-    connect(&m_job, &DownloadJob::finished, this, [this](const JobSummary &summary) {
-        m_running = false;
-        Q_EMIT finished(summary);
-    });
-}
+    , m_service(service)
+    , m_view(view)
+    , m_progress(progress)
+    , m_files(files)
+    , m_settings(settings)
+    , m_waitSecond(waitSecond)
+{}
 
 JobRunner::~JobRunner() = default;
 
 void JobRunner::start(const JobRequest &request)
 {
-    Q_ASSERT(!m_running);
-    m_running = true;
-    m_job.start(request);
+    Q_ASSERT(!m_job);
+    m_job = new DownloadJob(m_service, m_view, m_progress, m_files, m_settings, request,
+                            m_waitSecond, this);
+    connect(m_job, &DownloadJob::finished, this, [this](const JobSummary &summary) {
+        // The job may be what called: it goes once this event is over.
+        m_job->deleteLater();
+        m_job.clear();
+        Q_EMIT finished(summary);
+    });
+    m_job->start();
 }
 
 void JobRunner::stop()
 {
-    m_job.stop();
+    if (m_job)
+        m_job->stop();
 }
 
 } // namespace Shutterhoard

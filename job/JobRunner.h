@@ -1,25 +1,25 @@
 #pragma once
 
-#include "DownloadJob.h"
-#include "Retrieval.h"
+#include "JobSummary.h"
+#include "RequestCheck.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <chrono>
 
 namespace Shutterhoard {
 
+class DownloadJob;
 class DownloadService;
 class JobView;
 class PhotoFiles;
 class ProgressView;
-struct JobRequest;
-struct JobSummary;
 struct Settings;
 
-// The one wiring of a download job, for every front end: the retrieval over the program's
-// service, reporting to the front end's views, and the job over both. A front end starts it
-// with a checked request, may stop it, and hears of its end.
+// The one wiring of download jobs, for every front end: each start makes a job of its own over
+// the program's service, reporting to the front end's views, which is dropped once it has
+// ended. A front end starts it with a checked request, may stop it, and hears of its end.
 class JobRunner final : public QObject
 {
     Q_OBJECT
@@ -32,19 +32,23 @@ public:
     ~JobRunner() override;
     Q_DISABLE_COPY_MOVE(JobRunner)
 
-    // Only while no job runs, and not yet finished.
+    // Only while no job runs.
     void start(const JobRequest &request);
     void stop();
     // From start until finished: a stopped job is over at once, and finished follows.
-    bool isRunning() const { return m_running; }
+    bool isRunning() const { return !m_job.isNull(); }
 
 Q_SIGNALS:
     void finished(const Shutterhoard::JobSummary &summary);
 
 private:
-    Retrieval m_retrieval;
-    DownloadJob m_job;
-    bool m_running = false;
+    DownloadService &m_service;
+    JobView &m_view;
+    ProgressView &m_progress;
+    const PhotoFiles &m_files;
+    const Settings &m_settings;
+    const std::chrono::milliseconds m_waitSecond;
+    QPointer<DownloadJob> m_job;
 };
 
 } // namespace Shutterhoard

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 namespace Shutterhoard {
@@ -13,10 +14,12 @@ struct JobSummary
         Done,
     };
     End end = End::Stopped;
+    QString message; // the message that ended it
     qsizetype photos = 0;
     qsizetype saved = 0;
     qsizetype kept = 0; // already in the folder and not replaced, by the user's choice
     qsizetype failed = 0;
+    qsizetype albumsFailed = 0; // of a member's albums: albums that could not be saved
 };
 
 } // namespace Shutterhoard

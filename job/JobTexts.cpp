@@ -1,5 +1,7 @@
 #include "JobTexts.h"
 
+#include "GalleryKinds.h"
+
 namespace Shutterhoard::JobTexts {
 
 QString prefixMessage(const QString &sitePrefix)
@@ -9,13 +11,17 @@ QString prefixMessage(const QString &sitePrefix)
 
 QString addressHelpMessage(const QString &example)
 {
-    return QStringLiteral("Please input a Flickr URL. This software supports the following web "
-                          "address type:\r\n"
-                          "\r\n") +
-           QStringLiteral("1. By user name or ID: ") + example + QStringLiteral("photos/...\r\n") +
-           QStringLiteral("2. By set: ") + example + QStringLiteral("photos/.../set/...\r\n") +
-           QStringLiteral("3. By tags: ") + example + QStringLiteral("photos/.../tags/...\r\n") +
-           QStringLiteral("4. By favorites: ") + example + QStringLiteral("photos/.../favorites/");
+    QString text = QStringLiteral("Please input a Flickr URL. This software supports the following "
+                                  "web address type:\r\n");
+    // Every kind the table knows, in the order of the kinds.
+    int number = 0;
+    for (int kind = int(GalleryKind::Photostream); kind <= int(GalleryKind::SinglePhoto); ++kind) {
+        const GalleryKindRule &rule = ruleOf(GalleryKind(kind));
+        text += QStringLiteral("\r\n%1. By %2: %3%4")
+                    .arg(++number)
+                    .arg(rule.help.toString(), example, helpPath(rule));
+    }
+    return text;
 }
 
 QString noFolder()
@@ -103,6 +109,11 @@ QString waiting(qint64 seconds)
 QString album(const QString &title)
 {
     return QStringLiteral("Album \"%1\"").arg(title);
+}
+
+QString cannotOpenAlbum(const QString &title)
+{
+    return QStringLiteral("Cannot open album \"%1\".").arg(title);
 }
 
 QString signInRefused()

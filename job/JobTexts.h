@@ -32,6 +32,7 @@ QString cannotDownloadPhoto(const QString &name);
 QString cannotSaveDetails(const QString &name);
 QString waiting(qint64 seconds);
 QString album(const QString &title);
+QString cannotOpenAlbum(const QString &title);
 QString signInRefused();
 QString listingPhotos(qint64 first, qint64 last, qint64 total);
 QString found(qsizetype found, qint64 listed);

@@ -1,11 +1,12 @@
 // A member's albums: each album listed as an album, into a folder of its own.
 #include "AlbumFolder.h"
 #include "DownloadJob.h"
+#include "GallerySave.h"
 #include "JobTexts.h"
 #include "JobView.h"
+#include "PageHarvesting.h"
 #include "PhotoFiles.h"
 #include "PhotoPlan.h"
-#include "PhotoSaver.h"
 #include "Settings.h"
 
 #include <QDir>
@@ -14,16 +15,17 @@ namespace Shutterhoard {
 
 void DownloadJob::saveAlbums()
 {
-    // The albums' covers are on the page: only its members are wanted of it.
-    harvest(m_galleryAddress, false, true, [this](const HarvestedPage &page) {
-        ApiListing *api = apiListing(page.harvest.memberNsids);
-        if (!api) {
-            albumsListed(ApiListing::End::Failed);
-            return;
-        }
-        api->listAlbums(m_gallery, m_albums, AllPagesLimit,
-                        [this](ApiListing::End end) { albumsListed(end); });
-    });
+    // The albums' covers are on the page: only its members and key are wanted of it.
+    harvestOffThread(m_context, *m_page, m_galleryAddress, false, true,
+                     [this](const HarvestedPage &page) {
+                         ApiListing *api = m_site.api(page.harvest.memberNsids, m_galleryAddress);
+                         if (!api) {
+                             albumsListed(ApiListing::End::Failed);
+                             return;
+                         }
+                         api->listAlbums(m_gallery, m_albums,
+                                         [this](ApiListing::End end) { albumsListed(end); });
+                     });
 }
 
 void DownloadJob::albumsListed(ApiListing::End end)
@@ -33,56 +35,58 @@ void DownloadJob::albumsListed(ApiListing::End end)
         return;
     }
     if (m_albums.isEmpty()) {
-        endWith(JobTexts::cannotFindPhotos());
+        endWithMessage(JobTexts::cannotFindPhotos());
         return;
     }
-    m_member = m_gallery.member;
     saveAlbum(0);
 }
 
 // Each album is listed and saved while the next waits: its photos start as its answers come.
 void DownloadJob::saveAlbum(qsizetype index)
 {
-    if (index == m_albums.size()) {
-        finish();
+    for (; index < m_albums.size(); ++index) {
+        const ListedAlbum &album = m_albums[index];
+        const QString name = albumFolderName(album.title, album.id, m_albumFolders);
+        m_albumFolders.insert(name.toCaseFolded());
+        const QString folder = m_request.folder + name + QDir::separator();
+        m_view.addLog(JobTexts::album(loggedName(album.title)));
+        if (!m_context.files.makeFolder(QDir::fromNativeSeparators(folder))) {
+            // Something else has the name: this album is lost, the others are not.
+            m_view.addLog(JobTexts::cannotSavePhotosIn(folder));
+            ++m_summary.albumsFailed;
+            continue;
+        }
+        GalleryIdentity identity;
+        identity.kind = GalleryKind::Album;
+        identity.member = m_gallery.member;
+        identity.albumId = album.id;
+        const QString address = m_settings.sitePrefix + QStringLiteral("photos/") +
+                                m_gallery.member + QStringLiteral("/albums/") + album.id + u'/';
+        auto *part = new GallerySave(
+            m_context, identity, address, folder, false,
+            [this, index](JobPart::End end) { albumEnded(index, end); }, this);
+        replacePart(part);
+        part->listFromApi();
         return;
     }
-    const ListedAlbum &album = m_albums[index];
-    const QString name = albumFolderName(album.title, album.id, m_albumFolders);
-    m_albumFolders.insert(name.toCaseFolded());
-    const QString folder = m_request.folder + name + QDir::separator();
-    m_gallery = GalleryIdentity{};
-    m_gallery.kind = GalleryKind::Album;
-    m_gallery.member = m_member;
-    m_gallery.albumId = album.id;
-    m_galleryAddress = m_settings.sitePrefix + QStringLiteral("photos/") + m_member +
-                       QStringLiteral("/albums/") + album.id + u'/';
-    m_view.addLog(JobTexts::album(loggedName(album.title)));
-    if (!m_files.makeFolder(QDir::fromNativeSeparators(folder))) {
-        endWith(JobTexts::cannotSavePhotosIn(folder));
+    endDone();
+}
+
+void DownloadJob::albumEnded(qsizetype index, JobPart::End end)
+{
+    switch (end) {
+    case JobPart::End::Stopped:
+        conclude();
         return;
+    case JobPart::End::FirstPageUnread:
+    case JobPart::End::NoPhotos:
+        m_view.addLog(JobTexts::cannotOpenAlbum(loggedName(m_albums[index].title)));
+        ++m_summary.albumsFailed;
+        break;
+    case JobPart::End::Saved:
+        break;
     }
-    m_photos.clear();
-    m_apiTried = true;
-    m_galleryPhotoCount = -1;
-    startSaving(folder, [this, index] { saveAlbum(index + 1); });
-    m_saver->holdForDetails(m_request.details);
-    m_api->list(
-        m_gallery, m_galleryAddress, m_photos, AllPagesLimit,
-        [this] {
-            expectCount();
-            m_saver->listed();
-        },
-        [this](ApiListing::End listing) {
-            m_galleryPhotoCount = m_api->total();
-            settleDetails();
-            // An album the API lists in part, or not at all, is walked by its pages as any
-            // gallery.
-            if (listing == ApiListing::End::Failed || m_photos.size() < m_galleryPhotoCount)
-                walkPages([this](Walk) { m_saver->listingEnded(); });
-            else
-                m_saver->listingEnded();
-        });
+    saveAlbum(index + 1);
 }
 
 } // namespace Shutterhoard

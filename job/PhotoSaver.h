@@ -1,7 +1,6 @@
 #pragma once
 
 #include "JobView.h"
-#include "OverwriteConsent.h"
 #include "PhotoDetails.h"
 #include "PhotoPlan.h"
 #include "TransferResult.h"
@@ -18,12 +17,9 @@
 
 namespace Shutterhoard {
 
-class JobSteps;
 class PendingTransfer;
-class PhotoFiles;
 class PhotoList;
-class PoliteRetrieval;
-struct JobSummary;
+struct JobContext;
 
 // Saves a job's photos into its folder as they are listed, several at once. Photos start in
 // list order, so their "Downloading photo" lines, overwrite questions and refusals come in that
@@ -42,25 +38,22 @@ public:
     // (Cancel to the question, a folder that refuses writing).
     using Ended = std::function<void(bool whole)>;
 
-    PhotoSaver(JobView &view, PoliteRetrieval &retrieval, const PhotoFiles &files,
-               OverwriteConsent &consent, const JobSteps &steps, QObject *parent = nullptr);
+    // Saves the photos of the list, which may grow until listingEnded, into the folder, adding
+    // to the job's counts. With a book, each photo saved gets the details the book holds of it
+    // in a sidecar beside it, and its file their date; a photo kept gets a sidecar where it has
+    // none. The photos' pages are under the site prefix, the member's unless the details name
+    // their owner.
+    PhotoSaver(JobContext &job, const PhotoList &photos, QString folder, const DetailsBook *details,
+               QString member, Ended ended, QObject *parent = nullptr);
     ~PhotoSaver() override;
     Q_DISABLE_COPY_MOVE(PhotoSaver)
 
-    // Begins saving the photos of the list, which may grow until listingEnded; adds to the
-    // summary's counts.
-    void begin(const PhotoList &photos, const QString &folder, int transfers, JobSummary &summary,
-               Ended ended);
     // The list has grown.
     void listed();
     // The list is complete: the saving ends with its last photo.
     void listingEnded();
     // How many photos the listing expects, once it knows: the count the view shows.
     void expect(qint64 count);
-    // Each photo saved gets the details the book holds of it in a sidecar beside it, and its
-    // file their date; a photo kept gets a sidecar where it has none. The photos' pages are
-    // under the site prefix, the member's unless the details name their owner.
-    void saveDetails(const DetailsBook *book, const QString &sitePrefix, const QString &member);
     // While a listing that tells the details goes on, a photo starts only once the book holds
     // its details (and those after it wait, in list order).
     void holdForDetails(bool hold);
@@ -79,6 +72,7 @@ private:
     std::optional<Outcome> proceed(Photo &photo);
     std::optional<Outcome> clearTarget(Photo &photo);
     void ask(Photo &photo, const QString &fileName);
+    void answered(quint64 asker, MessageAnswer answer);
     std::optional<Outcome> afterTransfer(Photo &photo);
     std::optional<Outcome> afterFailure(Photo &photo, const TransferResult &result);
     void record(const Photo &photo, Outcome outcome);
@@ -90,31 +84,25 @@ private:
     void endAll();
     void end(bool whole);
 
-    JobView &m_view;
-    PoliteRetrieval &m_retrieval;
-    const PhotoFiles &m_files;
-    OverwriteConsent &m_consent;
-    const JobSteps &m_steps;
-    const PhotoList *m_photos = nullptr;
-    QString m_folder;
-    int m_transfers = 1;
-    JobSummary *m_summary = nullptr;
-    qsizetype m_counted = 0; // the summary's photos before this list
+    JobContext &m_job;
+    const PhotoList &m_photos;
+    const QString m_folder;
+    const int m_transfers;
+    const DetailsBook *const m_details;
+    const QString m_member;
+    const qsizetype m_counted; // the job's photos before this list
+    Ended m_onEnded;
     qint64 m_expected = -1;
     std::list<Photo> m_inFlight; // in list order
     qsizetype m_next = 0;        // the next photo of the list to start
+    quint64 m_started = 0;       // photos started, each one's number
     bool m_listingEnded = false;
     bool m_ended = false;
     bool m_questionOpen = false;
     bool m_advanceQueued = false;
-    quint64 m_round = 0; // of begin: an answer for an earlier round is no answer
-    Ended m_onEnded;
+    bool m_holdForDetails = false;
     QTimer m_pauseOver;
     QSet<QString> m_savedTargets; // no photo of a job replaces another of the same job
-    const DetailsBook *m_details = nullptr;
-    bool m_holdForDetails = false;
-    QString m_sitePrefix;
-    QString m_member;
 };
 
 } // namespace Shutterhoard

@@ -4,9 +4,9 @@
 #include "JobTexts.h"
 #include "JobView.h"
 #include "PendingRead.h"
-#include "PendingTransfer.h"
 #include "Retrieval.h"
 
+#include <QPointer>
 #include <QUrl>
 
 namespace Shutterhoard {
@@ -18,46 +18,45 @@ constexpr qint64 FirstWaitSeconds = 10;
 
 } // namespace
 
-PoliteRetrieval::PoliteRetrieval(Retrieval &retrieval, JobView &view, const JobSteps &steps,
+struct PoliteRetrieval::Request
+{
+    QString address;
+    QString shownAs;
+    std::function<std::unique_ptr<PendingRead>(const QByteArray &cookies)> begin;
+    Done done;
+    int waits = 0;
+    bool signedIn = false;
+    std::unique_ptr<PendingRead> read;
+};
+
+PoliteRetrieval::PoliteRetrieval(Retrieval &retrieval, JobView &view, const ExceptionFence &fence,
                                  std::chrono::milliseconds waitSecond, QObject *parent)
     : QObject(parent)
     , m_retrieval(retrieval)
     , m_view(view)
-    , m_steps(steps)
+    , m_fence(fence)
     , m_waitSecond(waitSecond)
     , m_wanted(std::make_shared<std::atomic_bool>(true))
-{
-    m_wait.setSingleShot(true);
-    m_wait.setTimerType(Qt::PreciseTimer); // a coarse timer may end a wait early
-    connect(&m_wait, &QTimer::timeout, this, [this] {
-        if (std::function<void()> then = std::exchange(m_afterWait, {}))
-            m_steps.run(then);
-    });
-}
+{}
 
 PoliteRetrieval::~PoliteRetrieval()
 {
     m_wanted->store(false);
 }
 
-void PoliteRetrieval::startJob()
-{
-    m_retrieval.startJob();
-    m_pauses.clear();
-    signOut();
-    m_wanted->store(false);
-    m_wanted = std::make_shared<std::atomic_bool>(true);
-}
-
 void PoliteRetrieval::cancel(const QString &why)
 {
     m_wanted->store(false);
-    m_request = Request{};
-    m_read.reset();
-    m_wait.stop();
-    m_afterWait = {};
-    for (QFutureWatcherBase *watcher : findChildren<QFutureWatcherBase *>())
-        delete watcher;
+    m_requests.clear(); // their reads go with them
+    for (QTimer *wait : findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly)) {
+        wait->stop();
+        wait->deleteLater();
+    }
+    for (QFutureWatcherBase *watcher :
+         findChildren<QFutureWatcherBase *>(QString(), Qt::FindDirectChildrenOnly)) {
+        watcher->disconnect(this);
+        watcher->deleteLater();
+    }
     m_retrieval.cancelAll(why);
 }
 
@@ -68,11 +67,14 @@ std::function<bool()> PoliteRetrieval::goesOn() const
 
 void PoliteRetrieval::readPage(const QString &address, const RedirectRule &redirects, Done done)
 {
-    read(Request{address, address,
-                 [this, address, redirects] {
-                     return m_retrieval.beginPage(address, redirects, cookiesFor(address));
-                 },
-                 0, std::move(done)});
+    Request request;
+    request.address = address;
+    request.shownAs = address;
+    request.begin = [this, address, redirects](const QByteArray &cookies) {
+        return m_retrieval.beginPage(address, redirects, cookies);
+    };
+    request.done = std::move(done);
+    read(std::move(request));
 }
 
 void PoliteRetrieval::readPage(const QString &address, Done done)
@@ -83,11 +85,14 @@ void PoliteRetrieval::readPage(const QString &address, Done done)
 void PoliteRetrieval::readAnswer(const QString &address, const QStringList &secrets,
                                  const QString &shownAs, Done done)
 {
-    read(Request{address, shownAs,
-                 [this, address, secrets] {
-                     return m_retrieval.beginAnswer(address, secrets, cookiesFor(address));
-                 },
-                 0, std::move(done)});
+    Request request;
+    request.address = address;
+    request.shownAs = shownAs;
+    request.begin = [this, address, secrets](const QByteArray &cookies) {
+        return m_retrieval.beginAnswer(address, secrets, cookies);
+    };
+    request.done = std::move(done);
+    read(std::move(request));
 }
 
 void PoliteRetrieval::signIn(QList<Cookie> cookies, QStringList hosts)
@@ -104,7 +109,7 @@ void PoliteRetrieval::signOut()
     m_signedInHosts.clear();
 }
 
-QByteArray PoliteRetrieval::cookiesFor(const QString &address)
+QByteArray PoliteRetrieval::cookiesFor(const QString &address, bool &signedIn) const
 {
     const QUrl url(address);
     QByteArray cookies;
@@ -112,20 +117,21 @@ QByteArray PoliteRetrieval::cookiesFor(const QString &address)
         cookies = cookieHeader(m_cookies, url.host(),
                                url.path().isEmpty() ? QStringLiteral("/") : url.path(),
                                url.scheme() == u"https");
-    m_lastReadSignedIn = !cookies.isEmpty();
+    signedIn = !cookies.isEmpty();
     return cookies;
 }
 
-std::unique_ptr<PendingTransfer> PoliteRetrieval::beginPhoto(const QString &address,
-                                                             const QString &target)
-{
-    return m_retrieval.beginPhoto(address, target);
-}
-
+// Each wait is a timer of its own, retired once it has run or by cancel.
 void PoliteRetrieval::after(std::chrono::milliseconds duration, std::function<void()> then)
 {
-    m_afterWait = std::move(then);
-    m_wait.start(qMax(std::chrono::milliseconds(0), duration));
+    auto *wait = new QTimer(this);
+    wait->setSingleShot(true);
+    wait->setTimerType(Qt::PreciseTimer); // a coarse timer may end a wait early
+    connect(wait, &QTimer::timeout, this, [this, wait, then = std::move(then)] {
+        wait->deleteLater();
+        m_fence.run(then);
+    });
+    wait->start(qMax(std::chrono::milliseconds(0), duration));
 }
 
 bool PoliteRetrieval::asksToSlowDown(const TransferResult &result)
@@ -147,44 +153,48 @@ void PoliteRetrieval::slowDown(const QString &address, std::optional<qint64> ret
 
 void PoliteRetrieval::read(Request request)
 {
-    m_lines.clear();
-    m_bytes.clear();
-    m_request = std::move(request);
-    ask();
+    m_requests.push_back(std::move(request));
+    sendWhenHostAllows(std::prev(m_requests.end()));
 }
 
-// The request goes out once its host may be asked again.
-void PoliteRetrieval::ask()
+void PoliteRetrieval::sendWhenHostAllows(Requests::iterator request)
 {
-    if (const std::optional<qint64> remaining = m_pauses.remainingMs(m_request.address)) {
-        after(std::chrono::milliseconds(*remaining + 1), [this] { ask(); });
+    if (const std::optional<qint64> remaining = m_pauses.remainingMs(request->address)) {
+        after(std::chrono::milliseconds(*remaining + 1),
+              [this, request] { sendWhenHostAllows(request); });
         return;
     }
-    m_read = m_request.begin();
-    // Its end is taken up after the signal: a receiver may not drop the read there.
-    const auto taken = [this] { m_steps.run([this] { onRead(); }); };
-    if (m_read->isFinished())
-        QMetaObject::invokeMethod(this, taken, Qt::QueuedConnection);
+    request->read = request->begin(cookiesFor(request->address, request->signedIn));
+    // Its end is taken up after the signal, since a receiver may not drop the read there; a
+    // read cancelled meanwhile is gone, and its request with it.
+    const auto ended = [this, request, read = QPointer<PendingRead>(request->read.get())] {
+        if (read)
+            m_fence.run([this, request] { readEnded(request); });
+    };
+    if (request->read->isFinished())
+        QMetaObject::invokeMethod(this, ended, Qt::QueuedConnection);
     else
-        connect(m_read.get(), &PendingRead::finished, this, taken, Qt::QueuedConnection);
+        connect(request->read.get(), &PendingRead::finished, this, ended, Qt::QueuedConnection);
 }
 
-void PoliteRetrieval::onRead()
+void PoliteRetrieval::readEnded(Requests::iterator request)
 {
-    if (!m_read || !m_read->isFinished())
-        return; // cancelled, or the end of a read dropped before
-    const std::unique_ptr<PendingRead> read = std::move(m_read);
-    m_lastResult = read->result();
-    if (asksToSlowDown(m_lastResult) && m_request.waits < MaxWaits) {
-        slowDown(m_request.address, m_lastResult.retryAfterSeconds, m_request.waits++,
-                 m_request.shownAs + QStringLiteral(" (") + describe(m_lastResult) + u')');
-        ask();
+    const std::unique_ptr<PendingRead> read = std::move(request->read);
+    ReadOutcome outcome;
+    outcome.result = read->result();
+    if (asksToSlowDown(outcome.result) && request->waits < MaxWaits) {
+        slowDown(request->address, outcome.result.retryAfterSeconds, request->waits++,
+                 request->shownAs + QStringLiteral(" (") + describe(outcome.result) + u')');
+        sendWhenHostAllows(request);
         return;
     }
-    m_lines = read->takeLines();
-    m_bytes = read->takeBytes();
-    const Done done = std::exchange(m_request.done, {});
-    done(read->ok());
+    outcome.ok = read->ok();
+    outcome.lines = read->takeLines();
+    outcome.bytes = read->takeBytes();
+    outcome.signedIn = request->signedIn;
+    const Done done = std::move(request->done);
+    m_requests.erase(request);
+    done(std::move(outcome));
 }
 
 } // namespace Shutterhoard

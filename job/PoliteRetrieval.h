@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ExceptionFence.h"
 #include "HostPauses.h"
-#include "JobSteps.h"
 #include "SignIn.h"
 #include "TransferResult.h"
 
@@ -16,24 +16,34 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <list>
 #include <memory>
 
 namespace Shutterhoard {
 
 class JobView;
 class PendingRead;
-class PendingTransfer;
 class Retrieval;
 struct RedirectRule;
 
-// The retrieval as the job uses it, with the one slow-down policy of the job: a host that
-// answers "too many requests" (429), "unavailable" (503) or, for the API, a busy code is paused
-// for the answer's Retry-After (at most 300 s), otherwise 10 s doubled for each wait already
-// made; the pause holds for every request to that host, page, answer or photo, and is told
-// once however many requests met it. A page or an answer is asked for again after its pause,
-// at most MaxWaits times; the saver holds a photo back until its host's pause is over.
-// Pages and answers are read one at a time, each ending with its callback run as a job step;
-// cancel ends everything under way, and no callback of it runs after.
+// What one page or answer read brought.
+struct ReadOutcome
+{
+    bool ok = false;
+    TransferResult result;
+    QStringList lines;     // a page's
+    QByteArray bytes;      // an answer's
+    bool signedIn = false; // it went with the cookies
+};
+
+// The retrieval as one job uses it, with the job's one slow-down policy: a host that answers
+// "too many requests" (429), "unavailable" (503) or, for the API, a busy code is paused for the
+// answer's Retry-After (at most 300 s), otherwise 10 s doubled for each wait already made; the
+// pause holds for every request to that host, page, answer or photo, and is told once however
+// many requests met it. A page or an answer is asked for again after its pause, at most MaxWaits
+// times; the saver holds a photo back until its host's pause is over. Every read and wait is its
+// caller's own, any number pending at once, each ending with its callback run inside the job's
+// fence; cancel ends everything under way, and no callback of it runs after.
 class PoliteRetrieval final : public QObject
 {
     Q_OBJECT
@@ -41,23 +51,20 @@ class PoliteRetrieval final : public QObject
 public:
     static constexpr int MaxWaits = 5;
 
-    using Done = std::function<void(bool ok)>;
+    using Done = std::function<void(ReadOutcome)>;
 
     // waitSecond: how long a second of a wait lasts (shorter in tests).
-    PoliteRetrieval(Retrieval &retrieval, JobView &view, const JobSteps &steps,
+    PoliteRetrieval(Retrieval &retrieval, JobView &view, const ExceptionFence &fence,
                     std::chrono::milliseconds waitSecond, QObject *parent = nullptr);
     ~PoliteRetrieval() override;
     Q_DISABLE_COPY_MOVE(PoliteRetrieval)
 
-    void startJob();
-    // Every read, wait and transfer under way ends; no callback of them runs.
+    // Every read, wait and off-thread work under way ends; no callback of them runs.
     void cancel(const QString &why);
 
-    // Reads the page; done(true) leaves its lines for takeLines.
     void readPage(const QString &address, const RedirectRule &redirects, Done done);
     void readPage(const QString &address, Done done);
     // An API's answer; its address holds keys, so the log names it as shownAs instead.
-    // done(true) leaves its bytes for takeBytes.
     void readAnswer(const QString &address, const QStringList &secrets, const QString &shownAs,
                     Done done);
 
@@ -65,21 +72,13 @@ public:
     // and with nothing else (no photo, no other host, no redirect elsewhere).
     void signIn(QList<Cookie> cookies, QStringList hosts);
     void signOut();
-    bool isSignedIn() const { return !m_cookies.isEmpty(); }
-    // Whether the last page or answer read went with the cookies (a short link's host gets none).
-    bool lastReadSignedIn() const { return m_lastReadSignedIn; }
-    QStringList takeLines() { return std::exchange(m_lines, QStringList()); }
-    QByteArray takeBytes() { return std::exchange(m_bytes, QByteArray()); }
-    const TransferResult &lastResult() const { return m_lastResult; }
 
-    std::unique_ptr<PendingTransfer> beginPhoto(const QString &address, const QString &target);
-
-    // Runs then as a job step once the duration is over; the listing's one wait at a time.
+    // Runs then inside the job's fence once the duration is over.
     void after(std::chrono::milliseconds duration, std::function<void()> then);
     std::chrono::milliseconds second() const { return m_waitSecond; }
 
-    // Runs work on another thread, so the window answers meanwhile, and then its result as a job
-    // step; work asks goesOn() whether the job still wants it.
+    // Runs work on another thread, so the window answers meanwhile, and then its result inside
+    // the job's fence; work asks goesOn() whether the job still wants it.
     template <typename Result>
     void offThread(std::function<Result()> work, std::function<void(Result)> then);
     std::function<bool()> goesOn() const;
@@ -95,47 +94,34 @@ public:
     static bool asksToSlowDown(const TransferResult &result);
 
 private:
-    struct Request
-    {
-        QString address;
-        QString shownAs;
-        std::function<std::unique_ptr<PendingRead>()> begin;
-        int waits = 0;
-        Done done;
-    };
+    struct Request;
+    using Requests = std::list<Request>;
 
     void read(Request request);
-    QByteArray cookiesFor(const QString &address);
-    void ask();
-    void onRead();
+    QByteArray cookiesFor(const QString &address, bool &signedIn) const;
+    void sendWhenHostAllows(Requests::iterator request);
+    void readEnded(Requests::iterator request);
 
     Retrieval &m_retrieval;
     JobView &m_view;
-    const JobSteps &m_steps;
+    const ExceptionFence &m_fence;
     const std::chrono::milliseconds m_waitSecond;
     HostPauses m_pauses;
     QList<Cookie> m_cookies;
     QStringList m_signedInHosts; // in lower case
-    bool m_lastReadSignedIn = false;
-    Request m_request;
-    std::unique_ptr<PendingRead> m_read;
-    TransferResult m_lastResult;
-    QStringList m_lines;
-    QByteArray m_bytes;
-    QTimer m_wait;
-    std::function<void()> m_afterWait;
+    Requests m_requests;
     std::shared_ptr<std::atomic_bool> m_wanted; // off-thread work of this job
 };
 
 template <typename Result>
 void PoliteRetrieval::offThread(std::function<Result()> work, std::function<void(Result)> then)
 {
-    // The watcher is a child: cancel drops it, and its result with it.
+    // The watcher is a child: cancel retires it, and its result with it.
     auto *watcher = new QFutureWatcher<Result>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, then = std::move(then)] {
         Result result = watcher->future().takeResult();
         watcher->deleteLater();
-        m_steps.run([&] { then(std::move(result)); });
+        m_fence.run([&] { then(std::move(result)); });
     });
     watcher->setFuture(QtConcurrent::run(std::move(work)));
 }

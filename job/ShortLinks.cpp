@@ -23,7 +23,7 @@ bool isHostOf(const QUrl &target, const QUrl &prefix)
 } // namespace
 
 void followShortLink(PoliteRetrieval &retrieval, const Settings &settings, const QString &address,
-                     std::function<void(const QString &landed)> landed)
+                     std::function<void(const QString &landed, ReadOutcome page)> landed)
 {
     const QUrl shortHost(settings.shortPrefix);
     const QUrl siteHost(settings.sitePrefix);
@@ -32,15 +32,15 @@ void followShortLink(PoliteRetrieval &retrieval, const Settings &settings, const
             const bool web = target.scheme() == u"https" || target.scheme() == u"http";
             return web && (isHostOf(target, shortHost) || isHostOf(target, siteHost));
         }};
-    retrieval.readPage(address, rule, [&retrieval, &settings, address, landed](bool ok) {
-        if (!ok) {
-            landed(QString());
+    retrieval.readPage(address, rule, [&settings, address, landed](ReadOutcome page) {
+        if (!page.ok) {
+            landed(QString(), std::move(page));
             return;
         }
-        const QString page = toSitePrefixForm(
-            retrieval.lastResult().address.toString(QUrl::FullyEncoded), settings.sitePrefix);
-        qCDebug(jobLog).noquote() << "short link" << address << "led to" << page;
-        landed(page.startsWith(settings.sitePrefix) ? page : QString());
+        const QString reached =
+            toSitePrefixForm(page.result.address.toString(QUrl::FullyEncoded), settings.sitePrefix);
+        qCDebug(jobLog).noquote() << "short link" << address << "led to" << reached;
+        landed(reached.startsWith(settings.sitePrefix) ? reached : QString(), std::move(page));
     });
 }
 

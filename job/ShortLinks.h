@@ -7,16 +7,17 @@
 namespace Shutterhoard {
 
 class PoliteRetrieval;
+struct ReadOutcome;
 struct Settings;
 
 // At most this many redirects lead from a short link to its gallery.
 inline constexpr int MaxShortLinkHops = 5;
 
 // Follows the site's short link through its redirects, each only to the short prefix's host or
-// the site prefix's host, and reads the page it leads to, whose lines the retrieval then holds.
-// landed gets the page's address in the site prefix's form; empty when the link leads
-// elsewhere, too far, or to no page.
+// the site prefix's host, and reads the page it leads to. landed gets the page's address in the
+// site prefix's form, and the page; the address is empty when the link leads elsewhere, too
+// far, or to no page.
 void followShortLink(PoliteRetrieval &retrieval, const Settings &settings, const QString &address,
-                     std::function<void(const QString &landed)> landed);
+                     std::function<void(const QString &landed, ReadOutcome page)> landed);
 
 } // namespace Shutterhoard

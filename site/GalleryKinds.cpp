@@ -1,5 +1,7 @@
 #include "GalleryKinds.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace Shutterhoard {
@@ -10,7 +12,8 @@ constexpr qint64 SearchLimit = 4000; // a search lists no further
 
 // The methods and parameters as the site's API documents them.
 GalleryKindRule row(GalleryKind kind, std::array<QStringView, 2> patterns, QStringView method,
-                    QStringView parameter, ListingSubject subject, QByteArrayView wrapper)
+                    QStringView parameter, ListingSubject subject, QByteArrayView wrapper,
+                    QStringView help, QStringView example)
 {
     GalleryKindRule rule;
     rule.kind = kind;
@@ -19,43 +22,56 @@ GalleryKindRule row(GalleryKind kind, std::array<QStringView, 2> patterns, QStri
     rule.parameter = parameter;
     rule.subject = subject;
     rule.wrapper = wrapper;
+    rule.help = help;
+    rule.example = example;
     return rule;
 }
 
-std::array<GalleryKindRule, 10> makeRules()
+GalleryKindRules makeRules()
 {
     using K = GalleryKind;
     using S = ListingSubject;
     GalleryKindRule siteTag =
-        row(K::SiteTag, {u"photos/tags/{tag}"}, u"flickr.photos.search", {}, S::None, "photos");
+        row(K::SiteTag, {u"photos/tags/{tag}"}, u"flickr.photos.search", {}, S::None, "photos",
+            u"tags of the whole site", u"photos/tags/sunset/");
     siteTag.withTags = true;
     siteTag.maxListed = SearchLimit;
-    GalleryKindRule memberTag = row(K::MemberTag, {u"photos/{member}/tags/{tag}"},
-                                    u"flickr.photos.search", u"user_id", S::Member, "photos");
+    GalleryKindRule memberTag =
+        row(K::MemberTag, {u"photos/{member}/tags/{tag}"}, u"flickr.photos.search", u"user_id",
+            S::Member, "photos", u"tags", u"photos/someone/tags/sunset/");
     memberTag.withTags = true;
     memberTag.maxListed = SearchLimit;
     GalleryKindRule album =
         row(K::Album, {u"photos/{member}/albums/{album}", u"photos/{member}/sets/{album}"},
-            u"flickr.photosets.getPhotos", u"photoset_id", S::Album, "photoset");
+            u"flickr.photosets.getPhotos", u"photoset_id", S::Album, "photoset", u"album",
+            u"photos/someone/albums/72157720000000001/");
     album.countEntry = u"set-models";
     GalleryKindRule albums =
         row(K::MemberAlbums, {u"photos/{member}/albums", u"photos/{member}/sets"},
-            u"flickr.photosets.getList", u"user_id", S::Member, "photosets");
+            u"flickr.photosets.getList", u"user_id", S::Member, "photosets", u"a member's albums",
+            u"photos/someone/albums/");
+    albums.saving = GallerySaving::AlbumByAlbum;
     GalleryKindRule gallery =
         row(K::CuratedGallery, {u"photos/{member}/galleries/{gallery}"},
-            u"flickr.galleries.getPhotos", u"gallery_id", S::Gallery, "photos");
+            u"flickr.galleries.getPhotos", u"gallery_id", S::Gallery, "photos", u"gallery",
+            u"photos/someone/galleries/72157720000000002/");
     gallery.countEntry = u"gallery-models";
-    GalleryKindRule favourites = row(K::Favourites, {u"photos/{member}/favorites"},
-                                     u"flickr.favorites.getList", u"user_id", S::Member, "photos");
-    GalleryKindRule photo = row(K::SinglePhoto, {u"photos/{member}/{photo}"},
-                                u"flickr.photos.getSizes", u"photo_id", S::Photo, "sizes");
-    photo.walksPages = false;
+    gallery.lookUpWhenRefused = true;
+    GalleryKindRule favourites =
+        row(K::Favourites, {u"photos/{member}/favorites"}, u"flickr.favorites.getList", u"user_id",
+            S::Member, "photos", u"favorites", u"photos/someone/favorites/");
+    GalleryKindRule photo =
+        row(K::SinglePhoto, {u"photos/{member}/{photo}"}, u"flickr.photos.getSizes", u"photo_id",
+            S::Photo, "sizes", u"photo", u"photos/someone/51234567890/");
+    photo.saving = GallerySaving::OnePhoto;
     photo.pageAnyTail = true;
-    GalleryKindRule stream = row(K::Photostream, {u"photos/{member}"}, u"flickr.people.getPhotos",
-                                 u"user_id", S::Member, "photos");
+    GalleryKindRule stream =
+        row(K::Photostream, {u"photos/{member}"}, u"flickr.people.getPhotos", u"user_id", S::Member,
+            "photos", u"user name or ID", u"photos/someone/");
     stream.countEntry = u"photostream-models";
     GalleryKindRule pool = row(K::GroupPool, {u"groups/{group}/pool", u"groups/{group}"},
-                               u"flickr.groups.pools.getPhotos", u"group_id", S::Group, "photos");
+                               u"flickr.groups.pools.getPhotos", u"group_id", S::Group, "photos",
+                               u"group pool", u"groups/nightsky/pool/");
     // Tried in this order: the first pattern that fits names the kind.
     return {siteTag,    memberTag, album,  albums, gallery,
             favourites, photo,     stream, pool,   GalleryKindRule{}};
@@ -63,19 +79,25 @@ std::array<GalleryKindRule, 10> makeRules()
 
 } // namespace
 
-const std::array<GalleryKindRule, 10> &galleryKindRules()
+const GalleryKindRules &galleryKindRules()
 {
-    static const std::array<GalleryKindRule, 10> rules = makeRules();
+    static const GalleryKindRules rules = makeRules();
     return rules;
 }
 
 const GalleryKindRule &ruleOf(GalleryKind kind)
 {
-    const auto &rules = galleryKindRules();
+    const GalleryKindRules &rules = galleryKindRules();
     const auto found =
         std::find_if(rules.begin(), rules.end(),
                      [kind](const GalleryKindRule &rule) { return rule.kind == kind; });
     return found == rules.end() ? rules.back() : *found;
+}
+
+QString helpPath(const GalleryKindRule &rule)
+{
+    static const QRegularExpression placeholder(QStringLiteral("\\{[a-z]+\\}"));
+    return rule.patterns[0].toString().replace(placeholder, QStringLiteral("...")) + u'/';
 }
 
 } // namespace Shutterhoard

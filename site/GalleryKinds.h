@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QString>
 #include <QStringView>
 
 #include <array>
@@ -31,8 +32,15 @@ enum class ListingSubject {
     Photo,   // the photo id of the address
 };
 
-// One kind of gallery: how its address is recognised, how the site's API lists it and which
-// entry of a page's model counts it.
+// How the job saves a gallery of the kind.
+enum class GallerySaving {
+    Listed,       // its pages and its listing by the API, into the output folder
+    OnePhoto,     // the photo of the address alone: one page is all there is
+    AlbumByAlbum, // the albums the method lists, each into a folder of its own
+};
+
+// One kind of gallery: how its address is recognised, how the site's API lists it, which entry
+// of a page's model counts it, how the job saves it and how the help names it.
 struct GalleryKindRule
 {
     GalleryKind kind = GalleryKind::Other;
@@ -43,22 +51,33 @@ struct GalleryKindRule
     QStringView method;    // the API method that lists it; empty: its pages only
     QStringView parameter; // the parameter that takes the subject
     ListingSubject subject = ListingSubject::None;
-    bool withTags = false;    // "tags" takes the address's tag
-    QByteArrayView wrapper;   // the member of the answer that holds the list
-    qint64 maxListed = 0;     // the most the method ever lists; 0: no bound
-    QStringView countEntry;   // the page-model registry whose first entry counts the gallery
-    bool walksPages = true;   // false: one page is all there is
+    bool withTags = false;  // "tags" takes the address's tag
+    QByteArrayView wrapper; // the member of the answer that holds the list
+    qint64 maxListed = 0;   // the most the method ever lists; 0: no bound
+    // The address's id may not be the one the API takes: after a "not found" the subject is
+    // looked up by the gallery's page, and the call made once more.
+    bool lookUpWhenRefused = false;
+    QStringView countEntry; // the page-model registry whose first entry counts the gallery
+    GallerySaving saving = GallerySaving::Listed;
     bool pageAnyTail = false; // anything may follow the pattern (a photo "in" an album)
+    QStringView help;         // how the address help names it: "By <help>: ..."
+    QStringView example;      // an address of the kind after the site prefix, for the manuals
 };
 
-// Every row, Other last.
-const std::array<GalleryKindRule, 10> &galleryKindRules();
+inline constexpr std::size_t GalleryKindCount = 10;
+using GalleryKindRules = std::array<GalleryKindRule, GalleryKindCount>;
+
+// Every row, in the order their patterns are tried; Other last.
+const GalleryKindRules &galleryKindRules();
 
 const GalleryKindRule &ruleOf(GalleryKind kind);
 
+// The first pattern of the rule as the address help shows it: "photos/.../albums/.../".
+QString helpPath(const GalleryKindRule &rule);
+
 // The API's failure codes the job answers.
 namespace ApiCode {
-inline constexpr int NotFound = 1; // also a private album, or a gallery id the API refuses
+inline constexpr int NotFound = 1;      // also a private album, or a gallery id the API refuses
 inline constexpr int InvalidKey = 100;  // expired, unknown or malformed
 inline constexpr int Unavailable = 105; // briefly
 inline constexpr int Busy = 201;        // briefly

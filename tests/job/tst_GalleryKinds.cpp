@@ -315,21 +315,31 @@ void TestGalleryKinds::memberAlbumsIntoFolders()
     QCOMPARE(requestsOf(u"photos/someone/albums/page2/"_s), 0);
 }
 
+// An album that cannot be saved (a file has its folder's name, or nothing lists it) is said,
+// counts against the job, and the albums after it are saved.
 void TestGalleryKinds::albumFolderThatCannotBeMade()
 {
     const QList<SitePhoto> photos = makePhotos(2);
     servePhotos(photos);
     serveAlbumsPage(u"12345678@N00"_s, {});
-    m_api->setAlbums(Nsid, {{u"101"_s, u"First"_s}, {u"102"_s, u"Summer"_s}});
+    m_api->setAlbums(Nsid,
+                     {{u"101"_s, u"Summer"_s}, {u"102"_s, u"Private"_s}, {u"103"_s, u"Winter"_s}});
     m_api->setListing(u"flickr.photosets.getPhotos"_s, u"101"_s, photos.mid(0, 1));
-    m_api->setListing(u"flickr.photosets.getPhotos"_s, u"102"_s, photos.mid(1, 1));
+    m_api->setListing(u"flickr.photosets.getPhotos"_s, u"103"_s, photos.mid(1, 1));
     writeFile(folder() + u"/Summer"_s, "a file in the way");
 
-    const FakeWindow &window = run(site(u"photos/12345678@N00/albums/"_s));
+    FakeWindow window(site(u"photos/12345678@N00/albums/"_s), folder());
+    const JobSummary summary = window.press(m_service, PhotoFiles(), m_settings, WaitSecond);
     const QString summer = QDir::toNativeSeparators(folder() + u"/Summer/"_s);
-    QCOMPARE(window.messageTexts(), QStringList{u"Cannot save photos in \""_s + summer + u"\"."_s});
-    QCOMPARE(window.log().last(), u"Album \"Summer\""_s);
-    QCOMPARE(folderEntries(folder() + u"/First"_s), savedNames(photos.mid(0, 1)));
+    QCOMPARE(window.messageTexts(), QStringList());
+    const QStringList log = window.log();
+    QCOMPARE(log.mid(log.indexOf(u"Album \"Summer\""_s), 4),
+             (QStringList{u"Album \"Summer\""_s, u"Cannot save photos in \""_s + summer + u"\"."_s,
+                          u"Album \"Private\""_s, u"Cannot open album \"Private\"."_s}));
+    QCOMPARE(log.last(), u"Done"_s);
+    QCOMPARE(summary.end, JobSummary::End::Done);
+    QCOMPARE(summary.albumsFailed, 2);
+    QCOMPARE(folderEntries(folder() + u"/Winter"_s), savedNames(photos.mid(1, 1)));
     QCOMPARE(fileBytes(folder() + u"/Summer"_s), QByteArray("a file in the way"));
     QCOMPARE(photoRequests(m_server).size(), 1);
 }

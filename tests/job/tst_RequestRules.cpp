@@ -1,3 +1,4 @@
+#include "GalleryKinds.h"
 #include "JobTexts.h"
 #include "PhotoPlan.h"
 #include "RequestCheck.h"
@@ -7,6 +8,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace Shutterhoard;
 using namespace Shutterhoard::Testing;
@@ -30,7 +33,7 @@ private slots:
     void requestChecks();
     void trimming_data();
     void trimming();
-    void addressHelpMessageHasSixLines();
+    void addressHelpNamesEveryKind();
     void logAndQuestionTexts();
 
 private:
@@ -67,18 +70,28 @@ void TestRequestRules::trimming()
     QCOMPARE(trimControls(text), trimmed);
 }
 
-void TestRequestRules::addressHelpMessageHasSixLines()
+// The help names every kind the table knows, each by its first pattern.
+void TestRequestRules::addressHelpNamesEveryKind()
 {
     const QStringList lines =
         JobTexts::addressHelpMessage(u"https://flickr.com/"_s).split(u"\r\n"_s);
-    QCOMPARE(lines.size(), 6);
+    QCOMPARE(lines.size(), 2 + int(GalleryKindCount) - 1);
     QCOMPARE(lines[0], u"Please input a Flickr URL. This software supports the following web "
                        "address type:"_s);
     QCOMPARE(lines[1], QString());
-    QCOMPARE(lines[2], u"1. By user name or ID: https://flickr.com/photos/..."_s);
-    QCOMPARE(lines[3], u"2. By set: https://flickr.com/photos/.../set/..."_s);
-    QCOMPARE(lines[4], u"3. By tags: https://flickr.com/photos/.../tags/..."_s);
-    QCOMPARE(lines[5], u"4. By favorites: https://flickr.com/photos/.../favorites/"_s);
+    QCOMPARE(lines[2], u"1. By user name or ID: https://flickr.com/photos/.../"_s);
+    QCOMPARE(lines[3], u"2. By album: https://flickr.com/photos/.../albums/.../"_s);
+    QCOMPARE(lines[6], u"5. By tags: https://flickr.com/photos/.../tags/.../"_s);
+    QCOMPARE(lines[10], u"9. By photo: https://flickr.com/photos/.../.../"_s);
+    for (const GalleryKindRule &rule : galleryKindRules()) {
+        if (rule.kind != GalleryKind::Other)
+            QVERIFY2(std::count_if(lines.begin(), lines.end(),
+                                   [&rule](const QString &line) {
+                                       return line.endsWith(u": https://flickr.com/"_s +
+                                                            helpPath(rule));
+                                   }) == 1,
+                     qPrintable(helpPath(rule)));
+    }
     QCOMPARE(JobTexts::prefixMessage(P),
              u"Flickr URL should start with \"https://www.flickr.com/\"."_s);
 }

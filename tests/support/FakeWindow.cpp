@@ -32,7 +32,10 @@ JobSummary FakeWindow::press(DownloadService &service, const PhotoFiles &files,
     m_folder = check.request.folder;
     if (!check.passed()) {
         showMessage(check.problem);
-        return JobSummary{JobSummary::End::Message};
+        JobSummary refused;
+        refused.end = JobSummary::End::Message;
+        refused.message = check.problem;
+        return refused;
     }
     m_runner = std::make_unique<JobRunner>(service, *this, *this, files, settings, waitSecond);
     JobSummary summary;

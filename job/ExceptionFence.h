@@ -6,13 +6,13 @@
 
 namespace Shutterhoard {
 
-// Runs the steps a job takes from the event loop (a read's end, a wait's end, a photo's news, an
+// Runs each step a job takes from the event loop (a read's end, a wait's end, a photo's news, an
 // answer): an exception that escapes a step ends the job with its words as a message instead of
 // crossing the event loop.
-class JobSteps final
+class ExceptionFence final
 {
 public:
-    explicit JobSteps(std::function<void(const QString &why)> onFailure)
+    explicit ExceptionFence(std::function<void(const QString &why)> onFailure)
         : m_onFailure(std::move(onFailure))
     {}
 

@@ -1,10 +1,10 @@
-#include "JobSteps.h"
+#include "ExceptionFence.h"
 
 #include <exception>
 
 namespace Shutterhoard {
 
-void JobSteps::run(const std::function<void()> &step) const
+void ExceptionFence::run(const std::function<void()> &step) const
 {
     try {
         step();

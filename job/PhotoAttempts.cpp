@@ -1,0 +1,198 @@
+// A photo's way through its attempts: its target cleared (the question asked where it is taken),
+// its transfer's end judged, its details written beside it.
+#include "DetailsSidecar.h"
+#include "ExceptionFence.h"
+#include "JobContext.h"
+#include "JobLog.h"
+#include "JobSummary.h"
+#include "JobTexts.h"
+#include "PhotoAddress.h"
+#include "PhotoFiles.h"
+#include "PoliteRetrieval.h"
+#include "Retrieval.h"
+#include "SavingPhoto.h"
+#include "Settings.h"
+
+#include <QDir>
+#include <QPointer>
+
+namespace Shutterhoard {
+
+std::optional<PhotoSaver::Outcome> PhotoSaver::proceed(Photo &photo)
+{
+    const QList<PhotoAttempt> &attempts = photo.plan.attempts;
+    for (; photo.attempt < attempts.size(); ++photo.attempt, photo.waits = 0) {
+        if (!std::exchange(photo.logged, true))
+            m_job.view.addLog(JobTexts::downloadingPhoto(photo.plan.name));
+        const PhotoAttempt &attempt = attempts[photo.attempt];
+        photo.target = QDir::fromNativeSeparators(m_folder + attempt.fileName);
+        // Never a target: a name that is no photo file, or a photo this job saved already.
+        if (!attempt.usable || m_savedTargets.contains(photo.target)) {
+            qCDebug(jobLog).noquote()
+                << "photo" << photo.plan.name << ": passed over as" << attempt.fileName;
+            continue;
+        }
+        // The photo saving under that name ends first; a host that asked for a pause gets it.
+        if (photo.asking || isClaimed(photo.target, photo) ||
+            m_job.retrieval.isPaused(attempt.address))
+            return std::nullopt;
+        photo.replacing = m_job.files.fileExists(photo.target);
+        if (const std::optional<Outcome> refused = clearTarget(photo))
+            return refused;
+        if (photo.asking || photo.answered)
+            return std::nullopt; // its answer is taken up at the next round
+        // The old file stays until a complete new copy replaces it in one step.
+        photo.transfer = m_job.transfers.beginPhoto(attempt.address, photo.target);
+        if (photo.transfer->isFinished()) // refused before any request
+            advanceSoon();
+        else
+            connect(photo.transfer.get(), &PendingTransfer::finished, this,
+                    &PhotoSaver::advanceSoon);
+        return std::nullopt;
+    }
+    return Outcome::Failed;
+}
+
+std::optional<PhotoSaver::Outcome> PhotoSaver::clearTarget(Photo &photo)
+{
+    const QString &fileName = photo.plan.attempts[photo.attempt].fileName;
+    if (m_job.files.isTakenByNonFile(photo.target)) {
+        qCDebug(jobLog).noquote() << "photo" << photo.plan.name << ": not a file at"
+                                  << photo.target;
+        return Outcome::Failed; // a folder of that name would take no size either
+    }
+    if (!photo.replacing)
+        return std::nullopt;
+    if (!photo.replaceConsented) {
+        std::optional<OverwriteConsent::Decision> decision = std::exchange(photo.answered, {});
+        if (!decision)
+            decision = m_job.consent.decided();
+        if (!decision) {
+            ask(photo, fileName);
+            return std::nullopt;
+        }
+        switch (*decision) {
+        case OverwriteConsent::Decision::Replace:
+            photo.replaceConsented = true;
+            break;
+        case OverwriteConsent::Decision::Keep:
+            writeDetails(photo, false);
+            return Outcome::Kept;
+        case OverwriteConsent::Decision::EndJob:
+            return Outcome::EndJob;
+        }
+    }
+    if (!m_job.files.canReplace(photo.target)) {
+        // Nothing changes between attempts: once told, the photo is passed over.
+        m_job.view.showMessage(JobTexts::cannotOverwrite(fileName));
+        return Outcome::Failed;
+    }
+    return std::nullopt;
+}
+
+// One question on screen at a time: a photo that needs another waits for the open one's answer,
+// which may decide for it as well (an answer for all).
+void PhotoSaver::ask(Photo &photo, const QString &fileName)
+{
+    photo.asking = true;
+    if (std::exchange(m_questionOpen, true))
+        return;
+    m_job.view.ask(JobTexts::overwriteQuestion(fileName),
+                   [saver = QPointer(this), asker = photo.number](MessageAnswer answer) {
+                       if (saver)
+                           saver->answered(asker, answer);
+                   });
+}
+
+// The answer is the asking photo's; those waiting ask again, unless it was an answer for all.
+void PhotoSaver::answered(quint64 asker, MessageAnswer answer)
+{
+    if (m_ended)
+        return;
+    m_questionOpen = false;
+    const OverwriteConsent::Decision decision = m_job.consent.answer(answer);
+    for (Photo &waiting : m_inFlight) {
+        waiting.asking = false;
+        if (waiting.number == asker)
+            waiting.answered = decision;
+    }
+    advanceSoon();
+}
+
+std::optional<PhotoSaver::Outcome> PhotoSaver::afterTransfer(Photo &photo)
+{
+    const TransferResult result = photo.transfer->result();
+    photo.transfer.reset();
+    const PhotoAttempt &attempt = photo.plan.attempts[photo.attempt];
+    qCDebug(jobLog).noquote() << "photo" << photo.plan.name << ": attempt" << photo.attempt + 1
+                              << "of" << photo.plan.attempts.size() << attempt.address << "->"
+                              << describe(result);
+    if (result.ok()) {
+        m_savedTargets.insert(photo.target);
+        writeDetails(photo, true);
+        return Outcome::Saved;
+    }
+    if (PoliteRetrieval::asksToSlowDown(result) && photo.waits < PoliteRetrieval::MaxWaits) {
+        // Every new request to the host waits; told once, whichever transfer met the answer.
+        m_job.retrieval.slowDown(attempt.address, result.retryAfterSeconds, photo.waits++,
+                                 attempt.address + QStringLiteral(" (") + describe(result) + u')');
+        return std::nullopt; // the same attempt once the pause is over
+    }
+    if (const std::optional<Outcome> ended = afterFailure(photo, result))
+        return ended;
+    ++photo.attempt;
+    photo.waits = 0;
+    return proceed(photo); // its next attempt follows its own failed one
+}
+
+std::optional<PhotoSaver::Outcome> PhotoSaver::afterFailure(Photo &photo,
+                                                            const TransferResult &result)
+{
+    // A host that goes silent on one size mostly does on the next: a photo costs a minute.
+    const bool stalled = result.end == TransferEnd::Stalled || result.end == TransferEnd::TooSlow;
+    photo.stallsInARow = stalled ? photo.stallsInARow + 1 : 0;
+    if (photo.stallsInARow == MaxStallsInARow) {
+        qCDebug(jobLog).noquote() << "photo" << photo.plan.name << ": stalled" << photo.stallsInARow
+                                  << "times in a row, passed over";
+        return Outcome::Failed;
+    }
+    if (result.folderRefused) {
+        // Every other photo would fail alike: the rest is cancelled, said once, and the job ends.
+        endAll();
+        m_job.summary.end = JobSummary::End::Message;
+        m_job.summary.message = JobTexts::cannotSavePhotosIn(m_folder);
+        m_job.view.showMessage(m_job.summary.message);
+        return Outcome::EndJob;
+    }
+    if (result.end == TransferEnd::CommitFailed) {
+        if (photo.replacing)
+            m_job.view.showMessage(
+                JobTexts::cannotOverwrite(photo.plan.attempts[photo.attempt].fileName));
+        return Outcome::Failed; // the next size would not rename either
+    }
+    return std::nullopt;
+}
+
+void PhotoSaver::writeDetails(const Photo &photo, bool replace)
+{
+    if (!m_details)
+        return;
+    const QString sidecar = sidecarPath(photo.target);
+    if (!replace && m_job.files.fileExists(sidecar))
+        return; // the sidecar of a photo kept is kept too: the user may have written it
+    const PhotoDetails details = m_details->value(photo.id);
+    if (replace) {
+        if (const std::optional<QDateTime> time =
+                photoFileTime(details, QDateTime::currentDateTimeUtc()))
+            m_job.files.setModified(photo.target, *time);
+    }
+    const QString page =
+        photo.id ? photoPageAddress(m_job.settings.sitePrefix, photo.id, details, m_member)
+                 : QString();
+    if (details.isEmpty() && page.isEmpty())
+        return; // the site told nothing of the photo: there is nothing to write
+    const QByteArray packet = xmpSidecar(details, page);
+    if (packet.isEmpty() || !m_job.files.writeWhole(sidecar, packet))
+        m_job.view.addLog(JobTexts::cannotSaveDetails(photo.plan.name));
+}
+} // namespace Shutterhoard

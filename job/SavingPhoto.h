@@ -1,0 +1,33 @@
+#pragma once
+
+#include "OverwriteConsent.h"
+#include "PendingTransfer.h"
+#include "PhotoPlan.h"
+#include "PhotoSaver.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace Shutterhoard {
+
+// One photo of the saver from its start to its end: its plan of attempts and where it stands.
+struct PhotoSaver::Photo
+{
+    PhotoPlan plan;
+    quint64 number = 0;    // in the order photos start
+    quint64 id = 0;        // the site's, where the photo's listing or address names it
+    qsizetype attempt = 0; // the attempt under way, or the next
+    bool logged = false;
+    bool replaceConsented = false;
+    bool replacing = false;
+    bool asking = false; // its question is on screen, or it waits for another's answer
+    std::optional<OverwriteConsent::Decision> answered;
+    int stallsInARow = 0;
+    int waits = 0; // for the site to slow down, at this attempt
+    QString target;
+    std::unique_ptr<PendingTransfer> transfer;
+};
+
+} // namespace Shutterhoard

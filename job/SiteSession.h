@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ApiListing.h"
+
+#include <QHash>
+#include <QString>
+
+#include <memory>
+
+namespace Shutterhoard {
+
+class JobView;
+class PoliteRetrieval;
+struct JobRequest;
+struct ReadOutcome;
+struct Settings;
+
+// What one job learns of the site as it reads it: whether the site took the browser's sign-in,
+// the key its pages carry, and the API's listing made with that key, one for the whole job so
+// that its calls keep their pace across galleries.
+class SiteSession final
+{
+public:
+    SiteSession(PoliteRetrieval &retrieval, JobView &view, const Settings &settings,
+                const JobRequest &request);
+    Q_DISABLE_COPY_MOVE(SiteSession)
+
+    // The first page read with the cookies that tells whether the site took them settles the
+    // sign-in: signed in, the API's calls carry its csrf; signed out, the cookies go no further.
+    void settleSignIn(const ReadOutcome &page);
+    // The site's key is still to be looked for on a page: no listing is made yet.
+    bool wantsKey() const { return !m_api; }
+    void takeKey(const QString &key) { m_siteKey = key; }
+    // The API's listing, made from the key taken last, which keyPage carries; null without a key.
+    ApiListing *api(const QHash<QString, QString> &memberNsids, const QString &keyPage);
+    ApiListing *api() const { return m_api.get(); }
+
+private:
+    PoliteRetrieval &m_retrieval;
+    JobView &m_view;
+    const Settings &m_settings;
+    bool m_signInSettled = false;
+    QString m_csrf;
+    QString m_siteKey;
+    std::unique_ptr<ApiListing> m_api;
+};
+
+} // namespace Shutterhoard
