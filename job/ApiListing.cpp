@@ -124,41 +124,42 @@ void ApiListing::takeListingPage(const SharedListing &listing, int number, const
 
 void ApiListing::listAlbums(const GalleryIdentity &member, QList<ListedAlbum> &albums, Ended ended)
 {
-    subjectOf(member, [this, &albums, ended = std::move(ended)](std::optional<Parameters> asked) {
+    subjectOf(member, [this, &albums, method = member.rule().method.toString(),
+                       ended = std::move(ended)](std::optional<Parameters> asked) {
         if (!asked) {
             ended(End::Failed);
             return;
         }
         asked->append({QStringLiteral("per_page"), QString::number(PhotosPerCall)});
-        listAlbumPage(albums, *asked, 1, std::make_shared<QSet<QString>>(), ended);
+        listAlbumPage(albums, method, *asked, 1, std::make_shared<QSet<QString>>(), ended);
     });
 }
 
-void ApiListing::listAlbumPage(QList<ListedAlbum> &albums, const Parameters &parameters, int number,
+void ApiListing::listAlbumPage(QList<ListedAlbum> &albums, const QString &method,
+                               const Parameters &parameters, int number,
                                std::shared_ptr<QSet<QString>> listed, Ended ended)
 {
     Parameters asked = parameters;
     asked.append({QStringLiteral("page"), QString::number(number)});
-    call(ruleOf(GalleryKind::MemberAlbums).method.toString(), asked, &readAlbumListAnswer,
-         [=, &albums](std::optional<ApiAnswer> answer) {
-             if (!answer || answer->stat != ApiAnswer::Stat::Ok) {
-                 ended(End::Failed);
-                 return;
-             }
-             bool added = false;
-             for (const ListedAlbum &album : answer->albums) {
-                 if (listed->contains(album.id))
-                     continue;
-                 listed->insert(album.id);
-                 albums.append(album);
-                 added = true;
-             }
-             // A list that repeats itself ends where it brings nothing new.
-             if (!added || number >= answer->pages || number >= MaxCalls)
-                 ended(End::Listed);
-             else
-                 listAlbumPage(albums, parameters, number + 1, listed, ended);
-         });
+    call(method, asked, &readAlbumListAnswer, [=, &albums](std::optional<ApiAnswer> answer) {
+        if (!answer || answer->stat != ApiAnswer::Stat::Ok) {
+            ended(End::Failed);
+            return;
+        }
+        bool added = false;
+        for (const ListedAlbum &album : answer->albums) {
+            if (listed->contains(album.id))
+                continue;
+            listed->insert(album.id);
+            albums.append(album);
+            added = true;
+        }
+        // A list that repeats itself ends where it brings nothing new.
+        if (!added || number >= answer->pages || number >= MaxCalls)
+            ended(End::Listed);
+        else
+            listAlbumPage(albums, method, parameters, number + 1, listed, ended);
+    });
 }
 
 void ApiListing::photoSizes(const QString &photoId, Then<ListedPhoto> done)

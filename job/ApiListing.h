@@ -95,7 +95,8 @@ private:
     void listPage(const SharedListing &listing, int number);
     void takeListingPage(const SharedListing &listing, int number, const ApiAnswer &answer);
     void lookUpRefused(const SharedListing &listing, int number, int code);
-    void listAlbumPage(QList<ListedAlbum> &albums, const Parameters &parameters, int number,
+    void listAlbumPage(QList<ListedAlbum> &albums, const QString &method,
+                       const Parameters &parameters, int number,
                        std::shared_ptr<QSet<QString>> listed, Ended ended);
 
     void subjectOf(const GalleryIdentity &gallery, Then<Parameters> done);
