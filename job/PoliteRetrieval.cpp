@@ -22,7 +22,7 @@ struct PoliteRetrieval::Request
 {
     QString address;
     QString shownAs;
-    std::function<std::unique_ptr<PendingRead>(const QByteArray &cookies)> begin;
+    BeginRead begin;
     Done done;
     int waits = 0;
     bool signedIn = false;
@@ -67,14 +67,9 @@ std::function<bool()> PoliteRetrieval::goesOn() const
 
 void PoliteRetrieval::readPage(const QString &address, const RedirectRule &redirects, Done done)
 {
-    Request request;
-    request.address = address;
-    request.shownAs = address;
-    request.begin = [this, address, redirects](const QByteArray &cookies) {
+    read(address, address, std::move(done), [this, address, redirects](const QByteArray &cookies) {
         return m_retrieval.beginPage(address, redirects, cookies);
-    };
-    request.done = std::move(done);
-    read(std::move(request));
+    });
 }
 
 void PoliteRetrieval::readPage(const QString &address, Done done)
@@ -85,14 +80,9 @@ void PoliteRetrieval::readPage(const QString &address, Done done)
 void PoliteRetrieval::readAnswer(const QString &address, const QStringList &secrets,
                                  const QString &shownAs, Done done)
 {
-    Request request;
-    request.address = address;
-    request.shownAs = shownAs;
-    request.begin = [this, address, secrets](const QByteArray &cookies) {
+    read(address, shownAs, std::move(done), [this, address, secrets](const QByteArray &cookies) {
         return m_retrieval.beginAnswer(address, secrets, cookies);
-    };
-    request.done = std::move(done);
-    read(std::move(request));
+    });
 }
 
 void PoliteRetrieval::signIn(QList<Cookie> cookies, QStringList hosts)
@@ -151,9 +141,14 @@ void PoliteRetrieval::slowDown(const QString &address, std::optional<qint64> ret
     m_view.addLog(JobTexts::waiting(seconds));
 }
 
-void PoliteRetrieval::read(Request request)
+void PoliteRetrieval::read(const QString &address, const QString &shownAs, Done done,
+                           BeginRead begin)
 {
-    m_requests.push_back(std::move(request));
+    Request &request = m_requests.emplace_back();
+    request.address = address;
+    request.shownAs = shownAs;
+    request.begin = std::move(begin);
+    request.done = std::move(done);
     sendWhenHostAllows(std::prev(m_requests.end()));
 }
 

@@ -96,8 +96,9 @@ public:
 private:
     struct Request;
     using Requests = std::list<Request>;
+    using BeginRead = std::function<std::unique_ptr<PendingRead>(const QByteArray &cookies)>;
 
-    void read(Request request);
+    void read(const QString &address, const QString &shownAs, Done done, BeginRead begin);
     QByteArray cookiesFor(const QString &address, bool &signedIn) const;
     void sendWhenHostAllows(Requests::iterator request);
     void readEnded(Requests::iterator request);
