@@ -51,6 +51,11 @@ PendingTransfer::PendingTransfer(DownloadService &service, std::unique_ptr<PartF
     connect(&m_ticker, &QTimer::timeout, this, &PendingTransfer::onTick);
 }
 
+void PendingTransfer::EasyCleanup::operator()(void *easy) const
+{
+    curl_easy_cleanup(easy);
+}
+
 // The request leaves the session before its part file goes, which it may still write to.
 PendingTransfer::~PendingTransfer()
 {

@@ -11,9 +11,8 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <curl/curl.h>
-
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -104,7 +103,14 @@ private:
     QString m_shownAs; // the address as the diagnostic log may show it
     PaceWatchdog m_watchdog;
     QTimer m_ticker;
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> m_easy{nullptr, &curl_easy_cleanup};
+    // libcurl stays out of this header, which the job includes: the request's easy handle goes
+    // through this deleter, and libcurl's own words for a failure into a buffer of this size.
+    struct EasyCleanup
+    {
+        void operator()(void *easy) const;
+    };
+    static constexpr std::size_t ErrorTextSize = 256;
+    std::unique_ptr<void, EasyCleanup> m_easy;
     QUrl m_requested;          // the address of the request under way
     QString m_firstHost;       // of the first request: its cookies go to no other
     bool m_added = false;      // the request is in the session
@@ -122,8 +128,8 @@ private:
     QByteArray m_pending;    // bytes for the body handler, taken from libcurl's callback
     QElapsedTimer m_sinceLastNotice;
     TransferStage m_lastStage = TransferStage::Receiving;
-    CURLcode m_curlResult = CURLE_OK;
-    char m_errorText[CURL_ERROR_SIZE] = {}; // libcurl's own words for a failure
+    std::optional<QString> m_networkError; // why libcurl ended the last request, if it failed
+    char m_errorText[ErrorTextSize] = {};
     long m_status = 0;
     qint64 m_received = 0;
     qint64 m_reported = 0;

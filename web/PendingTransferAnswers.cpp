@@ -34,6 +34,7 @@ const QByteArray &PendingTransfer::cookiesFor(const QUrl &url) const
 // Starts one request; onStep sees it to the end of its answer.
 void PendingTransfer::fetch(const QUrl &url)
 {
+    static_assert(ErrorTextSize >= CURL_ERROR_SIZE);
     m_requested = url;
     m_easy.reset(curl_easy_init());
     m_errorText[0] = 0;
@@ -73,9 +74,8 @@ void PendingTransfer::answerEnded()
 
 void PendingTransfer::conclude()
 {
-    if (m_curlResult != CURLE_OK) {
-        finish(TransferEnd::NetworkError,
-               QString::fromUtf8(m_errorText[0] ? m_errorText : curl_easy_strerror(m_curlResult)));
+    if (m_networkError) {
+        finish(TransferEnd::NetworkError, *m_networkError);
         return;
     }
     if (!isSuccessStatus(m_status)) {
@@ -117,7 +117,10 @@ void PendingTransfer::onStep()
     if (m_finishing || !m_added)
         return;
     if (const std::optional<CURLcode> curlResult = m_service.session().takeResult(m_easy.get())) {
-        m_curlResult = *curlResult;
+        m_networkError = std::nullopt;
+        if (*curlResult != CURLE_OK)
+            m_networkError =
+                QString::fromUtf8(m_errorText[0] ? m_errorText : curl_easy_strerror(*curlResult));
         answerEnded();
     } else if (!m_service.session().failure().isEmpty()) {
         finish(TransferEnd::NetworkError, m_service.session().failure());

@@ -5,6 +5,8 @@
 
 #include <QScopedValueRollback>
 
+#include <curl/curl.h>
+
 // What libcurl hands a transfer: its answers' heads and bodies.
 namespace Shutterhoard {
 
