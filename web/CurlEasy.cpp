@@ -28,12 +28,12 @@ bool configureEasy(CURL *easy, const QUrl &url, const EasySetup &setup)
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, setup.receiver);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, setup.onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, setup.receiver);
-    if (!setup.authorityFile.isEmpty())
-        curl_easy_setopt(easy, CURLOPT_CAINFO, setup.authorityFile.constData());
+    if (!setup.service.authorityFile.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, setup.service.authorityFile.constData());
     // Several transfers to one host share its HTTP/2 connection instead of opening more; only
     // where it is known to offer one, since a waiting transfer sends nothing meanwhile.
     curl_easy_setopt(easy, CURLOPT_PIPEWAIT, setup.waitToShare ? 1L : 0L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, setup.connectTimeoutMs);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(setup.service.stallTimeout.count()));
     if (setup.options.keepFileTime)
         curl_easy_setopt(easy, CURLOPT_FILETIME, 1L);
     if (!setup.cookies.isEmpty())

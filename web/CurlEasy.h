@@ -16,13 +16,12 @@ namespace Shutterhoard {
 struct EasySetup
 {
     const TransferOptions &options;
-    const QByteArray &authorityFile; // PEM file of the authorities to trust; empty: the system's
-    char *errorBuffer;               // CURL_ERROR_SIZE bytes for libcurl's words on a failure
+    const ServiceOptions &service; // the authorities to trust; the stall time limits a connection
+    char *errorBuffer;             // CURL_ERROR_SIZE bytes for libcurl's words on a failure
     curl_write_callback onHeader;
     curl_write_callback onBody;
     void *receiver;            // given to both callbacks
     bool waitToShare;          // the host multiplexes: wait for its connection rather than open one
-    long connectTimeoutMs;     // the stall time: a connection that takes longer fails
     const QByteArray &cookies; // the Cookie header; empty: none
 };
 

@@ -1,10 +1,7 @@
 #pragma once
 
-#include "PendingTransfer.h"
 #include "TransferOptions.h"
-#include "TransferResult.h"
 
-#include <QByteArray>
 #include <QString>
 
 #include <chrono>
@@ -14,12 +11,10 @@ namespace Shutterhoard {
 
 class CurlSession;
 
-// Transfers http and https addresses into files or to a reader, in the caller's event loop:
-// begun and left to run beside others, each ending with its own signal. An answer's head must
-// arrive whole within the stall time, and any stretch of the stall time without data fails it. The
-// target is written only by a completed transfer, in one step; every other outcome leaves no file
-// behind. Connections stay open between transfers; proxies come from the usual environment
-// variables.
+// What the transfers of the program's life share: the session that keeps connections open
+// between them, and the options every one of them reads (PendingTransfer begins them). An answer's
+// head must arrive whole within the stall time, and any stretch of the stall time without data
+// fails a transfer. Proxies come from the usual environment variables.
 class DownloadService final
 {
 public:
@@ -29,27 +24,15 @@ public:
     ~DownloadService();
     Q_DISABLE_COPY_MOVE(DownloadService)
 
-    // Begins a transfer into the file; the result may be there at once (a refused address, a
-    // part file that cannot be made).
-    std::unique_ptr<PendingTransfer> begin(const QString &address, const QString &filePath,
-                                           const ProgressHandler &onProgress,
-                                           const TransferOptions &options = {});
-    // The same, with the body handed to onBody piece by piece instead of written to a file.
-    std::unique_ptr<PendingTransfer> beginRead(const QString &address, const BodyHandler &onBody,
-                                               const ProgressHandler &onProgress,
-                                               const TransferOptions &options = {});
-
     // Servers are verified against the authorities in this PEM file instead of the system's.
     void setCertificateAuthorityFile(const QString &pemFile);
 
-private:
-    std::unique_ptr<PendingTransfer> start(const QString &address, const TransferOptions &options,
-                                           std::unique_ptr<PartFile> file, BodyHandler onBody,
-                                           const ProgressHandler &onProgress);
+    CurlSession &session() { return *m_session; }
+    const ServiceOptions &options() const { return m_options; }
 
+private:
     std::unique_ptr<CurlSession> m_session;
-    std::chrono::milliseconds m_stallTimeout;
-    QByteArray m_authorityFile;
+    ServiceOptions m_options;
 };
 
 } // namespace Shutterhoard

@@ -28,7 +28,7 @@ std::unique_ptr<PendingTransfer> Retrieval::beginPhoto(const QString &address,
     m_abandonedParts.removeFor(fileName);
     const quint64 id = ++m_lastId;
     std::unique_ptr<PendingTransfer> pending =
-        m_service.begin(address, fileName, tracker(id), photo);
+        PendingTransfer::intoFile(m_service, address, fileName, tracker(id), photo);
     track(id, *pending);
     return pending;
 }
@@ -63,8 +63,9 @@ std::unique_ptr<PendingRead> Retrieval::beginRead(const QString &address,
     options.minBytesPerSecond = MinBytesPerSecond;
     auto read = std::make_unique<PendingRead>(body);
     const quint64 id = ++m_lastId;
-    std::unique_ptr<PendingTransfer> pending = m_service.beginRead(
-        address, [target = read.get()](QByteArrayView piece) { return target->take(piece); },
+    std::unique_ptr<PendingTransfer> pending = PendingTransfer::toReader(
+        m_service, address,
+        [target = read.get()](QByteArrayView piece) { return target->take(piece); },
         tracker(id, redirects), options);
     track(id, *pending);
     read->attach(std::move(pending));

@@ -3,6 +3,7 @@
 #include "AbandonedParts.h"
 #include "DownloadService.h"
 #include "PendingRead.h"
+#include "PendingTransfer.h"
 
 #include <QPointer>
 #include <QString>

@@ -9,6 +9,7 @@
 #include <QByteArrayView>
 #include <QtGlobal>
 
+#include <chrono>
 #include <functional>
 
 namespace Shutterhoard {
@@ -42,6 +43,16 @@ struct TransferOptions
     bool keepFileTime = false;
     // Redirects the progress handler lets through are followed this many times at most.
     int maxRedirects = 20;
+};
+
+// What every transfer of a download service shares; a transfer reads it where it is used.
+struct ServiceOptions
+{
+    // An answer's head must arrive whole within it, and any stretch of it without data fails a
+    // transfer; a connection that takes longer fails too.
+    std::chrono::milliseconds stallTimeout{};
+    // PEM file of the authorities servers are verified against; empty: the system's.
+    QByteArray authorityFile = {};
 };
 
 } // namespace Shutterhoard

@@ -28,7 +28,7 @@ inline TransferResult transfer(DownloadService &service, const QString &address,
                                const TransferOptions &options = {})
 {
     const std::unique_ptr<PendingTransfer> pending =
-        service.begin(address, filePath, onProgress, options);
+        PendingTransfer::intoFile(service, address, filePath, onProgress, options);
     return waitFor(*pending);
 }
 

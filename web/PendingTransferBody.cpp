@@ -1,9 +1,11 @@
-#include "CurlTransfer.h"
+#include "PendingTransfer.h"
 
 #include "PartFile.h"
 #include "PhotoAcceptance.h"
 
 #include <QScopedValueRollback>
+
+#include <curl/curl.h>
 
 // What libcurl hands a transfer: its answers' heads and bodies.
 namespace Shutterhoard {
@@ -20,9 +22,9 @@ constexpr qint64 MaxPendingBytes = 1024 * 1024;
 
 // libcurl's callbacks only record and store; every report is made from onStep, outside
 // libcurl, so a handler may start, cancel or drop transfers.
-size_t CurlTransfer::onHeader(char *data, size_t size, size_t count, void *transfer)
+size_t PendingTransfer::onHeader(char *data, size_t size, size_t count, void *transfer)
 {
-    auto *self = static_cast<CurlTransfer *>(transfer);
+    auto *self = static_cast<PendingTransfer *>(transfer);
     if (self->m_finishing)
         return 0;
     Answer &answer = self->m_answer;
@@ -46,9 +48,9 @@ size_t CurlTransfer::onHeader(char *data, size_t size, size_t count, void *trans
     return size * count;
 }
 
-size_t CurlTransfer::onBody(char *data, size_t size, size_t count, void *transfer)
+size_t PendingTransfer::onBody(char *data, size_t size, size_t count, void *transfer)
 {
-    auto *self = static_cast<CurlTransfer *>(transfer);
+    auto *self = static_cast<PendingTransfer *>(transfer);
     if (self->m_finishing)
         return 0;
     const QScopedValueRollback inCallback(self->m_inCallback, true);
@@ -59,7 +61,7 @@ size_t CurlTransfer::onBody(char *data, size_t size, size_t count, void *transfe
         self->m_discarded += bytes;
         return self->m_discarded > MaxDiscardedBytes ? 0 : size_t(bytes);
     }
-    if (!self->m_target.file && !self->m_answer.head.encoded && !self->m_pending.isEmpty() &&
+    if (!self->m_file && !self->m_answer.head.encoded && !self->m_pending.isEmpty() &&
         self->m_pending.size() + bytes > MaxPendingBytes) {
         self->m_paused = true; // the bytes come again once the handler took what waits
         return CURL_WRITEFUNC_PAUSE;
@@ -77,29 +79,29 @@ size_t CurlTransfer::onBody(char *data, size_t size, size_t count, void *transfe
 }
 
 // The body handler is called from onStep, outside libcurl, so it may take its time.
-bool CurlTransfer::store(const char *data, qint64 bytes)
+bool PendingTransfer::store(const char *data, qint64 bytes)
 {
-    if (!m_target.file) {
+    if (!m_file) {
         m_pending.append(data, bytes);
         return true;
     }
-    if (m_target.file->write(data, bytes))
+    if (m_file->write(data, bytes))
         return true;
-    finish(TransferEnd::WriteFailed, m_target.file->errorString());
+    finish(TransferEnd::WriteFailed, m_file->errorString());
     return false;
 }
 
-void CurlTransfer::deliverPending()
+void PendingTransfer::deliverPending()
 {
     if (m_pending.isEmpty() || m_finishing)
         return;
-    const bool taken = !m_target.onBody || m_target.onBody(m_pending);
+    const bool taken = !m_onBody || m_onBody(m_pending);
     m_pending.resize(0); // its room serves the next piece: no allocation a step
     if (!taken)
         finish(TransferEnd::Cancelled, QStringLiteral("its reader stopped"));
 }
 
-void CurlTransfer::checkPhotoStart(const char *data, qint64 bytes)
+void PendingTransfer::checkPhotoStart(const char *data, qint64 bytes)
 {
     if (m_photoStart.size() >= ImageSignatureBytes)
         return;
