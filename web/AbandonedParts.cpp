@@ -6,12 +6,6 @@
 
 namespace Shutterhoard {
 
-void AbandonedParts::forget()
-{
-    m_readFolders.clear();
-    m_parts.clear();
-}
-
 void AbandonedParts::removeFor(const QString &targetPath)
 {
     const QFileInfo target(targetPath);

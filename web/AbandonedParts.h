@@ -6,14 +6,12 @@
 
 namespace Shutterhoard {
 
-// The part files that killed runs left in the folders photos are saved to. Each folder is read
-// once for a job, so a folder of many photos is not listed again for each; a photo's abandoned
+// The part files that killed runs left in the folders photos are saved to, for one job. Each
+// folder is read once, so a folder of many photos is not listed again for each; a photo's abandoned
 // part files are removed before it is saved again, else they would stay for ever.
 class AbandonedParts final
 {
 public:
-    // A new job: folders are read afresh.
-    void forget();
     void removeFor(const QString &targetPath);
 
 private:

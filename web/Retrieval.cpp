@@ -12,11 +12,6 @@ Retrieval::Retrieval(DownloadService &service, ProgressView &view)
     , m_view(view)
 {}
 
-void Retrieval::startJob()
-{
-    m_abandonedParts.forget();
-}
-
 std::unique_ptr<PendingTransfer> Retrieval::beginPhoto(const QString &address,
                                                        const QString &fileName)
 {

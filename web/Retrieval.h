@@ -24,7 +24,7 @@ struct RedirectRule
     std::function<bool(const QUrl &target)> allows;
 };
 
-// Page and photo retrieval for the download job: transfers run beside each other in the event
+// Page and photo retrieval for one download job: transfers run beside each other in the event
 // loop, show their progress on the front end, summed over all under way, and end as soon as a
 // request is redirected (unless the read's rule lets the redirect through).
 class Retrieval final
@@ -37,9 +37,6 @@ public:
 
     Retrieval(DownloadService &service, ProgressView &view);
     Q_DISABLE_COPY_MOVE(Retrieval)
-
-    // A new job: what was learnt of the output folders is forgotten.
-    void startJob();
 
     // Begins saving a photo beside any others under way: its result is a success only for a
     // whole image file in place. Part files a killed run left for the same name are removed
