@@ -558,8 +558,9 @@ void TestCli::helpAndVersionAnswer()
     QVERIFY(finish(help));
     QCOMPARE(help.exitCode(), 0);
     const QString text = QString::fromUtf8(help.readAllStandardOutput());
-    for (const QString &option : {u"--only-current-page"_s, u"--no-overwrite"_s, u"--details"_s,
-                                  u"--cookies"_s, u"--cookies-from-firefox"_s, u"--verbose"_s})
+    for (const QString &option :
+         {u"--only-current-page"_s, u"--no-overwrite"_s, u"--details"_s, u"--cookies"_s,
+          u"--cookies-from-browser"_s, u"--cookies-from-firefox"_s, u"--verbose"_s})
         QVERIFY2(text.contains(option), qPrintable(text));
     QProcess version;
     start(version, {u"--version"_s}, QStringLiteral(CLI));
