@@ -8,13 +8,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <QTest>
 #include <limits>
+
+#include <unistd.h>
 
 using namespace Shutterhoard;
 using namespace Shutterhoard::Testing;
@@ -113,13 +117,15 @@ private slots:
     void cookiesFiles();
     void firefoxProfiles_data();
     void firefoxProfiles();
+    void realBrowsers_data();
+    void realBrowsers();
 
 private:
     QStringList cookieCopies() const;
     QTemporaryDir m_temporary;
-    // An album of five: three for everyone, two restricted; its page shows the three, and says
-    // the visitor is signed in when the session cookie came with it.
-    QList<SitePhoto> serveMembersAlbum();
+    // An album of five (or the count): all but two for everyone, two restricted; its page shows
+    // the open ones, and says the visitor is signed in when the session cookie came with it.
+    QList<SitePhoto> serveMembersAlbum(int count = 5);
 };
 
 void TestSignIn::initTestCase()
@@ -143,11 +149,12 @@ void TestSignIn::init()
     QVERIFY(startListing());
 }
 
-QList<SitePhoto> TestSignIn::serveMembersAlbum()
+QList<SitePhoto> TestSignIn::serveMembersAlbum(int count)
 {
-    const QList<SitePhoto> photos = makePhotos(5);
+    const QList<SitePhoto> photos = makePhotos(count);
+    const int open = count - 2;
     servePhotos(photos);
-    const QByteArray page = albumPage(host(), site(OgUrl), photos.mid(0, 3), 5, siteKey());
+    const QByteArray page = albumPage(host(), site(OgUrl), photos.mid(0, open), count, siteKey());
     const auto answer = [page](const RecordedRequest &request) {
         Route route;
         route.headers = {{"Content-Type", "text/html; charset=utf-8"}};
@@ -158,8 +165,8 @@ QList<SitePhoto> TestSignIn::serveMembersAlbum()
     m_server.setHandler(u'/' + Gallery.toUtf8(), answer);
     m_server.setHandler('/' + OgUrl.toUtf8() + '/', answer);
     m_server.setHandler('/' + OgUrl.toUtf8() + "/page2/", answer);
-    m_api->setListing(AlbumMethod, AlbumId, photos.mid(0, 3));
-    m_api->setRestricted(AlbumMethod, AlbumId, photos.mid(3));
+    m_api->setListing(AlbumMethod, AlbumId, photos.mid(0, open));
+    m_api->setRestricted(AlbumMethod, AlbumId, photos.mid(open));
     m_api->setSignIn(Session, Csrf);
     return photos;
 }
@@ -397,6 +404,92 @@ void TestSignIn::firefoxProfiles()
         running = QSqlDatabase();
         QSqlDatabase::removeDatabase(u"running"_s);
     }
+}
+
+void TestSignIn::realBrowsers_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("olderInstall"); // Firefox: a ~/.mozilla there before
+    QTest::newRow("Firefox, a new profile where it puts it") << u"firefox-esr"_s << false;
+    QTest::newRow("Firefox, an older install's ~/.mozilla") << u"firefox-esr"_s << true;
+    QTest::newRow("Chromium, its fixed password") << u"chromium"_s << false;
+}
+
+// The real browser, headless in a home of its own, signs in on a loopback page; its sign-in is
+// read while it runs (Firefox's cookie still in its write-ahead log, Chromium's once written)
+// and after it quit, and saves the members' album whole.
+void TestSignIn::realBrowsers()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, olderInstall);
+    const QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty())
+        QSKIP("The browser is not installed");
+    const bool firefox = program.startsWith(u"firefox");
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"HOME"_s, home.path());
+    for (const QString &name : {u"XDG_CONFIG_HOME"_s, u"XDG_CACHE_HOME"_s, u"XDG_DATA_HOME"_s})
+        environment.remove(name);
+    const QList<SitePhoto> photos = serveMembersAlbum(20);
+    Route signInAnswer;
+    signInAnswer.body = "<p>Signed in</p>";
+    signInAnswer.headers = {{"Content-Type", "text/html"},
+                            {"Set-Cookie", Session + "; Max-Age=31536000; Path=/; HttpOnly"}};
+    m_server.setRoute("/signin", signInAnswer);
+    const QString signInPage = site(u"signin"_s);
+    QStringList arguments;
+    if (firefox) {
+        if (olderInstall)
+            QVERIFY(QDir().mkpath(home.path() + u"/.mozilla/firefox"_s));
+        QProcess create;
+        create.setProcessEnvironment(environment);
+        create.start(path, {u"--headless"_s, u"-CreateProfile"_s, u"default-release"_s});
+        QVERIFY(create.waitForFinished(60000));
+        arguments = {u"--headless"_s, u"--no-remote"_s, u"-P"_s, u"default-release"_s, signInPage};
+    } else {
+        arguments = {u"--headless"_s,
+                     u"--disable-gpu"_s,
+                     u"--disable-quic"_s,
+                     u"--no-first-run"_s,
+                     u"--disable-background-networking"_s,
+                     u"--disable-component-update"_s,
+                     u"--disable-sync"_s,
+                     u"--password-store=basic"_s,
+                     u"--user-data-dir="_s + home.path() + u"/.config/chromium"_s,
+                     signInPage};
+        if (geteuid() == 0)
+            arguments.prepend(u"--no-sandbox"_s); // it will not start as root without
+    }
+    QProcess browser;
+    browser.setProcessEnvironment(environment);
+    browser.start(path, arguments);
+    QVERIFY(browser.waitForStarted());
+    const SignInSource source{SignInSource::Kind::Browser, QString(),
+                              firefox ? Browser::Firefox : Browser::Chromium};
+    const UserFolders folders{home.path(), home.path() + u"/.config"_s};
+    const auto sessionRead = [&] {
+        const SignInRead read = readSignIn(source, m_settings.sitePrefix, folders);
+        return read.cookies.size() == 1 && read.cookies.first().value == "s3cr3t-session";
+    };
+    // Chromium writes its cookies about every 30 seconds.
+    QTRY_VERIFY_WITH_TIMEOUT(sessionRead(), 120000);
+    if (firefox) {
+        const QString where =
+            home.path() + (olderInstall ? u"/.mozilla/firefox"_s : u"/.config/mozilla/firefox"_s);
+        QVERIFY2(!QDir(where).entryList({u"*.default-release"_s}, QDir::Dirs).isEmpty(),
+                 "the profile is where that Firefox keeps it");
+    }
+    FakeWindow window(site(Gallery), folder());
+    window.setCookies(readSignIn(source, m_settings.sitePrefix, folders).cookies);
+    const PhotoFiles files;
+    const JobSummary summary = window.press(m_service, files, m_settings, WaitSecond);
+    QVERIFY2(summary.end == JobSummary::End::Done, qPrintable(window.messageTexts().join(u'\n')));
+    QCOMPARE(folderEntries(folder()), savedNames(photos));
+    browser.terminate();
+    QVERIFY(browser.waitForFinished(60000));
+    QVERIFY(sessionRead());
+    QCOMPARE(cookieCopies(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestSignIn)
