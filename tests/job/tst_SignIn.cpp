@@ -5,6 +5,7 @@
 #include "SignInSources.h"
 #include "TestFiles.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +19,7 @@
 #include <QTest>
 #include <limits>
 
+#include <openssl/evp.h>
 #include <unistd.h>
 
 using namespace Shutterhoard;
@@ -98,6 +100,63 @@ const QByteArray DefaultProfiles = "[Install4F96D1932A9F858E]\nDefault=abcd.defa
                                    "[Profile0]\nName=default-release\nIsRelative=1\n"
                                    "Path=abcd.default-release\nDefault=1\n";
 
+// An encrypted_value as the Chromium family writes it on Linux: the tag, then AES-128-CBC under
+// PBKDF2-HMAC-SHA1(password, "saltysalt", 1 round) with an IV of spaces; from version 24 on the
+// host's SHA-256 before the value.
+QByteArray chromiumEncrypted(const QByteArray &tag, const QByteArray &password,
+                             const QByteArray &value, const QByteArray &host, int version)
+{
+    unsigned char key[16];
+    PKCS5_PBKDF2_HMAC_SHA1(password.constData(), int(password.size()),
+                           reinterpret_cast<const unsigned char *>("saltysalt"), 9, 1, 16, key);
+    const QByteArray plain =
+        (version >= 24 ? QCryptographicHash::hash(host, QCryptographicHash::Sha256)
+                       : QByteArray()) +
+        value;
+    QByteArray cipher(plain.size() + 16, '\0');
+    int written = 0;
+    int last = 0;
+    EVP_CIPHER_CTX *context = EVP_CIPHER_CTX_new();
+    EVP_EncryptInit_ex(context, EVP_aes_128_cbc(), nullptr, key,
+                       reinterpret_cast<const unsigned char *>("                "));
+    EVP_EncryptUpdate(context, reinterpret_cast<unsigned char *>(cipher.data()), &written,
+                      reinterpret_cast<const unsigned char *>(plain.constData()),
+                      int(plain.size()));
+    EVP_EncryptFinal_ex(context, reinterpret_cast<unsigned char *>(cipher.data()) + written, &last);
+    EVP_CIPHER_CTX_free(context);
+    return tag + cipher.left(written + last);
+}
+
+// A Chromium profile's Cookies: its meta version and rows of name, value, encrypted_value and
+// top_frame_site_key, all for 127.0.0.1.
+void writeChromiumCookies(const QString &profile, int version, const QList<QVariantList> &rows)
+{
+    QDir().mkpath(profile);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"chromium"_s);
+        db.setDatabaseName(profile + u"/Cookies"_s);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(u"CREATE TABLE meta(key LONGVARCHAR NOT NULL UNIQUE PRIMARY KEY, "
+                           u"value LONGVARCHAR)"_s));
+        QVERIFY(query.exec(u"INSERT INTO meta VALUES ('version', '%1')"_s.arg(version)));
+        QVERIFY(query.exec(u"CREATE TABLE cookies(creation_utc INTEGER NOT NULL, host_key TEXT "
+                           u"NOT NULL, top_frame_site_key TEXT NOT NULL, name TEXT NOT NULL, "
+                           u"value TEXT NOT NULL, encrypted_value BLOB NOT NULL, path TEXT NOT "
+                           u"NULL, expires_utc INTEGER NOT NULL, is_secure INTEGER NOT NULL)"_s));
+        for (const QVariantList &row : rows) {
+            query.prepare(u"INSERT INTO cookies VALUES (0, '127.0.0.1', ?, ?, ?, ?, '/', "
+                          u"13473542886503020, 0)"_s);
+            query.addBindValue(row.value(3, u""_s));
+            query.addBindValue(row.at(0));
+            query.addBindValue(row.at(1));
+            query.addBindValue(row.at(2));
+            QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+        }
+    }
+    QSqlDatabase::removeDatabase(u"chromium"_s);
+}
+
 } // namespace
 
 // Galleries only members see, through the browser's own sign-in: the cookies go to the site's
@@ -117,6 +176,8 @@ private slots:
     void cookiesFiles();
     void firefoxProfiles_data();
     void firefoxProfiles();
+    void chromiumProfiles_data();
+    void chromiumProfiles();
     void realBrowsers_data();
     void realBrowsers();
 
@@ -404,6 +465,103 @@ void TestSignIn::firefoxProfiles()
         running = QSqlDatabase();
         QSqlDatabase::removeDatabase(u"running"_s);
     }
+}
+
+void TestSignIn::chromiumProfiles_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<QString>("profileName");
+    QTest::addColumn<QStringList>("values"); // of the cookies read; empty: refused
+    QTest::addColumn<QString>("problem");    // after the profile's folder; empty: read
+    const QStringList one{u"one"_s};
+    const QString unread = u"Cannot read the sign-in from \"%1/Default/Cookies\"."_s;
+    QTest::newRow("v10, version 24: the host's hash taken off; no partitioned cookie")
+        << u"v10"_s << QString() << one << QString();
+    QTest::newRow("v10, an older version without the hash")
+        << u"v10 old"_s << QString() << one << QString();
+    QTest::newRow("a value kept plain") << u"plain"_s << QString() << one << QString();
+    QTest::newRow("v11 under the empty password of a keyring that answered nothing")
+        << u"v11 empty"_s << QString() << one << QString();
+    QTest::newRow("v11 under a key the keyring does not give: said")
+        << u"v11 keyring"_s << QString() << QStringList()
+        << u"Cannot read the sign-in from \"%1/Default/Cookies\": the browser's keyring did not "
+           u"give the key."_s;
+    QTest::newRow("a value cut inside a block") << u"cut"_s << QString() << QStringList() << unread;
+    QTest::newRow("a version of value it does not know")
+        << u"v20"_s << QString() << QStringList() << unread;
+    QTest::newRow("Local State's last used profile")
+        << u"last used"_s << QString() << QStringList{u"two"_s} << QString();
+    QTest::newRow("a profile by its name")
+        << u"last used"_s << u"Work"_s << QStringList{u"two"_s} << QString();
+    QTest::newRow("a Local State that is no JSON")
+        << u"bad state"_s << QString() << QStringList()
+        << u"Cannot read the sign-in from \"%1/Local State\"."_s;
+    QTest::newRow("a newer schema") << u"schema"_s << QString() << QStringList() << unread;
+}
+
+void TestSignIn::chromiumProfiles()
+{
+    QFETCH(QString, shape);
+    QFETCH(QString, profileName);
+    QFETCH(QStringList, values);
+    QFETCH(QString, problem);
+    QTemporaryDir home;
+    const QString chromium = home.path() + u"/.config/chromium"_s;
+    const QByteArray host = "127.0.0.1";
+    const auto v10 = [&](const QByteArray &value, int version = 24) {
+        return chromiumEncrypted("v10", "peanuts", value, host, version);
+    };
+    const QByteArray none(""); // an empty blob, no NULL
+    if (shape == u"v10") {
+        writeChromiumCookies(
+            chromium + u"/Default"_s, 24,
+            {{u"cookie_session"_s, u""_s, v10("one")},
+             {u"cookie_session"_s, u""_s, v10("partitioned"), u"http://example.com"_s}});
+    } else if (shape == u"v10 old") {
+        writeChromiumCookies(chromium + u"/Default"_s, 23,
+                             {{u"cookie_session"_s, u""_s, v10("one", 23)}});
+    } else if (shape == u"plain") {
+        writeChromiumCookies(chromium + u"/Default"_s, 24, {{u"cookie_session"_s, u"one"_s, none}});
+    } else if (shape == u"v11 empty" || shape == u"v11 keyring") {
+        const QByteArray password = shape == u"v11 empty" ? QByteArray() : "k3yr1ng-only";
+        writeChromiumCookies(
+            chromium + u"/Default"_s, 24,
+            {{u"cookie_session"_s, u""_s, chromiumEncrypted("v11", password, "one", host, 24)}});
+    } else if (shape == u"cut") {
+        writeChromiumCookies(chromium + u"/Default"_s, 24,
+                             {{u"cookie_session"_s, u""_s, v10("one").chopped(5)}});
+    } else if (shape == u"v20") {
+        writeChromiumCookies(chromium + u"/Default"_s, 24,
+                             {{u"cookie_session"_s, u""_s, "v20" + v10("one").mid(3)}});
+    } else if (shape == u"last used" || shape == u"bad state") {
+        writeChromiumCookies(chromium + u"/Default"_s, 24,
+                             {{u"cookie_session"_s, u""_s, v10("one")}});
+        writeChromiumCookies(chromium + u"/Profile 1"_s, 24,
+                             {{u"cookie_session"_s, u""_s, v10("two")}});
+        writeFile(chromium + u"/Local State"_s,
+                  shape == u"bad state" ? QByteArray("{\"profile\": ")
+                                        : QByteArray("{\"profile\": {\"last_used\": \"Profile 1\", "
+                                                     "\"info_cache\": {\"Profile 1\": {\"name\": "
+                                                     "\"Work\"}, \"Default\": {\"name\": "
+                                                     "\"Person 1\"}}}}"));
+        if (!profileName.isEmpty())
+            writeFile(chromium + u"/Local State"_s,
+                      "{\"profile\": {\"info_cache\": {\"Profile 1\": "
+                      "{\"name\": \"Work\"}}}}");
+    } else if (shape == u"schema") {
+        QDir().mkpath(chromium + u"/Default"_s);
+        writeFile(chromium + u"/Default/Cookies"_s, QByteArray());
+    }
+    const SignInRead read =
+        readSignIn({SignInSource::Kind::Browser, profileName, Browser::Chromium},
+                   m_settings.sitePrefix, {home.path(), home.path() + u"/.config"_s});
+    QStringList readValues;
+    for (const Cookie &cookie : read.cookies)
+        readValues.append(QString::fromLatin1(cookie.value));
+    QCOMPARE(readValues, values);
+    QCOMPARE(read.problem, problem.isEmpty() ? QString() : problem.arg(chromium));
+    if (!values.isEmpty())
+        QCOMPARE(read.cookies.first().expires, 1829069286); // expires_utc, from 1601 in µs
 }
 
 void TestSignIn::realBrowsers_data()
