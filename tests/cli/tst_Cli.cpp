@@ -376,6 +376,15 @@ void TestCli::refused_data()
         << QStringList{u"--overwrite"_s, u"--no-overwrite"_s, u"{site}photos/x/"_s, u"{folder}"_s}
         << u"Usage:"_s;
     QTest::newRow("no folder") << QStringList{u"{site}photos/x/"_s} << u"Usage:"_s;
+    QTest::newRow("a browser it does not know")
+        << QStringList{u"--cookies-from-browser"_s, u"netscape:work"_s, u"{site}photos/x/"_s,
+                       u"{folder}"_s}
+        << u"--cookies-from-browser takes one of firefox, chromium, chrome, brave, edge, "
+           u"vivaldi, opera, and :PROFILE."_s;
+    QTest::newRow("two sign-ins") << QStringList{u"--cookies-from-firefox"_s,
+                                                 u"--cookies-from-browser"_s, u"chromium"_s,
+                                                 u"{site}photos/x/"_s, u"{folder}"_s}
+                                  << u"Usage:"_s;
     for (const QString &count : {u"0"_s, u"9"_s, u"x"_s})
         QTest::addRow("--transfers %s", qPrintable(count))
             << QStringList{u"--transfers"_s, count, u"{site}photos/x/"_s, u"{folder}"_s}
