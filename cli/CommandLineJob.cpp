@@ -49,20 +49,111 @@ struct Invocation
 };
 
 // --cookies-from-firefox[=PROFILE], taken out of the arguments: an option whose value may be
-// left out, which the parser cannot take.
-std::optional<SignInSource> takeFirefoxOption(QStringList &arguments)
+// left out, which the parser cannot take. Another name for --cookies-from-browser firefox.
+std::optional<QString> takeFirefoxOption(QStringList &arguments)
 {
     static const QString Option = QStringLiteral("--cookies-from-firefox");
-    std::optional<SignInSource> firefox;
+    std::optional<QString> firefox;
     for (auto argument = arguments.begin(); argument != arguments.end();) {
         if (*argument == Option || argument->startsWith(Option + u'=')) {
-            firefox = SignInSource{SignInSource::Kind::Firefox, argument->mid(Option.size() + 1)};
+            firefox = QStringLiteral("firefox:") + argument->mid(Option.size() + 1);
             argument = arguments.erase(argument);
         } else {
             ++argument;
         }
     }
     return firefox;
+}
+
+QString browserKeys()
+{
+    QStringList keys;
+    for (Browser browser : allBrowsers())
+        keys.append(browserKey(browser));
+    return keys.join(QStringLiteral(", "));
+}
+
+// BROWSER[:PROFILE] of --cookies-from-browser; nothing for a browser it does not know.
+std::optional<SignInSource> browserSource(const QString &given)
+{
+    const qsizetype colon = given.indexOf(u':');
+    const std::optional<Browser> browser = browserOfKey(given.left(colon).toLower());
+    if (!browser)
+        return std::nullopt;
+    return SignInSource{SignInSource::Kind::Browser, colon < 0 ? QString() : given.mid(colon + 1),
+                        *browser};
+}
+
+struct Options
+{
+    QCommandLineOption onePage{QStringLiteral("only-current-page"),
+                               QStringLiteral("Save only the page whose address is given.")};
+    QCommandLineOption overwrite{QStringLiteral("overwrite"),
+                                 QStringLiteral("Replace photos already in the folder.")};
+    QCommandLineOption noOverwrite{QStringLiteral("no-overwrite"),
+                                   QStringLiteral("Keep photos already in the folder.")};
+    QCommandLineOption transfers{QStringLiteral("transfers"),
+                                 QStringLiteral("Save up to N photos at once, 1 to %1 (default 4).")
+                                     .arg(PhotoSaver::MaxTransfers),
+                                 QStringLiteral("N"), QStringLiteral("4")};
+    QCommandLineOption verbose = verboseOption();
+    QCommandLineOption details{
+        QStringLiteral("details"),
+        QStringLiteral("Save each photo's details (title, description, tags, date taken, place, "
+                       "author, licence) in an XMP sidecar beside it.")};
+    QCommandLineOption cookies{
+        QStringLiteral("cookies"),
+        QStringLiteral("Sign in as the browser is: the site's cookies from FILE, a cookies file "
+                       "in the Netscape format. Nothing is written or kept."),
+        QStringLiteral("FILE")};
+    QCommandLineOption browser{
+        QStringLiteral("cookies-from-browser"),
+        QStringLiteral("Sign in as the browser is: the site's cookies of BROWSER (%1), of the "
+                       "profile it starts with or of PROFILE. Nothing is kept.")
+            .arg(browserKeys()),
+        QStringLiteral("BROWSER[:PROFILE]")};
+    QCommandLineOption firefox{
+        QStringLiteral("cookies-from-firefox"),
+        QStringLiteral("The same as --cookies-from-browser firefox[:PROFILE].")};
+
+    void addTo(QCommandLineParser &parser) const
+    {
+        parser.addOptions({onePage, overwrite, noOverwrite, transfers, details, cookies, browser,
+                           firefox, verbose});
+    }
+};
+
+int refuse(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    return Refused;
+}
+
+// The sign-in the options ask for, read; or the exit status when it is refused.
+std::variant<QList<Cookie>, int> readSignInOptions(const QCommandLineParser &parser,
+                                                   const Options &options,
+                                                   const std::optional<QString> &fromFirefox,
+                                                   const Settings &settings)
+{
+    const int given = int(fromFirefox.has_value()) + int(parser.isSet(options.cookies)) +
+                      int(parser.isSet(options.browser));
+    if (given > 1 || parser.values(options.browser).size() > 1)
+        return refuse(parser.helpText());
+    SignInSource source;
+    if (parser.isSet(options.cookies)) {
+        source = {SignInSource::Kind::CookiesFile, parser.value(options.cookies)};
+    } else if (given == 1) {
+        const std::optional<SignInSource> browser =
+            browserSource(fromFirefox ? *fromFirefox : parser.value(options.browser));
+        if (!browser)
+            return refuse(QStringLiteral("--cookies-from-browser takes one of %1, and :PROFILE.")
+                              .arg(browserKeys()));
+        source = *browser;
+    }
+    SignInRead signIn = readSignIn(source, settings.sitePrefix);
+    if (!signIn.problem.isEmpty())
+        return refuse(signIn.problem);
+    return std::move(signIn.cookies);
 }
 
 // The checked request of the command line, or the exit status when the program ends here.
@@ -74,88 +165,49 @@ std::variant<Invocation, int> readInvocation(const QCoreApplication &application
         QStringLiteral("Saves the photos of a Flickr gallery into a folder."));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption onePage(QStringLiteral("only-current-page"),
-                                     QStringLiteral("Save only the page whose address is given."));
-    const QCommandLineOption overwrite(QStringLiteral("overwrite"),
-                                       QStringLiteral("Replace photos already in the folder."));
-    const QCommandLineOption noOverwrite(QStringLiteral("no-overwrite"),
-                                         QStringLiteral("Keep photos already in the folder."));
-    const QCommandLineOption transfers(
-        QStringLiteral("transfers"),
-        QStringLiteral("Save up to N photos at once, 1 to %1 (default 4).")
-            .arg(PhotoSaver::MaxTransfers),
-        QStringLiteral("N"), QStringLiteral("4"));
-    const QCommandLineOption verbose = verboseOption();
-    const QCommandLineOption details(
-        QStringLiteral("details"),
-        QStringLiteral("Save each photo's details (title, description, tags, date taken, place, "
-                       "author, licence) in an XMP sidecar beside it."));
-    const QCommandLineOption cookies(
-        QStringLiteral("cookies"),
-        QStringLiteral("Sign in as the browser is: the site's cookies from FILE, a cookies file "
-                       "in the Netscape format. Nothing is written or kept."),
-        QStringLiteral("FILE"));
-    const QCommandLineOption firefox(
-        QStringLiteral("cookies-from-firefox"),
-        QStringLiteral("Sign in as Firefox is: the site's cookies of its default profile, or of "
-                       "the profile named by =PROFILE."));
-    parser.addOptions(
-        {onePage, overwrite, noOverwrite, transfers, details, cookies, firefox, verbose});
+    const Options options;
+    options.addTo(parser);
     parser.addPositionalArgument(QStringLiteral("ADDRESS"),
                                  QStringLiteral("The gallery's address."));
     parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("The output folder."));
     QStringList given = application.arguments();
-    const std::optional<SignInSource> fromFirefox = takeFirefoxOption(given);
-    if (!parser.parse(given)) {
-        std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
-        return Refused;
-    }
+    const std::optional<QString> fromFirefox = takeFirefoxOption(given);
+    if (!parser.parse(given))
+        return refuse(parser.errorText());
     if (parser.isSet(QStringLiteral("help")))
         parser.showHelp(Saved);
     if (parser.isSet(QStringLiteral("version")))
         parser.showVersion();
     const QStringList arguments = parser.positionalArguments();
     bool number = false;
-    const int inFlight = parser.value(transfers).toInt(&number);
-    if (!number || inFlight < 1 || inFlight > PhotoSaver::MaxTransfers) {
-        std::fprintf(stderr, "%s\n",
-                     qPrintable(QStringLiteral("--transfers takes a number from 1 to %1.")
-                                    .arg(PhotoSaver::MaxTransfers)));
-        return Refused;
-    }
-    if (arguments.size() != 2 || (parser.isSet(overwrite) && parser.isSet(noOverwrite)) ||
-        (fromFirefox && parser.isSet(cookies))) {
-        std::fprintf(stderr, "%s\n", qPrintable(parser.helpText()));
-        return Refused;
-    }
-    if (parser.isSet(verbose))
+    const int inFlight = parser.value(options.transfers).toInt(&number);
+    if (!number || inFlight < 1 || inFlight > PhotoSaver::MaxTransfers)
+        return refuse(QStringLiteral("--transfers takes a number from 1 to %1.")
+                          .arg(PhotoSaver::MaxTransfers));
+    if (arguments.size() != 2 ||
+        (parser.isSet(options.overwrite) && parser.isSet(options.noOverwrite)))
+        return refuse(parser.helpText());
+    if (parser.isSet(options.verbose))
         enableDiagnostics();
     JobRequest entered;
     entered.address = arguments[0];
     entered.folder = arguments[1];
-    entered.onePage = parser.isSet(onePage);
-    entered.overwrite = parser.isSet(overwrite);
+    entered.onePage = parser.isSet(options.onePage);
+    entered.overwrite = parser.isSet(options.overwrite);
     entered.transfers = inFlight;
-    entered.details = parser.isSet(details);
+    entered.details = parser.isSet(options.details);
     const RequestCheck check = checkRequest(entered, settings);
-    if (!check.passed()) {
-        std::fprintf(stderr, "%s\n", check.problem.toLocal8Bit().constData());
-        return Refused;
-    }
-    const SignInSource source =
-        fromFirefox ? *fromFirefox
-        : parser.isSet(cookies)
-            ? SignInSource{SignInSource::Kind::CookiesFile, parser.value(cookies)}
-            : SignInSource{};
-    SignInRead signIn = readSignIn(source, settings.sitePrefix);
-    if (!signIn.problem.isEmpty()) {
-        std::fprintf(stderr, "%s\n", signIn.problem.toLocal8Bit().constData());
-        return Refused;
-    }
-    Invocation invocation{check.request, parser.isSet(overwrite) ? ConsoleView::Overwrite::Always
-                                         : parser.isSet(noOverwrite) ? ConsoleView::Overwrite::Never
-                                                                     : ConsoleView::Overwrite::Ask};
-    invocation.request.cookies = std::move(signIn.cookies);
+    if (!check.passed())
+        return refuse(check.problem);
+    std::variant<QList<Cookie>, int> signIn =
+        readSignInOptions(parser, options, fromFirefox, settings);
+    if (const int *status = std::get_if<int>(&signIn))
+        return *status;
+    Invocation invocation{check.request,
+                          parser.isSet(options.overwrite)     ? ConsoleView::Overwrite::Always
+                          : parser.isSet(options.noOverwrite) ? ConsoleView::Overwrite::Never
+                                                              : ConsoleView::Overwrite::Ask};
+    invocation.request.cookies = std::move(std::get<QList<Cookie>>(signIn));
     return invocation;
 }
 

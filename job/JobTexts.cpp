@@ -39,6 +39,13 @@ QString cannotReadSignIn(const QString &path)
     return QStringLiteral("Cannot read the sign-in from \"%1\".").arg(path);
 }
 
+QString keyringGaveNoKey(const QString &path)
+{
+    return QStringLiteral("Cannot read the sign-in from \"%1\": the browser's keyring did not "
+                          "give the key.")
+        .arg(path);
+}
+
 QString cannotOpenFlickrUrl()
 {
     return QStringLiteral("Cannot open Flickr URL.");

@@ -14,6 +14,7 @@ QString addressHelpMessage(const QString &examplePrefix);
 QString noFolder();
 QString noSuchFolder();
 QString cannotReadSignIn(const QString &path);
+QString keyringGaveNoKey(const QString &path);
 
 // Messages that end a job, or that a photo was not saved.
 QString cannotOpenFlickrUrl();

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, and any given as arguments, only those missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ ccache qt6-base-dev libcurl4-openssl-dev libexiv2-dev libqt6sql6-sqlite fonts-dejavu-core openssl librsvg2-bin
+packages=(cmake ninja-build g++ ccache qt6-base-dev libcurl4-openssl-dev libexiv2-dev libqt6sql6-sqlite libssl-dev libsecret-1-dev pkg-config fonts-dejavu-core openssl librsvg2-bin
     desktop-file-utils appstream groff-base "$@")
 missing=()
 for package in "${packages[@]}"; do

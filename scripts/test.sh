@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Builds Shutterhoard and its tests (warnings are errors) and runs the whole suite.
+# Builds Shutterhoard and its tests (warnings are errors) and runs the whole suite. The sign-in
+# tests read the real browsers' profiles, so both browsers are installed for them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh firefox-esr chromium
 
 bash scripts/build.sh
 ctest --preset default

@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <limits>
 
 namespace Shutterhoard {
 
@@ -26,6 +27,22 @@ bool isOfDomain(const QString &host, const QString &domain)
     return host == domain || host.endsWith(u'.' + domain);
 }
 
+// Seconds since 1970; a number of digits beyond what 64 bits hold lasts for ever (or expired
+// long ago, when negative).
+std::optional<qint64> expiryOf(const QByteArray &field)
+{
+    bool number = false;
+    const qint64 expires = field.toLongLong(&number);
+    if (number)
+        return expires;
+    const bool negative = field.startsWith('-');
+    const QByteArray digits = negative ? field.mid(1) : field;
+    if (digits.isEmpty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return negative ? qint64(1) : std::numeric_limits<qint64>::max();
+}
+
 std::optional<Cookie> cookieOfLine(QByteArray line)
 {
     // curl marks cookies the page's scripts may not see; they are cookies all the same.
@@ -41,7 +58,6 @@ std::optional<Cookie> cookieOfLine(QByteArray line)
     const QList<QByteArray> fields = line.split('\t');
     if (fields.size() != 7)
         return std::nullopt;
-    bool number = false;
     Cookie cookie;
     cookie.domain = QString::fromLatin1(fields[0]).toLower();
     if (cookie.domain.startsWith(u'.'))
@@ -49,10 +65,11 @@ std::optional<Cookie> cookieOfLine(QByteArray line)
     cookie.subdomains = fields[1] == "TRUE";
     cookie.path = QString::fromLatin1(fields[2]);
     cookie.secure = fields[3] == "TRUE";
-    cookie.expires = fields[4].toLongLong(&number);
+    const std::optional<qint64> expires = expiryOf(fields[4]);
+    cookie.expires = expires.value_or(0);
     cookie.name = fields[5];
     cookie.value = fields[6];
-    if (!number || cookie.domain.isEmpty() || !cookie.path.startsWith(u'/'))
+    if (!expires || cookie.domain.isEmpty() || !cookie.path.startsWith(u'/'))
         return std::nullopt;
     return cookie;
 }

@@ -2,9 +2,10 @@
 
 #include "ui_DownloadWindow.h"
 
+#include "ControlKeys.h"
 #include "ProgressDisplay.h"
 #include "RequestCheck.h"
-#include "SignInSources.h"
+#include "SignInChoice.h"
 #include "WindowLayout.h"
 
 #include <QCloseEvent>
@@ -13,7 +14,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QUrl>
@@ -51,23 +51,25 @@ DownloadWindow::DownloadWindow(const Settings &settings, DownloadService &servic
 
     ui->URLEdit->setText(m_settings.sitePrefix + QStringLiteral("photos/..."));
     ui->HomepageLabel->setText(m_settings.homepageCaption);
+    fillSignInChoice(*ui->SignInComboBox, UserFolders::ofThisUser());
     applyWindowFont(*this, *ui);
     scaleToFont(*this, *ui);
-    updateRadioTabStops();
+    updateRadioTabStops(*ui);
 
     m_progress = new ProgressDisplay(*ui->ProgressBar, this);
     m_logDisplay.setSingleShot(true);
     m_logDisplay.setInterval(LogIntervalMs);
     connect(&m_logDisplay, &QTimer::timeout, this, &DownloadWindow::showLog);
 
+    auto *keys = new ControlKeys(this);
     for (QLineEdit *edit : {ui->URLEdit, ui->FolderEdit}) {
         edit->setMaxLength(std::numeric_limits<int>::max()); // any address, any folder
-        edit->installEventFilter(this);
+        edit->installEventFilter(keys);
     }
     ui->HomepageLabel->installEventFilter(this);
     for (QPushButton *button :
          {ui->BrowseButton, ui->DownloadButton, ui->StopButton, ui->CloseButton})
-        button->installEventFilter(this);
+        button->installEventFilter(keys);
 
     connect(ui->DownloadButton, &QPushButton::clicked, this, &DownloadWindow::downloadButtonClick);
     connect(ui->BrowseButton, &QPushButton::clicked, this, &DownloadWindow::browseButtonClick);
@@ -75,7 +77,7 @@ DownloadWindow::DownloadWindow(const Settings &settings, DownloadService &servic
     connect(ui->StopButton, &QPushButton::clicked, this, &DownloadWindow::stopButtonClick);
     connect(&m_runner, &JobRunner::finished, this, &DownloadWindow::jobOver);
     connect(ui->AllPagesRadioButton, &QRadioButton::toggled, this,
-            &DownloadWindow::updateRadioTabStops);
+            [this] { updateRadioTabStops(*ui); });
 #ifndef QT_NO_SESSIONMANAGER
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
         if (!canClose())
@@ -102,8 +104,9 @@ void DownloadWindow::jobEnded()
 void DownloadWindow::showPhotos(qint64 ended, qint64 count)
 {
     const QLocale locale;
-    setWindowTitle(QStringLiteral("%1 \u2014 %2 of %3 photos")
-                       .arg(m_title, locale.toString(ended), locale.toString(count)));
+    // The program's name last, so the desktop adds it no second time.
+    setWindowTitle(QStringLiteral("%1 of %2 photos \u2014 %3")
+                       .arg(locale.toString(ended), locale.toString(count), m_title));
     m_progress->showPhotos(ended, count);
 }
 
@@ -143,7 +146,7 @@ void DownloadWindow::setControlsEnabled(bool enabled)
     ui->StopButton->setEnabled(!enabled);
     for (QWidget *input : std::initializer_list<QWidget *>{
              ui->URLEdit, ui->FolderEdit, ui->OverwriteCheckBox, ui->DetailsCheckBox,
-             ui->FirefoxCheckBox, ui->AllPagesRadioButton, ui->OnlyCurrentPageRadioButton})
+             ui->SignInComboBox, ui->AllPagesRadioButton, ui->OnlyCurrentPageRadioButton})
         input->setEnabled(enabled);
     const QColor &editColour = enabled ? m_windowColour : m_buttonFaceColour;
     setBaseColour(ui->URLEdit, editColour);
@@ -208,22 +211,6 @@ bool DownloadWindow::eventFilter(QObject *watched, QEvent *event)
         if (mouse->button() == Qt::LeftButton &&
             ui->HomepageLabel->rect().contains(mouse->position().toPoint()))
             homepageLabelClick();
-    } else if (event->type() == QEvent::FocusIn) {
-        // Focus by Tab or activation selects the whole text, so typing replaces it; focus coming
-        // back from the edit's own context menu keeps the selection that menu acts on.
-        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        auto *edit = qobject_cast<QLineEdit *>(watched);
-        if (edit && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                     reason == Qt::ActiveWindowFocusReason))
-            edit->selectAll();
-    } else if (event->type() == QEvent::KeyPress) {
-        // Enter presses the button that has the focus; there is no default button.
-        const auto key = static_cast<QKeyEvent *>(event)->key();
-        auto *button = qobject_cast<QPushButton *>(watched);
-        if (button && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-            button->click();
-            return true;
-        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -254,15 +241,12 @@ void DownloadWindow::runJob()
         return;
     }
     JobRequest request = check.request;
-    if (ui->FirefoxCheckBox->isChecked()) {
-        SignInRead signIn =
-            readSignIn({SignInSource::Kind::Firefox, QString()}, m_settings.sitePrefix);
-        if (!signIn.problem.isEmpty()) {
-            showJobMessage(this, signIn.problem, MessageKind::Information);
-            return;
-        }
-        request.cookies = std::move(signIn.cookies);
+    SignInRead signIn = readSignIn(chosenSignIn(*ui->SignInComboBox), m_settings.sitePrefix);
+    if (!signIn.problem.isEmpty()) {
+        showJobMessage(this, signIn.problem, MessageKind::Information);
+        return;
     }
+    request.cookies = std::move(signIn.cookies);
     m_runner.start(request);
 }
 
@@ -311,20 +295,6 @@ void DownloadWindow::stopAndClose()
 bool DownloadWindow::canClose() const
 {
     return ui->CloseButton->isEnabled();
-}
-
-void DownloadWindow::updateRadioTabStops()
-{
-    // Only the chosen radio button is a tab stop; the arrow keys move within the pair.
-    for (QRadioButton *radio : {ui->AllPagesRadioButton, ui->OnlyCurrentPageRadioButton})
-        radio->setFocusPolicy(radio->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
-}
-
-void DownloadWindow::setBaseColour(QWidget *widget, const QColor &colour)
-{
-    QPalette colours = widget->palette();
-    colours.setColor(QPalette::Base, colour);
-    widget->setPalette(colours);
 }
 
 } // namespace Shutterhoard

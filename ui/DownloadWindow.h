@@ -71,8 +71,6 @@ private:
     void jobOver();
     void showBox(const QString &text, MessageKind kind, std::function<void(MessageAnswer)> answer);
     void showBoxes();
-    void updateRadioTabStops();
-    void setBaseColour(QWidget *widget, const QColor &colour);
     void settleDisplay();
     void showLog();
 

@@ -41,8 +41,8 @@ void scaleToFont(QWidget &window, Ui::DownloadWindow &ui)
         ui.DownloadButton,    ui.HomepageLabel,       ui.LogGroupBox,
         ui.LogMemo,           ui.StopButton,          ui.URLLabel,
         ui.OptionGroupBox,    ui.AllPagesRadioButton, ui.OnlyCurrentPageRadioButton,
-        ui.OverwriteCheckBox, ui.DetailsCheckBox,     ui.FirefoxCheckBox,
-        ui.ProgressGroupBox,  ui.ProgressBar};
+        ui.OverwriteCheckBox, ui.DetailsCheckBox,     ui.SignInLabel,
+        ui.SignInComboBox,    ui.ProgressGroupBox,    ui.ProgressBar};
     // The design is for a line height of 16 pixels. A font wider than the design's needs a
     // little more, so every control grows by the same factor and no text is clipped.
     qreal factor = QFontMetricsF(window.font()).height() / DesignLineHeight;
@@ -55,7 +55,7 @@ void scaleToFont(QWidget &window, Ui::DownloadWindow &ui)
                                         ui.OnlyCurrentPageRadioButton,
                                         ui.OverwriteCheckBox,
                                         ui.DetailsCheckBox,
-                                        ui.FirefoxCheckBox};
+                                        ui.SignInComboBox};
     for (QWidget *control : captioned) {
         const QSize needed = control->sizeHint();
         const QSize design = control->size();
@@ -68,6 +68,19 @@ void scaleToFont(QWidget &window, Ui::DownloadWindow &ui)
     ui.HomepageLabel->adjustSize();
     window.setFixedSize(qRound(DesignClientSize.width() * factor),
                         qRound(DesignClientSize.height() * factor));
+}
+
+void updateRadioTabStops(Ui::DownloadWindow &ui)
+{
+    for (QRadioButton *radio : {ui.AllPagesRadioButton, ui.OnlyCurrentPageRadioButton})
+        radio->setFocusPolicy(radio->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void setBaseColour(QWidget *widget, const QColor &colour)
+{
+    QPalette colours = widget->palette();
+    colours.setColor(QPalette::Base, colour);
+    widget->setPalette(colours);
 }
 
 } // namespace Shutterhoard

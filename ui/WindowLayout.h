@@ -1,5 +1,6 @@
 #pragma once
 
+class QColor;
 class QWidget;
 
 namespace Ui {
@@ -14,5 +15,10 @@ void applyWindowFont(QWidget &window, Ui::DownloadWindow &ui);
 // Grows the design's geometry by one factor for the window's font, so no caption is clipped,
 // and fixes the window's size.
 void scaleToFont(QWidget &window, Ui::DownloadWindow &ui);
+
+// Only the chosen radio button is a tab stop; the arrow keys move within the pair.
+void updateRadioTabStops(Ui::DownloadWindow &ui);
+
+void setBaseColour(QWidget *widget, const QColor &colour);
 
 } // namespace Shutterhoard

@@ -376,6 +376,15 @@ void TestCli::refused_data()
         << QStringList{u"--overwrite"_s, u"--no-overwrite"_s, u"{site}photos/x/"_s, u"{folder}"_s}
         << u"Usage:"_s;
     QTest::newRow("no folder") << QStringList{u"{site}photos/x/"_s} << u"Usage:"_s;
+    QTest::newRow("a browser it does not know")
+        << QStringList{u"--cookies-from-browser"_s, u"netscape:work"_s, u"{site}photos/x/"_s,
+                       u"{folder}"_s}
+        << u"--cookies-from-browser takes one of firefox, chromium, chrome, brave, edge, "
+           u"vivaldi, opera, and :PROFILE."_s;
+    QTest::newRow("two sign-ins") << QStringList{u"--cookies-from-firefox"_s,
+                                                 u"--cookies-from-browser"_s, u"chromium"_s,
+                                                 u"{site}photos/x/"_s, u"{folder}"_s}
+                                  << u"Usage:"_s;
     for (const QString &count : {u"0"_s, u"9"_s, u"x"_s})
         QTest::addRow("--transfers %s", qPrintable(count))
             << QStringList{u"--transfers"_s, count, u"{site}photos/x/"_s, u"{folder}"_s}
@@ -558,8 +567,9 @@ void TestCli::helpAndVersionAnswer()
     QVERIFY(finish(help));
     QCOMPARE(help.exitCode(), 0);
     const QString text = QString::fromUtf8(help.readAllStandardOutput());
-    for (const QString &option : {u"--only-current-page"_s, u"--no-overwrite"_s, u"--details"_s,
-                                  u"--cookies"_s, u"--cookies-from-firefox"_s, u"--verbose"_s})
+    for (const QString &option :
+         {u"--only-current-page"_s, u"--no-overwrite"_s, u"--details"_s, u"--cookies"_s,
+          u"--cookies-from-browser"_s, u"--cookies-from-firefox"_s, u"--verbose"_s})
         QVERIFY2(text.contains(option), qPrintable(text));
     QProcess version;
     start(version, {u"--version"_s}, QStringLiteral(CLI));

@@ -76,6 +76,10 @@ void TestSignInRules::cookiesFile_data()
         << QByteArray(".flickr.com\tTRUE\t/\tFALSE\t1700000000\told\t1\n"
                       ".flickr.com\tTRUE\t/\tFALSE\t1900000000\tnew\t2\n")
         << QStringList{u"new=2"_s};
+    QTest::newRow("an expiry beyond any number is no expiry")
+        << QByteArray(".flickr.com\tTRUE\t/\tFALSE\t100000000000000000000\tfar\t1\n"
+                      ".flickr.com\tTRUE\t/\tFALSE\t-100000000000000000000\tpast\t2\n")
+        << QStringList{u"far=1"_s};
     QTest::newRow("lines that are no cookie")
         << QByteArray(".flickr.com\tTRUE\t/\tFALSE\tsoon\tbad_expiry\t1\n"
                       ".flickr.com\tTRUE\t/\tFALSE\t0\tshort\n"

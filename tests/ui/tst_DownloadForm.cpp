@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -105,6 +108,8 @@ private slots:
     void closeRefusedWhileRunningGrantedAfterStop();
     void refusedRequestShowsItsMessage();
     void wholeJobThroughTheWindow();
+    void signInWithTheChosenBrowser_data();
+    void signInWithTheChosenBrowser();
     void stopDuringStalledTransferUnlocksAtOnce();
     void downloadPressedAfterStopRunsAfterTheStoppedJob();
     void homepageOpensAlsoDuringAJob();
@@ -138,12 +143,34 @@ private:
     Settings m_settings;
     std::unique_ptr<DownloadWindow> m_form;
     QTemporaryDir m_folder;
+    QTemporaryDir m_home;
 };
 
 void TestDownloadForm::initTestCase()
 {
     QVERIFY(m_server.listen());
     QVERIFY(m_folder.isValid());
+    // A home of the test's own, with a Firefox profile signed in and a Chromium without cookies.
+    QVERIFY(m_home.isValid());
+    const QString firefox = m_home.path() + u"/.config/mozilla/firefox"_s;
+    QVERIFY(QDir().mkpath(firefox + u"/abcd.default-release"_s));
+    QVERIFY(QDir().mkpath(m_home.path() + u"/.config/chromium/Default"_s));
+    writeFile(firefox + u"/profiles.ini"_s,
+              "[Profile0]\nName=default-release\nIsRelative=1\nPath=abcd.default-release\n");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"firefox"_s);
+        db.setDatabaseName(firefox + u"/abcd.default-release/cookies.sqlite"_s);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(
+            query.exec(u"CREATE TABLE moz_cookies (originAttributes TEXT, name TEXT, "
+                       u"value TEXT, host TEXT, path TEXT, expiry INTEGER, isSecure INTEGER)"_s));
+        QVERIFY(query.exec(u"INSERT INTO moz_cookies VALUES ('', 'cookie_session', "
+                           u"'s3cr3t-session', '127.0.0.1', '/', 0, 0)"_s));
+    }
+    QSqlDatabase::removeDatabase(u"firefox"_s);
+    qputenv("HOME", m_home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (m_home.path() + u"/.config"_s).toUtf8());
     m_settings = Settings{site(),
                           u"https://flickr.com/"_s,
                           u"https://home.example/"_s,
@@ -202,7 +229,8 @@ void TestDownloadForm::controlsAsDefined_data()
     row("OnlyCurrentPageRadioButton", "QRadioButton", "OptionGroupBox", u"Only Current Page"_s);
     row("OverwriteCheckBox", "QCheckBox", "OptionGroupBox", u"Automatically Overwrite"_s);
     row("DetailsCheckBox", "QCheckBox", "OptionGroupBox", u"Save Photo Details"_s);
-    row("FirefoxCheckBox", "QCheckBox", "OptionGroupBox", u"Use Firefox Sign-in"_s);
+    row("SignInLabel", "QLabel", "OptionGroupBox", u"Sign in with"_s);
+    row("SignInComboBox", "QComboBox", "OptionGroupBox", QString());
     row("ProgressGroupBox", "QGroupBox", "TDownloadForm", u"Progress"_s);
     row("ProgressBar", "QProgressBar", "ProgressGroupBox", QString());
     row("LogGroupBox", "QGroupBox", "TDownloadForm", u"Download Log"_s);
@@ -248,7 +276,13 @@ void TestDownloadForm::freshStart()
     QVERIFY(!control<QRadioButton>("OnlyCurrentPageRadioButton")->isChecked());
     QVERIFY(control<QCheckBox>("OverwriteCheckBox")->isChecked());
     QVERIFY(!control<QCheckBox>("DetailsCheckBox")->isChecked());
-    QVERIFY(!control<QCheckBox>("FirefoxCheckBox")->isChecked());
+    // Nobody's sign-in at start, then the browsers of this home, and only those.
+    auto *signIn = control<QComboBox>("SignInComboBox");
+    QCOMPARE(signIn->currentText(), u"Nobody"_s);
+    QStringList choices;
+    for (int i = 0; i < signIn->count(); ++i)
+        choices.append(signIn->itemText(i));
+    QCOMPARE(choices, (QStringList{u"Nobody"_s, u"Firefox"_s, u"Chromium"_s}));
     QVERIFY(!control<QPushButton>("StopButton")->isEnabled());
     QVERIFY(control<QPushButton>("DownloadButton")->isEnabled());
     QCOMPARE(control<QProgressBar>("ProgressBar")->value(), 0);
@@ -309,7 +343,7 @@ void TestDownloadForm::tabOrder_data()
                                          u"AllPagesRadioButton"_s,
                                          u"OverwriteCheckBox"_s,
                                          u"DetailsCheckBox"_s,
-                                         u"FirefoxCheckBox"_s,
+                                         u"SignInComboBox"_s,
                                          u"LogMemo"_s,
                                          u"DownloadButton"_s,
                                          u"CloseButton"_s,
@@ -320,7 +354,7 @@ void TestDownloadForm::tabOrder_data()
                                                                  u"OnlyCurrentPageRadioButton"_s,
                                                                  u"OverwriteCheckBox"_s,
                                                                  u"DetailsCheckBox"_s,
-                                                                 u"FirefoxCheckBox"_s,
+                                                                 u"SignInComboBox"_s,
                                                                  u"LogMemo"_s,
                                                                  u"DownloadButton"_s,
                                                                  u"CloseButton"_s,
@@ -369,7 +403,7 @@ void TestDownloadForm::setControlsEnabledLocksAndUnlocks()
         control<QWidget>("DownloadButton"),      control<QWidget>("URLEdit"),
         control<QWidget>("FolderEdit"),          control<QWidget>("OverwriteCheckBox"),
         control<QWidget>("AllPagesRadioButton"), control<QWidget>("OnlyCurrentPageRadioButton"),
-        control<QWidget>("DetailsCheckBox"),     control<QWidget>("FirefoxCheckBox")};
+        control<QWidget>("DetailsCheckBox"),     control<QWidget>("SignInComboBox")};
     for (bool enabled : {false, false, true, true}) {
         m_form->setControlsEnabled(enabled);
         for (QWidget *input : inputs)
@@ -613,8 +647,9 @@ void TestDownloadForm::wholeJobThroughTheWindow()
     ModalAnswerer answerer;
     download();
     QVERIFY(answerer.texts().isEmpty());
-    QCOMPARE(titles, (QStringList{u"Shutterhoard \u2014 0 of 1 photos"_s,
-                                  u"Shutterhoard \u2014 1 of 1 photos"_s, u"Shutterhoard"_s}));
+    // The program's name once, last, as the desktop shows it.
+    QCOMPARE(titles, (QStringList{u"0 of 1 photos \u2014 Shutterhoard"_s,
+                                  u"1 of 1 photos \u2014 Shutterhoard"_s, u"Shutterhoard"_s}));
     QCOMPARE(logLines(),
              (QStringList{u"Reading Flickr URL"_s, u"Downloading photo (1_aa)"_s, u"Done"_s}));
     QCOMPARE(control<QLineEdit>("URLEdit")->text(), site(u"photos/someone/"_s));
@@ -627,6 +662,42 @@ void TestDownloadForm::wholeJobThroughTheWindow()
     QVERIFY(control<QWidget>("DownloadButton")->isEnabled());
     QVERIFY(!control<QWidget>("StopButton")->isEnabled());
     QVERIFY(QFile::remove(m_folder.filePath(u"1_aa.jpg"_s)));
+}
+
+void TestDownloadForm::signInWithTheChosenBrowser_data()
+{
+    QTest::addColumn<QString>("browser");
+    QTest::addColumn<QString>("message"); // empty: the job runs
+    QTest::newRow("nobody") << u"Nobody"_s << QString();
+    QTest::newRow("Firefox's sign-in") << u"Firefox"_s << QString();
+    QTest::newRow("a browser without the site's cookies: refused before the job")
+        << u"Chromium"_s
+        << u"Cannot read the sign-in from \""_s + m_home.path() +
+               u"/.config/chromium/Default/Cookies\"."_s;
+}
+
+void TestDownloadForm::signInWithTheChosenBrowser()
+{
+    QFETCH(QString, browser);
+    QFETCH(QString, message);
+    m_server.serve("/photos/someone/", "<p>no photos</p>\n");
+    control<QLineEdit>("URLEdit")->setText(site(u"photos/someone/"_s));
+    control<QLineEdit>("FolderEdit")->setText(m_folder.path());
+    control<QComboBox>("SignInComboBox")->setCurrentText(browser);
+    ModalAnswerer answerer;
+    if (message.isEmpty())
+        download();
+    else
+        click("DownloadButton");
+    QTRY_COMPARE(answerer.texts().size(), 1);
+    if (!message.isEmpty()) {
+        QCOMPARE(answerer.texts(), QStringList{message});
+        QVERIFY(m_server.requests().isEmpty());
+        QVERIFY(logLines().isEmpty());
+        return;
+    }
+    QCOMPARE(m_server.requests().first().headers.value("cookie"),
+             browser == u"Firefox" ? QByteArray("cookie_session=s3cr3t-session") : QByteArray());
 }
 
 void TestDownloadForm::stopDuringStalledTransferUnlocksAtOnce()
