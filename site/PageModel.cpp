@@ -321,7 +321,7 @@ std::optional<PageModel> scanModelLine(QStringView line, const QUrl &page,
                                        const std::function<bool()> &goOn, bool details)
 {
     const qsizetype marker = line.indexOf(ModelMarker);
-    if (marker < 0)
+    if (marker < 0 || line.size() > MaxPageLineCharacters)
         return std::nullopt;
     const qsizetype begin = line.indexOf(u'{', marker);
     const qsizetype end = line.lastIndexOf(u'}');
