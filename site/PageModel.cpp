@@ -1,8 +1,8 @@
 #include "PageModel.h"
 
-#include "GalleryIdentity.h"
 #include "GoOnAsker.h"
 #include "JsonCursor.h"
+#include "ModelFacts.h"
 #include "PhotoAddress.h"
 
 #include <QByteArrayView>
@@ -15,26 +15,6 @@ namespace {
 constexpr QStringView ModelMarker = u"modelExport:";
 constexpr int ObjectsBetweenClockReads = 256;
 constexpr qsizetype ConversionPiece = 1024 * 1024;
-
-// What one object of the model says, gathered while its members go by.
-struct ObjectFacts
-{
-    QJsonValue id;
-    QJsonValue secret;
-    QJsonValue title;
-    QJsonValue description;
-    QJsonValue licence;
-    QJsonValue pathAlias;
-    QJsonValue nsid;
-    QJsonValue ownerNsid;
-    QJsonValue photoCount;
-    QJsonValue ownTotalItems;
-    QString registry;      // the registry whose entry the object is
-    bool hasSizes = false; // "sizes": {"data": {...}}
-    QList<ListedSize> sizes;
-    QJsonValue totalItems;
-    QJsonValue fetchedEnd;
-};
 
 // Photo entries sit at different paths on different page kinds: found by their shape (an id and
 // sizes with addresses), not by their path, in one pass over the model's UTF-8 text, so they
@@ -129,10 +109,10 @@ private:
             else
                 walkValue();
         }
-        takeMember(facts);
-        if (facts.hasSizes && takePhoto(facts, photosBefore))
+        takeMember(m_model, facts);
+        if (facts.hasSizes && takePhoto(m_model, facts, photosBefore, m_details))
             return;
-        takeCount(facts);
+        takeCount(m_model, facts);
     }
 
     void walkRegistry(QByteArrayView registry)
@@ -223,73 +203,6 @@ private:
         });
     }
 
-    // A photo entry is one photo: what it nests is not searched for more.
-    bool takePhoto(const ObjectFacts &facts, qsizetype photosBefore)
-    {
-        const QString id = listedId(facts.id);
-        if (id.isEmpty())
-            return false;
-        m_model.photos.resize(photosBefore);
-        if (m_details)
-            m_model.details.resize(photosBefore);
-        if (std::optional<ListedPhoto> photo = listedPhoto(id, facts.secret, facts.sizes)) {
-            m_model.photos.append(std::move(*photo));
-            if (m_details)
-                m_model.details.append(detailsOf(facts));
-        }
-        return true;
-    }
-
-    // The model's texts are percent-encoded UTF-8.
-    static PhotoDetails detailsOf(const ObjectFacts &facts)
-    {
-        const auto decoded = [](const QJsonValue &text) {
-            return QUrl::fromPercentEncoding(text.toString().toUtf8());
-        };
-        PhotoDetails details;
-        details.title = decoded(facts.title);
-        details.description = decoded(facts.description);
-        const std::optional<double> licence = listedNumber(facts.licence);
-        if (licence && *licence >= 0 && *licence < 1000 && *licence == qint64(*licence))
-            details.licence = int(*licence);
-        return details;
-    }
-
-    // A member's entry, or a photo's with its owner, pairs a path alias with an NSID.
-    void takeMember(const ObjectFacts &facts)
-    {
-        const QString alias = facts.pathAlias.toString();
-        if (alias.isEmpty() || alias.size() > 64)
-            return;
-        for (const QJsonValue &value : {facts.nsid, facts.ownerNsid, facts.id}) {
-            const QString nsid = value.toString();
-            if (isNsid(nsid)) {
-                m_model.memberNsids.insert(alias.toCaseFolded(), nsid);
-                return;
-            }
-        }
-    }
-
-    // The first count of a registry's entries: its own totalItems, its list's, its photoCount.
-    void takeCount(const ObjectFacts &facts)
-    {
-        if (facts.registry.isEmpty() || m_model.counts.contains(facts.registry))
-            return;
-        ModelEntryCount entry;
-        for (const QJsonValue &value : {facts.ownTotalItems, facts.totalItems, facts.photoCount}) {
-            const std::optional<double> count = listedNumber(value);
-            if (count && *count >= 0 && *count <= double(MaxModelCount) &&
-                *count == double(qint64(*count))) {
-                entry.count = qint64(*count);
-                break;
-            }
-        }
-        if (facts.fetchedEnd.isBool())
-            entry.listedToEnd = facts.fetchedEnd.toBool();
-        if (entry.count >= 0 || entry.listedToEnd)
-            m_model.counts.insert(facts.registry, entry);
-    }
-
     // A long model asks whether it is still wanted every few dozen milliseconds.
     bool goesOn()
     {
@@ -321,7 +234,7 @@ std::optional<PageModel> scanModelLine(QStringView line, const QUrl &page,
                                        const std::function<bool()> &goOn, bool details)
 {
     const qsizetype marker = line.indexOf(ModelMarker);
-    if (marker < 0)
+    if (marker < 0 || line.size() > MaxPageLineCharacters)
         return std::nullopt;
     const qsizetype begin = line.indexOf(u'{', marker);
     const qsizetype end = line.lastIndexOf(u'}');

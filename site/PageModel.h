@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ListedPhoto.h"
+#include "PageLimits.h"
 #include "PhotoDetails.h"
 
 #include <QHash>
@@ -35,12 +36,10 @@ struct PageModel
     // Members' NSIDs by their path alias (case folded), as the model's entries pair them.
     QHash<QString, QString> memberNsids;
 };
-// A real model is about a megabyte; a much longer one is passed over.
-inline constexpr qsizetype MaxModelCharacters = 16 * 1024 * 1024;
-
 bool isModelLine(QStringView line);
 
-// The model of a model line; nothing when the line holds no model that parses. Photo entries
+// The model of a model line; nothing when the line holds no model that parses, or the line or
+// its model is longer than its cap. Photo entries
 // are found by their shape (an id and sizes with addresses), wherever they are nested; only
 // http and https sizes are kept, resolved against the page.
 // A long model asks goOn every few dozen milliseconds whether it is still wanted (a job that

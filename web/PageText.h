@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PageLimits.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -24,9 +26,9 @@ QString decodePageText(const QByteArray &bytes);
 class PageLineDecoder final
 {
 public:
-    // No page's line is longer: its model, the longest, is a megabyte. A page with a longer one
-    // is refused as soon as the line passes it, before the rest of the page is held.
-    static constexpr qsizetype MaxLineCharacters = 16 * 1024 * 1024;
+    // A page with a line longer than any page's is refused as soon as the line passes it,
+    // before the rest of the page is held.
+    static constexpr qsizetype MaxLineCharacters = MaxPageLineCharacters;
 
     PageLineDecoder();
     ~PageLineDecoder();

@@ -1,6 +1,7 @@
 #include "GalleryAddress.h"
 #include "PackedAddresses.h"
 #include "PageModel.h"
+#include "PageText.h"
 #include "PhotoHarvest.h"
 #include "PhotoList.h"
 #include "PhotoPlan.h"
@@ -49,6 +50,8 @@ private slots:
     void modelScan_data();
     void modelScan();
     void longModelLetsTheWindowAnswer();
+    void modelAtItsCapPassesThePageReader_data();
+    void modelAtItsCapPassesThePageReader();
     void thumbnailScan_data();
     void thumbnailScan();
     void onePhotoByItsId();
@@ -321,6 +324,9 @@ void TestSiteRules::modelScan_data()
     QTest::newRow("longer than any model")
         << "modelExport: {\"a\":\"" + QByteArray(MaxModelCharacters, 'a') + "\"}," << false
         << QStringList() << qint64(-1);
+    QTest::newRow("on a line longer than any page's")
+        << "modelExport: {\"a\":1}," + QByteArray(MaxPageLineCharacters, ' ') << false
+        << QStringList() << qint64(-1);
     QTest::newRow("nested deeper than the parser goes")
         << "modelExport: {\"a\":" + QByteArray(100000, '[') + QByteArray(100000, ']') + "},"
         << false << QStringList() << qint64(-1);
@@ -367,6 +373,44 @@ void TestSiteRules::longModelLetsTheWindowAnswer()
     QCOMPARE(model->photos.last().sizes, QStringList{u"https://h/51000149999.jpg"_s});
     QVERIFY(asked > 0);
     QVERIFY(!scanModelLine(text, page, [] { return false; }));
+}
+
+void TestSiteRules::modelAtItsCapPassesThePageReader_data()
+{
+    QTest::addColumn<QByteArray>("mark"); // the page's byte-order mark
+    QTest::addColumn<bool>("utf16");
+    QTest::newRow("a page of bytes") << QByteArray() << false;
+    QTest::newRow("UTF-8") << QByteArray("\xEF\xBB\xBF") << false;
+    QTest::newRow("UTF-16") << QByteArray("\xFF\xFE") << true;
+}
+
+void TestSiteRules::modelAtItsCapPassesThePageReader()
+{
+    // The page reader once refused this page whole: its line cap was the model's own, and the
+    // model's line holds more than the model.
+    QFETCH(QByteArray, mark);
+    QFETCH(bool, utf16);
+    const QByteArray photo = R"({"main":{"photo-models":[{"id":"51234567890","sizes":{"data":)"
+                             R"({"m":{"url":"https:\/\/h\/51234567890_0a1b2c3d4e.jpg"}}}}]},)"
+                             R"("padding":")";
+    const QByteArray model = photo + QByteArray(MaxModelCharacters - photo.size() - 2, 'a') + "\"}";
+    QCOMPARE(model.size(), MaxModelCharacters);
+    const QByteArray text = "<html>\n<script>\n    modelExport: " + model + ",\n</script>\n";
+    QByteArray page = mark;
+    if (utf16) {
+        const QString wide = QString::fromLatin1(text);
+        page += QByteArray(reinterpret_cast<const char *>(wide.utf16()), wide.size() * 2);
+    } else {
+        page += text;
+    }
+    PageLineDecoder decoder;
+    QVERIFY(decoder.feed(page));
+    const QStringList lines = decoder.finish();
+    QCOMPARE(lines.size(), 4);
+    const std::optional<PageModel> found = scanModelLine(lines[2], QUrl(P + u"photos/someone/"_s));
+    QVERIFY(found);
+    QCOMPARE(found->photos.size(), 1);
+    QCOMPARE(found->photos[0].sizes, QStringList{u"https://h/51234567890_0a1b2c3d4e.jpg"_s});
 }
 
 void TestSiteRules::thumbnailScan_data()
