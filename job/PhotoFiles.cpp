@@ -1,10 +1,10 @@
 #include "PhotoFiles.h"
 
+#include "PartFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <QSaveFile>
 
 namespace Shutterhoard {
 
@@ -37,27 +37,16 @@ bool PhotoFiles::isTakenByNonFile(const QString &path) const
 
 bool PhotoFiles::writeWhole(const QString &path, const QByteArray &bytes) const
 {
+    // A link may point out of the folder, and a name that holds no file is not ours to take.
     const QFileInfo info(path);
-    if (info.exists() || info.isSymLink()) {
-        // Replacing: the new copy is on the disk before it takes the old one's name.
-        QSaveFile file(path);
-        file.setDirectWriteFallback(false); // never half a file under the name
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
-               file.commit();
-    }
-    // A new file loses nothing if the machine stops before it is on the disk: no flush, which
-    // would cost more than the writing itself.
-    QFile part(info.absolutePath() + QStringLiteral("/.") + info.fileName() + u'.' +
-               QString::number(QRandomGenerator::global()->generate64(), 36));
-    if (!part.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (info.isSymLink() || (info.exists() && !info.isFile()))
         return false;
-    const bool written = part.write(bytes) == bytes.size() && part.flush();
-    part.close();
-    // The name is taken only by a whole file, and never from one that came meanwhile.
-    if (written && part.rename(path))
-        return true;
-    part.remove();
-    return false;
+    m_abandonedParts.removeFor(path);
+    // The part file is unnamed where the system offers it, else one the clean-up above knows;
+    // a new file is not flushed to the disk, which would cost more than the writing itself.
+    PartFile part(path);
+    return part.open() && part.write(bytes.constData(), bytes.size()) &&
+           part.commit(FlushPolicy::WhenReplacing);
 }
 
 bool PhotoFiles::setModified(const QString &path, const QDateTime &time) const

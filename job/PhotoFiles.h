@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AbandonedParts.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -21,9 +23,14 @@ public:
     virtual bool makeFolder(const QString &path) const;
     // Writes the bytes into a file of their own beside path, named path only once complete (and,
     // when it replaces a file, on the disk first); false leaves whatever stood at path as it was.
+    // Only a regular file is replaced: never a link, nor what it points to.
     virtual bool writeWhole(const QString &path, const QByteArray &bytes) const;
     // Gives the file at path the time as its modification time.
     virtual bool setModified(const QString &path, const QDateTime &time) const;
+
+private:
+    // The part files that killed runs left for the files written here, each folder read once.
+    mutable AbandonedParts m_abandonedParts;
 };
 
 } // namespace Shutterhoard

@@ -10,9 +10,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 #include <QXmlStreamReader>
+
+#include <sys/file.h>
 
 using namespace Shutterhoard;
 using namespace Shutterhoard::Testing;
@@ -77,6 +80,9 @@ private slots:
     void existingPhoto();
     void runAgainAddsTheDetails();
     void sidecarThatCannotBeWritten();
+    void sidecarNameHoldingNoFile_data();
+    void sidecarNameHoldingNoFile();
+    void abandonedSidecarPartIsRemoved();
     void detailsOfThePageAlone();
     void singlePhotoAsksForItsInfo();
 
@@ -234,6 +240,72 @@ void TestPhotoDetails::sidecarThatCannotBeWritten()
                               photos[2].secret + u"\"."_s}));
     QCOMPARE(window.log().last(), u"Done"_s);
     QCOMPARE(folderEntries(folder()), savedNames(photos));
+}
+
+void TestPhotoDetails::sidecarNameHoldingNoFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a link to a file outside the folder") << u"link"_s;
+    QTest::newRow("a link to nothing, outside the folder") << u"dangling link"_s;
+    QTest::newRow("a folder") << u"folder"_s;
+}
+
+// Never written through: what stands under the sidecar's name, and what a link points to, stay
+// as they were, and the photo is saved all the same.
+void TestPhotoDetails::sidecarNameHoldingNoFile()
+{
+    QFETCH(QString, kind);
+    const QList<SitePhoto> photos = serveAlbum(2);
+    const QString sidecar = sidecarOf(folder(), photos[0]);
+    const QTemporaryDir outside;
+    const QString pointedTo = outside.filePath(u"elsewhere.xmp"_s);
+    if (kind == u"link"_s)
+        writeFile(pointedTo, "not the program's");
+    if (kind == u"folder"_s)
+        QVERIFY(QDir().mkdir(sidecar));
+    else
+        QVERIFY(QFile::link(pointedTo, sidecar));
+
+    FakeWindow window(site(Gallery), folder());
+    window.setDetails(true);
+    const JobSummary summary = run(window);
+    QCOMPARE(summary.end, JobSummary::End::Done);
+    QCOMPARE(summary.saved, 2);
+    QCOMPARE(window.log().filter(u"details of photo"_s),
+             QStringList{u"Cannot save details of photo \""_s + photos[0].id + u'_' +
+                         photos[0].secret + u"\"."_s});
+    if (kind == u"folder"_s) {
+        QVERIFY(QFileInfo(sidecar).isDir());
+    } else {
+        QCOMPARE(QFileInfo(sidecar).symLinkTarget(), pointedTo);
+        QCOMPARE(folderEntries(outside.path()),
+                 kind == u"link"_s ? QStringList{u"elsewhere.xmp"_s} : QStringList());
+        QCOMPARE(fileBytes(pointedTo), kind == u"link"_s ? "not the program's" : "");
+    }
+    QVERIFY(readSidecar(sidecarOf(folder(), photos[1])).contains(u"Xmp.dc.title"_s));
+}
+
+// A run killed while it wrote a sidecar under a named part file leaves it to the next run.
+void TestPhotoDetails::abandonedSidecarPartIsRemoved()
+{
+    const QList<SitePhoto> photos = serveAlbum(2);
+    const QString first = savedNames({photos[0]}).first() + u".xmp"_s;
+    const QString second = savedNames({photos[1]}).first() + u".xmp"_s;
+    const QString abandoned = u'.' + first + u".killed1.part"_s;
+    const QString held = u'.' + second + u".running1.part"_s;
+    for (const QString &part : {abandoned, held})
+        writeFile(folder() + u'/' + part, "half a sidecar");
+    // Another program writes this one now: it holds the part file's lock.
+    QFile holder(folder() + u'/' + held);
+    QVERIFY(holder.open(QIODevice::ReadWrite));
+    QCOMPARE(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
+
+    FakeWindow window(site(Gallery), folder());
+    window.setDetails(true);
+    QCOMPARE(run(window).end, JobSummary::End::Done);
+    QStringList expected = savedNames(photos) + QStringList{first, second, held};
+    expected.sort();
+    QCOMPARE(folderEntries(folder()), expected);
 }
 
 // The API refuses: the page's model gives what it has, read as the UTF-8 its answer declares.
