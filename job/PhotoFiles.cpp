@@ -6,6 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace Shutterhoard {
 
 bool PhotoFiles::fileExists(const QString &path) const
@@ -33,6 +40,50 @@ bool PhotoFiles::isTakenByNonFile(const QString &path) const
     // A symlink is replaced like a file, never followed.
     const QFileInfo info(path);
     return !info.isSymLink() && info.exists() && !info.isFile();
+}
+
+FileAtPath PhotoFiles::readFile(const QString &path, qint64 maxBytes) const
+{
+    FileAtPath at;
+    const QFileInfo info(path);
+    if (!info.isSymLink() && !info.exists())
+        return at;
+    at.kind = FileAtPath::Kind::NotAFile;
+    QFile file;
+#ifdef Q_OS_UNIX
+    // Not through a link that came meanwhile, and never waiting on a pipe.
+    const int handle =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0) {
+        if (errno != ELOOP && !info.isSymLink() && info.isFile())
+            at.kind = FileAtPath::Kind::Unreadable; // a file the user keeps from us
+        return at;
+    }
+    struct stat status = {};
+    if (::fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(handle);
+        return at;
+    }
+    if (!file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(handle);
+        at.kind = FileAtPath::Kind::Unreadable;
+        return at;
+    }
+#else
+    if (info.isSymLink() || !info.isFile())
+        return at;
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        at.kind = FileAtPath::Kind::Unreadable;
+        return at;
+    }
+#endif
+    at.bytes = file.read(maxBytes + 1);
+    const bool whole = at.bytes.size() <= maxBytes && file.error() == QFileDevice::NoError;
+    at.kind = whole ? FileAtPath::Kind::File : FileAtPath::Kind::Unreadable;
+    if (!whole)
+        at.bytes.clear();
+    return at;
 }
 
 bool PhotoFiles::writeWhole(const QString &path, const QByteArray &bytes) const

@@ -359,9 +359,10 @@ void PhotoSaver::writeDetails(const Photo &photo, bool replace)
         photo.id ? photoPageAddress(m_sitePrefix, photo.id, details, m_member) : QString();
     if (details.isEmpty() && page.isEmpty())
         return; // the site told nothing of the photo: there is nothing to write
-    const QByteArray packet = xmpSidecar(details, page);
-    if (packet.isEmpty() || !m_files.writeWhole(sidecar, packet))
-        m_view.addLog(JobTexts::cannotSaveDetails(photo.plan.name));
+    const SidecarEnd end = saveSidecar(m_files, sidecar, details, page);
+    if (end != SidecarEnd::Saved)
+        m_view.addLog(end == SidecarEnd::NotUpdated ? JobTexts::cannotUpdateDetails(photo.plan.name)
+                                                    : JobTexts::cannotSaveDetails(photo.plan.name));
 }
 
 // The photos ended of those the listing expects; what is listed counts until a count is known.
