@@ -5,7 +5,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace Shutterhoard {
+
+class PhotoFiles;
 
 // The XMP packet of a photo's details, as photo managers read a sidecar beside its photo:
 // dc:title, dc:description, dc:subject, dc:creator, dc:source (the photo's page), dc:rights and
@@ -13,6 +17,22 @@ namespace Shutterhoard {
 // from the date taken, exif:GPSLatitude and exif:GPSLongitude of a place. Empty when the
 // packet cannot be made.
 QByteArray xmpSidecar(const PhotoDetails &details, const QString &photoPage);
+
+// The packet of a sidecar already there with the details set in it: the site's keywords added to
+// the bag of the user's (each once), every other property and namespace as it was. Nothing when
+// it is no XMP packet exiv2 reads, or the details cannot be set in it.
+std::optional<QByteArray> mergedSidecar(const QByteArray &existing, const PhotoDetails &details,
+                                        const QString &photoPage);
+
+enum class SidecarEnd {
+    Saved,
+    NotSaved,   // nothing was written: no packet, a name that holds no file, a write that failed
+    NotUpdated, // the sidecar there cannot be read as XMP, and is left as it was
+};
+
+// Writes the details into the sidecar at path: a new one, or merged into the one there.
+SidecarEnd saveSidecar(const PhotoFiles &files, const QString &path, const PhotoDetails &details,
+                       const QString &photoPage);
 
 // The sidecar's name beside the photo's file, as digiKam and darktable name it.
 QString sidecarPath(const QString &photoPath);

@@ -108,6 +108,11 @@ QString cannotSaveDetails(const QString &name)
     return QStringLiteral("Cannot save details of photo \"%1\".").arg(name);
 }
 
+QString cannotUpdateDetails(const QString &name)
+{
+    return QStringLiteral("Cannot update details of photo \"%1\".").arg(name);
+}
+
 QString waiting(qint64 seconds)
 {
     return QStringLiteral("Waiting %1 seconds: the site asks to slow down.").arg(seconds);

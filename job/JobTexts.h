@@ -31,6 +31,7 @@ QString readingPage(int page);
 QString downloadingPhoto(const QString &name);
 QString cannotDownloadPhoto(const QString &name);
 QString cannotSaveDetails(const QString &name);
+QString cannotUpdateDetails(const QString &name);
 QString waiting(qint64 seconds);
 QString album(const QString &title);
 QString cannotOpenAlbum(const QString &title);

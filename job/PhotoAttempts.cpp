@@ -191,8 +191,11 @@ void PhotoSaver::writeDetails(const Photo &photo, bool replace)
                  : QString();
     if (details.isEmpty() && page.isEmpty())
         return; // the site told nothing of the photo: there is nothing to write
-    const QByteArray packet = xmpSidecar(details, page);
-    if (packet.isEmpty() || !m_job.files.writeWhole(sidecar, packet))
-        m_job.view.addLog(JobTexts::cannotSaveDetails(photo.plan.name));
+    const SidecarEnd end = saveSidecar(m_job.files, sidecar, details, page);
+    if (end != SidecarEnd::Saved)
+        m_job.view.addLog(end == SidecarEnd::NotUpdated
+                              ? JobTexts::cannotUpdateDetails(photo.plan.name)
+                              : JobTexts::cannotSaveDetails(photo.plan.name));
 }
+
 } // namespace Shutterhoard

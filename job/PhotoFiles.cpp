@@ -1,10 +1,17 @@
 #include "PhotoFiles.h"
 
+#include "PartFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <QSaveFile>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace Shutterhoard {
 
@@ -35,29 +42,62 @@ bool PhotoFiles::isTakenByNonFile(const QString &path) const
     return !info.isSymLink() && info.exists() && !info.isFile();
 }
 
+FileAtPath PhotoFiles::readFile(const QString &path, qint64 maxBytes) const
+{
+    FileAtPath at;
+    const QFileInfo info(path);
+    if (!info.isSymLink() && !info.exists())
+        return at;
+    at.kind = FileAtPath::Kind::NotAFile;
+    QFile file;
+#ifdef Q_OS_UNIX
+    // Not through a link that came meanwhile, and never waiting on a pipe.
+    const int handle =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0) {
+        if (errno != ELOOP && !info.isSymLink() && info.isFile())
+            at.kind = FileAtPath::Kind::Unreadable; // a file the user keeps from us
+        return at;
+    }
+    struct stat status = {};
+    if (::fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(handle);
+        return at;
+    }
+    if (!file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(handle);
+        at.kind = FileAtPath::Kind::Unreadable;
+        return at;
+    }
+#else
+    if (info.isSymLink() || !info.isFile())
+        return at;
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        at.kind = FileAtPath::Kind::Unreadable;
+        return at;
+    }
+#endif
+    at.bytes = file.read(maxBytes + 1);
+    const bool whole = at.bytes.size() <= maxBytes && file.error() == QFileDevice::NoError;
+    at.kind = whole ? FileAtPath::Kind::File : FileAtPath::Kind::Unreadable;
+    if (!whole)
+        at.bytes.clear();
+    return at;
+}
+
 bool PhotoFiles::writeWhole(const QString &path, const QByteArray &bytes) const
 {
+    // A link may point out of the folder, and a name that holds no file is not ours to take.
     const QFileInfo info(path);
-    if (info.exists() || info.isSymLink()) {
-        // Replacing: the new copy is on the disk before it takes the old one's name.
-        QSaveFile file(path);
-        file.setDirectWriteFallback(false); // never half a file under the name
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
-               file.commit();
-    }
-    // A new file loses nothing if the machine stops before it is on the disk: no flush, which
-    // would cost more than the writing itself.
-    QFile part(info.absolutePath() + QStringLiteral("/.") + info.fileName() + u'.' +
-               QString::number(QRandomGenerator::global()->generate64(), 36));
-    if (!part.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (info.isSymLink() || (info.exists() && !info.isFile()))
         return false;
-    const bool written = part.write(bytes) == bytes.size() && part.flush();
-    part.close();
-    // The name is taken only by a whole file, and never from one that came meanwhile.
-    if (written && part.rename(path))
-        return true;
-    part.remove();
-    return false;
+    m_abandonedParts.removeFor(path);
+    // The part file is unnamed where the system offers it, else one the clean-up above knows;
+    // a new file is not flushed to the disk, which would cost more than the writing itself.
+    PartFile part(path);
+    return part.open() && part.write(bytes.constData(), bytes.size()) &&
+           part.commit(FlushPolicy::WhenReplacing);
 }
 
 bool PhotoFiles::setModified(const QString &path, const QDateTime &time) const

@@ -1,10 +1,25 @@
 #pragma once
 
+#include "AbandonedParts.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
 namespace Shutterhoard {
+
+// What stands at a path a file of the program's is to be written to, never read through a link.
+struct FileAtPath
+{
+    enum class Kind {
+        Nothing,
+        File,       // a regular file, its bytes read
+        Unreadable, // a regular file that cannot be read, or larger than asked for
+        NotAFile,   // a link, a folder, a device: left alone
+    };
+    Kind kind = Kind::Nothing;
+    QByteArray bytes;
+};
 
 // What photo saving asks of the files in the output folder; a test hands in its own answers.
 class PhotoFiles
@@ -19,11 +34,18 @@ public:
     virtual bool isTakenByNonFile(const QString &path) const;
     // Makes the folder at path unless one stands there; whether one stands there now.
     virtual bool makeFolder(const QString &path) const;
+    // What stands at path, with the bytes of a regular file of at most maxBytes.
+    virtual FileAtPath readFile(const QString &path, qint64 maxBytes) const;
     // Writes the bytes into a file of their own beside path, named path only once complete (and,
     // when it replaces a file, on the disk first); false leaves whatever stood at path as it was.
+    // Only a regular file is replaced: never a link, nor what it points to.
     virtual bool writeWhole(const QString &path, const QByteArray &bytes) const;
     // Gives the file at path the time as its modification time.
     virtual bool setModified(const QString &path, const QDateTime &time) const;
+
+private:
+    // The part files that killed runs left for the files written here, each folder read once.
+    mutable AbandonedParts m_abandonedParts;
 };
 
 } // namespace Shutterhoard

@@ -68,7 +68,9 @@ QString readContent(JsonCursor &json)
 double coordinate(JsonCursor &json, double limit)
 {
     const std::optional<double> number = json.readNumber();
-    return number && std::isfinite(*number) && std::abs(*number) <= limit ? *number : 0;
+    return number && std::isfinite(*number) && std::abs(*number) <= limit
+               ? *number
+               : std::numeric_limits<double>::quiet_NaN();
 }
 
 QDateTime takenLocal(const PhotoDetails &details)

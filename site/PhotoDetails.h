@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
 #include <optional>
 
 namespace Shutterhoard {
@@ -27,8 +28,9 @@ struct PhotoDetails
     int takenGranularity = 0; // 0 exact, 4 a month, 6 a year, 8 about a year
     bool takenUnknown = false;
     qint64 uploaded = -1; // Unix seconds
-    double latitude = 0;
-    double longitude = 0;
+    // Not a number when not told or unreadable: a place needs both.
+    double latitude = std::numeric_limits<double>::quiet_NaN();
+    double longitude = std::numeric_limits<double>::quiet_NaN();
 
     // A place on the earth that is not 0, 0 (the site's word for none).
     bool hasPlace() const;

@@ -101,6 +101,15 @@ void TestDetailRules::extras_data()
     PhotoDetails negative;
     QTest::newRow("a licence below zero, a fractional one, beyond any")
         << QByteArray(R"("license":-1,"latitude":"91","longitude":-181)") << negative;
+    // An unreadable number is no 0: beside a readable one it would make a place on the equator.
+    PhotoDetails halfPlace;
+    halfPlace.longitude = 2.35;
+    QTest::newRow("a latitude out of range beside a longitude: no place")
+        << QByteArray(R"("latitude":1e308,"longitude":2.35)") << halfPlace;
+    PhotoDetails latitudeAlone;
+    latitudeAlone.latitude = 48.5;
+    QTest::newRow("a latitude alone: no place")
+        << QByteArray(R"("latitude":"48.5")") << latitudeAlone;
 }
 
 void TestDetailRules::extras()
@@ -121,6 +130,7 @@ void TestDetailRules::extras()
     QCOMPARE(read.uploaded, expected.uploaded);
     QCOMPARE(read.latitude, expected.latitude);
     QCOMPARE(read.longitude, expected.longitude);
+    QCOMPARE(read.hasPlace(), expected.hasPlace());
 }
 
 void TestDetailRules::notAskedForNotRead()
