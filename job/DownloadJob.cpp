@@ -55,6 +55,12 @@ void DownloadJob::start()
                                 endWithMessage(JobTexts::cannotOpenFlickrUrl());
                                 return;
                             }
+                            // The short link's host gets no cookies: the page it
+                            // led to is read again with them.
+                            if (m_site.awaitsSignIn() && !page.signedIn) {
+                                readGivenPage(landed);
+                                return;
+                            }
                             m_site.settleSignIn(page);
                             settleGallery(landed, std::move(page.lines));
                         });

@@ -16,6 +16,7 @@ SiteSession::SiteSession(PoliteRetrieval &retrieval, JobView &view, const Settin
     : m_retrieval(retrieval)
     , m_view(view)
     , m_settings(settings)
+    , m_signingIn(!request.cookies.isEmpty())
 {
     if (!request.cookies.isEmpty())
         m_retrieval.signIn(request.cookies,

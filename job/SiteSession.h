@@ -28,6 +28,8 @@ public:
     // The first page read with the cookies that tells whether the site took them settles the
     // sign-in: signed in, the API's calls carry its csrf; signed out, the cookies go no further.
     void settleSignIn(const ReadOutcome &page);
+    // Cookies were given, and no page has yet told whether the site takes them.
+    bool awaitsSignIn() const { return m_signingIn && !m_signInSettled; }
     // The site's key is still to be looked for on a page: no listing is made yet.
     bool wantsKey() const { return !m_api; }
     void takeKey(const QString &key) { m_siteKey = key; }
@@ -39,6 +41,7 @@ private:
     PoliteRetrieval &m_retrieval;
     JobView &m_view;
     const Settings &m_settings;
+    const bool m_signingIn;
     bool m_signInSettled = false;
     QString m_csrf;
     QString m_siteKey;

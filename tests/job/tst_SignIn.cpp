@@ -172,6 +172,7 @@ private slots:
     void signIn_data();
     void signIn();
     void cookiesGoNowhereElse();
+    void signInHoldsAcrossAShortLink();
     void cookiesFiles_data();
     void cookiesFiles();
     void firefoxProfiles_data();
@@ -294,6 +295,27 @@ void TestSignIn::cookiesGoNowhereElse()
     const QString shown = window.linesAsLogged().join(u'\n') + window.messageTexts().join(u'\n');
     QVERIFY(!shown.contains(u"s3cr3t"_s));
     QVERIFY(!shown.contains(u"csrf"_s));
+}
+
+// A short link's own host gets no cookies, as on the site; the page it leads to is read with
+// them and settles the sign-in, so the album is saved whole.
+void TestSignIn::signInHoldsAcrossAShortLink()
+{
+    const QList<SitePhoto> photos = serveMembersAlbum();
+    Settings settings = m_settings;
+    settings.shortPrefix = m_server.url(u"/short/"_s).replace(u"127.0.0.1"_s, u"localhost"_s);
+    m_server.redirect("/short/aHsm", site(Gallery));
+    FakeWindow window(settings.shortPrefix + u"aHsm"_s, folder());
+    window.setCookies({sessionCookie()});
+    const PhotoFiles files;
+    const JobSummary summary = window.press(m_service, files, settings, WaitSecond);
+    QVERIFY2(summary.end == JobSummary::End::Done, qPrintable(window.messageTexts().join(u'\n')));
+    QCOMPARE(folderEntries(folder()), savedNames(photos));
+    QCOMPARE(m_api->calls().first().queryItemValue(u"csrf"_s, QUrl::FullyDecoded), Csrf);
+    const RecordedRequest &link = m_server.requests().first();
+    QCOMPARE(link.path, QByteArray("/short/aHsm"));
+    QVERIFY(!link.headers.contains("cookie"));
+    QVERIFY(!window.log().contains(u"The site did not accept the sign-in; going on signed out."_s));
 }
 
 void TestSignIn::cookiesFiles_data()
