@@ -304,7 +304,8 @@ void TestSignIn::signInHoldsAcrossAShortLink()
     const QList<SitePhoto> photos = serveMembersAlbum();
     Settings settings = m_settings;
     settings.shortPrefix = m_server.url(u"/short/"_s).replace(u"127.0.0.1"_s, u"localhost"_s);
-    m_server.redirect("/short/aHsm", site(Gallery));
+    // It leads to the gallery's own first page, which the walk takes as read.
+    m_server.redirect("/short/aHsm", site(OgUrl + u'/'));
     FakeWindow window(settings.shortPrefix + u"aHsm"_s, folder());
     window.setCookies({sessionCookie()});
     const PhotoFiles files;
