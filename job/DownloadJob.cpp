@@ -88,7 +88,9 @@ void DownloadJob::settleGallery(const QString &address, std::optional<QStringLis
     m_tagListing = isTagListing(address);
     m_pageAddress = address;
     m_page = std::move(page);
-    if (m_request.onePage) {
+    // An address that names its gallery by its query, date or member is the gallery's own.
+    if (m_request.onePage ||
+        identifyGallery(withClosingSlash(address), m_settings.sitePrefix).rule().addressGiven) {
         m_galleryAddress = address;
     } else {
         m_galleryAddress = m_tagListing ? cutTagAddress(address) : scanOgUrl(*m_page);

@@ -15,7 +15,7 @@ QString addressHelpMessage(const QString &example)
                                   "web address type:\r\n");
     // Every kind the table knows, in the order of the kinds.
     int number = 0;
-    for (int kind = int(GalleryKind::Photostream); kind <= int(GalleryKind::SinglePhoto); ++kind) {
+    for (int kind = int(GalleryKind::Photostream); kind < int(GalleryKindCount); ++kind) {
         const GalleryKindRule &rule = ruleOf(GalleryKind(kind));
         text += QStringLiteral("\r\n%1. By %2: %3%4")
                     .arg(++number)
@@ -114,6 +114,19 @@ QString album(const QString &title)
 QString cannotOpenAlbum(const QString &title)
 {
     return QStringLiteral("Cannot open album \"%1\".").arg(title);
+}
+
+QString listedGallery(GalleryKind kind, const QString &title)
+{
+    return kind == GalleryKind::CuratedGallery ? QStringLiteral("Gallery \"%1\"").arg(title)
+                                               : album(title);
+}
+
+QString cannotOpenListed(GalleryKind kind, const QString &title)
+{
+    return kind == GalleryKind::CuratedGallery
+               ? QStringLiteral("Cannot open gallery \"%1\".").arg(title)
+               : cannotOpenAlbum(title);
 }
 
 QString signInRefused()

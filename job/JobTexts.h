@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GalleryKinds.h"
+
 #include <QString>
 
 namespace Shutterhoard {
@@ -33,6 +35,9 @@ QString cannotSaveDetails(const QString &name);
 QString waiting(qint64 seconds);
 QString album(const QString &title);
 QString cannotOpenAlbum(const QString &title);
+// A gallery of a member's list, of the kind the list holds: an album or a curated gallery.
+QString listedGallery(GalleryKind kind, const QString &title);
+QString cannotOpenListed(GalleryKind kind, const QString &title);
 QString signInRefused();
 QString listingPhotos(qint64 first, qint64 last, qint64 total);
 QString found(qsizetype found, qint64 listed);

@@ -151,6 +151,50 @@ void TestGalleryKinds::eachKindListedWhole_data()
         << u"photos/someone/albums/"_s + AlbumId << u"photos/someone/sets/"_s + AlbumId
         << PageShape::Album << AlbumId << QStringList{u"flickr.photosets.getPhotos"_s}
         << QStringList{u"photoset_id"_s, AlbumId};
+    // The kinds whose page's og:url leaves out what the address names: the address given is
+    // the gallery.
+    QTest::newRow("one member's photos in a group's pool, both by name")
+        << u"groups/night-sky/pool/someone/"_s << u"groups/night-sky/pool"_s << PageShape::Photos
+        << GroupNsid + u" user_id="_s + Nsid
+        << QStringList{u"flickr.urls.lookupGroup"_s, u"flickr.urls.lookupUser"_s, pool}
+        << QStringList{u"group_id"_s, GroupNsid, u"user_id"_s, Nsid};
+    const QString search = u"flickr.photos.search"_s;
+    QTest::newRow("a search, its query kept as given")
+        << u"search/?text=northern+lights&license=4%2C5&user_id=12345678%40N00&sort=relevance"_s
+        << u"search"_s << PageShape::Photos << Nsid + u"  text=northern lights license=4,5"_s
+        << QStringList{search}
+        << QStringList{u"text"_s, u"northern lights"_s, u"license"_s, u"4,5"_s, u"user_id"_s,
+                       Nsid,      u"sort"_s,           QString(),   u"tags"_s,  QString()};
+    QTest::newRow("a search by tags, between two dates taken")
+        << u"search/?tags=aurora&min_taken_date=2020-01-01&max_taken_date=2020-12-31"_s
+        << u"search"_s << PageShape::Photos
+        << u" aurora min_taken_date=2020-01-01 max_taken_date=2020-12-31"_s << QStringList{search}
+        << QStringList{u"tags"_s, u"aurora"_s, u"max_taken_date"_s, u"2020-12-31"_s};
+    const QString explore = u"flickr.interestingness.getList"_s;
+    QTest::newRow("Explore today") << u"explore/"_s << u"explore"_s << PageShape::Photos
+                                   << QString() << QStringList{explore}
+                                   << QStringList{u"date"_s, QString()};
+    QTest::newRow("Explore of a day")
+        << u"explore/2024/02/29/"_s << u"explore"_s << PageShape::Photos << u" date=2024-02-29"_s
+        << QStringList{explore} << QStringList{u"date"_s, u"2024-02-29"_s};
+    const QString stream = u"flickr.people.getPhotos"_s;
+    QTest::newRow("a month of a member's archive by date taken")
+        << u"photos/12345678@N00/archives/date-taken/2019/02/"_s << u"photos/12345678@N00"_s
+        << PageShape::Photos
+        << Nsid + u" min_taken_date=2019-02-01 00:00:00 max_taken_date=2019-02-28 23:59:59"_s
+        << QStringList{stream}
+        << QStringList{u"user_id"_s, Nsid, u"min_upload_date"_s, QString()};
+    QTest::newRow("a year of a member's archive by date posted")
+        << u"photos/12345678@N00/archives/date-posted/2020/"_s << u"photos/12345678@N00"_s
+        << PageShape::Photos
+        << Nsid + u" min_upload_date=2020-01-01 00:00:00 max_upload_date=2020-12-31 23:59:59"_s
+        << QStringList{stream} << QStringList{u"min_taken_date"_s, QString()};
+    QTest::newRow("a member's profile: the photostream")
+        << u"people/12345678@N00/"_s << u"people/12345678@N00"_s << PageShape::Photos << Nsid
+        << QStringList{stream} << QStringList{u"user_id"_s, Nsid};
+    QTest::newRow("the photostream from one of its photos")
+        << u"photos/12345678@N00/with/51000000005/"_s << u"photos/12345678@N00/with/51000000005"_s
+        << PageShape::Photos << Nsid << QStringList{stream} << QStringList{u"user_id"_s, Nsid};
 }
 
 void TestGalleryKinds::eachKindListedWhole()
@@ -166,6 +210,7 @@ void TestGalleryKinds::eachKindListedWhole()
     serveGallery(address, ogUrl, photos, 25, shape, 60);
     m_api->setListing(methods.last(), subject, photos);
     m_api->setGroup(site(u"groups/night-sky/"_s), GroupNsid);
+    m_api->setMember(site(u"photos/someone/"_s), Nsid);
 
     const FakeWindow &window = run(site(address));
     QCOMPARE(window.log(), (QStringList{Reading, u"Listing photos 1 to 60 of 60"_s} +

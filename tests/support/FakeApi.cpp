@@ -19,7 +19,7 @@ Route json(const QJsonObject &object)
     return route;
 }
 
-QString subjectOf(const QUrlQuery &query)
+QString baseSubjectOf(const QUrlQuery &query)
 {
     const QString method = query.queryItemValue(u"method"_s);
     const QString user = query.queryItemValue(u"user_id"_s, QUrl::FullyDecoded);
@@ -30,8 +30,22 @@ QString subjectOf(const QUrlQuery &query)
     if (method == u"flickr.galleries.getPhotos")
         return query.queryItemValue(u"gallery_id"_s, QUrl::FullyDecoded);
     if (method == u"flickr.groups.pools.getPhotos")
-        return query.queryItemValue(u"group_id"_s, QUrl::FullyDecoded);
+        return query.queryItemValue(u"group_id"_s, QUrl::FullyDecoded) +
+               (user.isEmpty() ? QString() : u" user_id="_s + user);
     return user;
+}
+
+// The subject, and after it " name=value" for each of the search's and spans' parameters given.
+QString subjectOf(const QUrlQuery &query)
+{
+    QString subject = baseSubjectOf(query);
+    for (const QString &name :
+         {u"text"_s, u"license"_s, u"min_taken_date"_s, u"max_taken_date"_s, u"min_upload_date"_s,
+          u"max_upload_date"_s, u"date"_s}) {
+        if (query.hasQueryItem(name))
+            subject += u' ' + name + u'=' + query.queryItemValue(name, QUrl::FullyDecoded);
+    }
+    return subject;
 }
 
 } // namespace
