@@ -85,6 +85,31 @@ GalleryKindRule archive(GalleryKind kind)
     return archive;
 }
 
+GalleryKindRule memberGalleries()
+{
+    GalleryKindRule galleries =
+        row(GalleryKind::MemberGalleries, {u"photos/{member}/galleries"},
+            u"flickr.galleries.getList", u"user_id", ListingSubject::Member, "galleries",
+            u"a member's galleries", u"photos/someone/galleries/");
+    galleries.saving = GallerySaving::AlbumByAlbum;
+    galleries.eachListed = GalleryKind::CuratedGallery;
+    return galleries;
+}
+
+GalleryKindRule collections()
+{
+    GalleryKindRule collections =
+        row(GalleryKind::Collections,
+            {u"photos/{member}/collections/{collection}", u"photos/{member}/collections"},
+            u"flickr.collections.getTree", u"user_id", ListingSubject::Member, "collections",
+            u"collections", u"photos/someone/collections/72157720000000003/");
+    collections.secondParameter = u"collection_id";
+    collections.secondSubject = ListingSubject::Collection;
+    collections.saving = GallerySaving::AlbumByAlbum;
+    collections.eachListed = GalleryKind::Album;
+    return collections;
+}
+
 GalleryKindRules makeRules()
 {
     using K = GalleryKind;
@@ -147,6 +172,8 @@ GalleryKindRules makeRules()
             explore(),
             archive(K::TakenArchive),
             archive(K::PostedArchive),
+            memberGalleries(),
+            collections(),
             GalleryKindRule{}};
 }
 

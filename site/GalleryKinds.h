@@ -85,7 +85,7 @@ struct GalleryKindRule
     QStringView example;      // an address of the kind after the site prefix, for the manuals
 };
 
-inline constexpr std::size_t GalleryKindCount = 15;
+inline constexpr std::size_t GalleryKindCount = 17;
 using GalleryKindRules = std::array<GalleryKindRule, GalleryKindCount>;
 
 // Every row, in the order their patterns are tried; Other last.

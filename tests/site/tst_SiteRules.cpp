@@ -118,9 +118,8 @@ void TestSiteRules::tagCut_data()
     // A query is kept as it is: the "/" closes the path before it.
     QTest::newRow("query page") << P + u"photos/someone/tags/sunset/?page=2"_s
                                 << P + u"photos/someone/tags/sunset/?page=2"_s;
-    QTest::newRow("query without a closed path")
-        << P + u"photos/someone/tags/sunset?page=2#top"_s
-        << P + u"photos/someone/tags/sunset/?page=2#top"_s;
+    QTest::newRow("query without a closed path") << P + u"photos/someone/tags/sunset?page=2#top"_s
+                                                 << P + u"photos/someone/tags/sunset/?page=2#top"_s;
 }
 
 void TestSiteRules::tagCut()
