@@ -154,7 +154,10 @@ void DownloadJob::galleryEnded(JobPart::End end)
         endWithMessage(JobTexts::cannotOpen(m_galleryAddress));
         break;
     case JobPart::End::NoPhotos:
-        endWithMessage(JobTexts::cannotFindPhotos());
+        // An address of no kind may be any page of the site: the kinds it might have been.
+        endWithMessage(m_gallery.kind == GalleryKind::Other
+                           ? JobTexts::noKnownKind(m_settings.examplePrefix)
+                           : JobTexts::cannotFindPhotos());
         break;
     case JobPart::End::Stopped:
         conclude();

@@ -70,6 +70,7 @@ private slots:
     void collectionsIntoTreeOfFolders_data();
     void collectionsIntoTreeOfFolders();
     void collectionTreeDeeperThanTheBound();
+    void addressOfNoKind();
     void singlePhoto_data();
     void singlePhoto();
     void shortLinks_data();
@@ -571,6 +572,24 @@ void TestGalleryKinds::collectionTreeDeeperThanTheBound()
     QCOMPARE(folderEntries(path), QStringList{u"A"_s});
     QCOMPARE(photoRequests(m_server).size(), 20);
     QCOMPARE(window.log().last(), Done);
+}
+
+// A page the table knows no kind of, listing no photo: the kinds there are, and nothing saved.
+void TestGalleryKinds::addressOfNoKind()
+{
+    const QString address = u"photos/someone/people/"_s;
+    m_server.serve(u'/' + address.toUtf8(),
+                   galleryPage(host(), site(address), {}, photosModel(host(), {}), siteKey()));
+
+    const FakeWindow &window = run(site(address));
+    QCOMPARE(window.messageTexts().size(), 1);
+    const QStringList lines = window.messageTexts().first().split(u"\r\n"_s);
+    QCOMPARE(lines.first(), u"Cannot find any photos: the address is of no kind this software "
+                            "supports, which are:"_s);
+    QCOMPARE(lines.size(), 2 + int(GalleryKindCount) - 1);
+    QVERIFY(lines.contains(u"11. By search: "_s + m_settings.examplePrefix + u"search/"_s));
+    QVERIFY(m_api->calls().isEmpty());
+    QVERIFY(folderEntries(folder()).isEmpty());
 }
 
 void TestGalleryKinds::singlePhoto_data()
