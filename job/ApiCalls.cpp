@@ -62,42 +62,59 @@ const char *statName(ApiAnswer::Stat stat)
 
 void ApiListing::subjectOf(const GalleryIdentity &gallery, Then<Parameters> done)
 {
-    const GalleryKindRule &rule = gallery.rule();
-    // The parameters, once the subject is known; nothing when it is needed and unknown.
-    const auto with = [&rule, tag = gallery.tag, done](std::optional<QString> subject) {
-        if (rule.subject != ListingSubject::None && !subject) {
+    // The parameters, once the subjects are known; nothing when one is needed and unknown.
+    subjectId(gallery.rule().subject, gallery, [this, gallery, done](std::optional<QString> first) {
+        const GalleryKindRule &rule = gallery.rule();
+        if (rule.subject != ListingSubject::None && !first) {
             done(std::nullopt);
             return;
         }
-        Parameters parameters;
-        if (subject)
-            parameters.append({rule.parameter.toString(), *subject});
-        if (rule.withTags)
-            parameters.append({QStringLiteral("tags"), tag});
-        done(parameters);
-    };
-    switch (rule.subject) {
+        subjectId(rule.secondSubject, gallery,
+                  [&rule, gallery, first, done](std::optional<QString> second) {
+                      if (rule.secondSubject != ListingSubject::None && !second) {
+                          done(std::nullopt);
+                          return;
+                      }
+                      Parameters parameters;
+                      if (first)
+                          parameters.append({rule.parameter.toString(), *first});
+                      if (second && !second->isEmpty())
+                          parameters.append({rule.secondParameter.toString(), *second});
+                      if (rule.withTags)
+                          parameters.append({QStringLiteral("tags"), gallery.tag});
+                      done(parameters + gallery.parameters);
+                  });
+    });
+}
+
+void ApiListing::subjectId(ListingSubject subject, const GalleryIdentity &gallery,
+                           Then<QString> done)
+{
+    switch (subject) {
     case ListingSubject::None:
-        with(std::nullopt);
+        done(std::nullopt);
         break;
     case ListingSubject::Album:
-        with(gallery.albumId);
+        done(gallery.albumId);
         break;
     case ListingSubject::Member:
-        memberNsid(gallery.member, with);
+        memberNsid(gallery.member, std::move(done));
         break;
     case ListingSubject::Gallery:
-        with(gallery.galleryId);
+        done(gallery.galleryId);
         break;
     case ListingSubject::Group:
         if (isNsid(gallery.group))
-            with(gallery.group);
+            done(gallery.group);
         else
-            lookUpSubject(rule.subject,
-                          m_sitePrefix + QStringLiteral("groups/") + gallery.group + u'/', with);
+            lookUpSubject(subject, m_sitePrefix + QStringLiteral("groups/") + gallery.group + u'/',
+                          std::move(done));
         break;
     case ListingSubject::Photo:
-        with(gallery.photoId);
+        done(gallery.photoId);
+        break;
+    case ListingSubject::Collection:
+        done(gallery.collectionId); // empty: all of them
         break;
     }
 }

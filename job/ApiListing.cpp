@@ -1,5 +1,7 @@
 #include "ApiListing.h"
 
+#include "FolderLists.h"
+
 #include "JobTexts.h"
 #include "JobView.h"
 #include "PhotoList.h"
@@ -124,24 +126,28 @@ void ApiListing::takeListingPage(const SharedListing &listing, int number, const
 
 void ApiListing::listAlbums(const GalleryIdentity &member, QList<ListedAlbum> &albums, Ended ended)
 {
-    subjectOf(member, [this, &albums, method = member.rule().method.toString(),
+    const GalleryKindRule &rule = member.rule();
+    Reader read = [wrapper = rule.wrapper,
+                   namedRoot = !member.collectionId.isEmpty()](QByteArrayView bytes) {
+        return readFolderListAnswer(bytes, wrapper, namedRoot);
+    };
+    subjectOf(member, [this, &albums, method = rule.method.toString(), read = std::move(read),
                        ended = std::move(ended)](std::optional<Parameters> asked) {
         if (!asked) {
             ended(End::Failed);
             return;
         }
         asked->append({QStringLiteral("per_page"), QString::number(PhotosPerCall)});
-        listAlbumPage(albums, method, *asked, 1, std::make_shared<QSet<QString>>(), ended);
+        listAlbumPage(albums, {method, *asked, read}, 1, std::make_shared<QSet<QString>>(), ended);
     });
 }
 
-void ApiListing::listAlbumPage(QList<ListedAlbum> &albums, const QString &method,
-                               const Parameters &parameters, int number,
+void ApiListing::listAlbumPage(QList<ListedAlbum> &albums, const Call &list, int number,
                                std::shared_ptr<QSet<QString>> listed, Ended ended)
 {
-    Parameters asked = parameters;
+    Parameters asked = list.parameters;
     asked.append({QStringLiteral("page"), QString::number(number)});
-    call(method, asked, &readAlbumListAnswer, [=, &albums](std::optional<ApiAnswer> answer) {
+    call(list.method, asked, list.read, [=, &albums](std::optional<ApiAnswer> answer) {
         if (!answer || answer->stat != ApiAnswer::Stat::Ok) {
             ended(End::Failed);
             return;
@@ -158,7 +164,7 @@ void ApiListing::listAlbumPage(QList<ListedAlbum> &albums, const QString &method
         if (!added || number >= answer->pages || number >= MaxCalls)
             ended(End::Listed);
         else
-            listAlbumPage(albums, method, parameters, number + 1, listed, ended);
+            listAlbumPage(albums, list, number + 1, listed, ended);
     });
 }
 

@@ -57,7 +57,8 @@ public:
     // The gallery's count as the last listing answer gave it; -1 before any.
     qint64 total() const { return m_total; }
 
-    // A member's albums, each once, in the site's order; those listed before a call failed stay.
+    // The galleries a member's list names (albums, curated galleries, a tree of collections'
+    // albums), each once, in the site's order; those listed before a call failed stay.
     void listAlbums(const GalleryIdentity &member, QList<ListedAlbum> &albums, Ended ended);
 
     // The photo at every size the site gives of it.
@@ -95,11 +96,18 @@ private:
     void listPage(const SharedListing &listing, int number);
     void takeListingPage(const SharedListing &listing, int number, const ApiAnswer &answer);
     void lookUpRefused(const SharedListing &listing, int number, int code);
-    void listAlbumPage(QList<ListedAlbum> &albums, const QString &method,
-                       const Parameters &parameters, int number,
+    // A call to be made page after page.
+    struct Call
+    {
+        QString method;
+        Parameters parameters;
+        Reader read;
+    };
+    void listAlbumPage(QList<ListedAlbum> &albums, const Call &list, int number,
                        std::shared_ptr<QSet<QString>> listed, Ended ended);
 
     void subjectOf(const GalleryIdentity &gallery, Then<Parameters> done);
+    void subjectId(ListingSubject subject, const GalleryIdentity &gallery, Then<QString> done);
     void memberNsid(const QString &member, Then<QString> done);
     // The subject's id by the address of its page.
     void lookUpSubject(ListingSubject subject, const QString &pageAddress, Then<QString> done);

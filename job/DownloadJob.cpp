@@ -94,7 +94,9 @@ void DownloadJob::settleGallery(const QString &address, std::optional<QStringLis
     m_tagListing = isTagListing(address);
     m_pageAddress = address;
     m_page = std::move(page);
-    if (m_request.onePage) {
+    // An address that names its gallery by its query, date or member is the gallery's own.
+    if (m_request.onePage ||
+        identifyGallery(withClosingSlash(address), m_settings.sitePrefix).rule().addressGiven) {
         m_galleryAddress = address;
     } else {
         m_galleryAddress = m_tagListing ? cutTagAddress(address) : scanOgUrl(*m_page);
@@ -158,7 +160,10 @@ void DownloadJob::galleryEnded(JobPart::End end)
         endWithMessage(JobTexts::cannotOpen(m_galleryAddress));
         break;
     case JobPart::End::NoPhotos:
-        endWithMessage(JobTexts::cannotFindPhotos());
+        // An address of no kind may be any page of the site: the kinds it might have been.
+        endWithMessage(m_gallery.kind == GalleryKind::Other
+                           ? JobTexts::noKnownKind(m_settings.examplePrefix)
+                           : JobTexts::cannotFindPhotos());
         break;
     case JobPart::End::Stopped:
         conclude();

@@ -11,6 +11,7 @@
 #include "Retrieval.h"
 #include "SiteSession.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -69,6 +70,7 @@ private:
     // The part that saves next, a child of the job; the one before may be what called.
     void replacePart(JobPart *part);
     void saveAlbum(qsizetype index);
+    QString albumFolder(const ListedAlbum &album);
     void endWithMessage(const QString &message);
     void endDone();
     // Everything under way ends at once; the front end hears of the end after this event.
@@ -93,7 +95,8 @@ private:
     std::optional<QStringList> m_page; // its lines
     QPointer<JobPart> m_part;          // the part saving the gallery, or the album under way
     QList<ListedAlbum> m_albums;
-    QSet<QString> m_albumFolders; // case folded
+    QHash<QString, QSet<QString>> m_folderNames; // by their folder, case folded: case folded
+    QHash<QString, QString> m_collectionFolders; // by their folder and collection id
 };
 
 } // namespace Shutterhoard

@@ -9,19 +9,36 @@ QString prefixMessage(const QString &sitePrefix)
     return QStringLiteral("Flickr URL should start with \"%1\".").arg(sitePrefix);
 }
 
-QString addressHelpMessage(const QString &example)
+namespace {
+
+// Every kind the table knows, in the order of the kinds: "\r\n1. By <help>: <example>...".
+QString kindList(const QString &example)
 {
-    QString text = QStringLiteral("Please input a Flickr URL. This software supports the following "
-                                  "web address type:\r\n");
-    // Every kind the table knows, in the order of the kinds.
+    QString text;
     int number = 0;
-    for (int kind = int(GalleryKind::Photostream); kind <= int(GalleryKind::SinglePhoto); ++kind) {
+    for (int kind = int(GalleryKind::Photostream); kind < int(GalleryKindCount); ++kind) {
         const GalleryKindRule &rule = ruleOf(GalleryKind(kind));
         text += QStringLiteral("\r\n%1. By %2: %3%4")
                     .arg(++number)
                     .arg(rule.help.toString(), example, helpPath(rule));
     }
     return text;
+}
+
+} // namespace
+
+QString addressHelpMessage(const QString &example)
+{
+    return QStringLiteral("Please input a Flickr URL. This software supports the following "
+                          "web address type:\r\n") +
+           kindList(example);
+}
+
+QString noKnownKind(const QString &example)
+{
+    return QStringLiteral("Cannot find any photos: the address is of no kind this software "
+                          "supports, which are:\r\n") +
+           kindList(example);
 }
 
 QString noFolder()
@@ -126,6 +143,19 @@ QString album(const QString &title)
 QString cannotOpenAlbum(const QString &title)
 {
     return QStringLiteral("Cannot open album \"%1\".").arg(title);
+}
+
+QString listedGallery(GalleryKind kind, const QString &title)
+{
+    return kind == GalleryKind::CuratedGallery ? QStringLiteral("Gallery \"%1\"").arg(title)
+                                               : album(title);
+}
+
+QString cannotOpenListed(GalleryKind kind, const QString &title)
+{
+    return kind == GalleryKind::CuratedGallery
+               ? QStringLiteral("Cannot open gallery \"%1\".").arg(title)
+               : cannotOpenAlbum(title);
 }
 
 QString signInRefused()

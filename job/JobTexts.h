@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GalleryKinds.h"
+
 #include <QString>
 
 namespace Shutterhoard {
@@ -11,6 +13,8 @@ namespace JobTexts {
 // Messages of the request checks.
 QString prefixMessage(const QString &sitePrefix);
 QString addressHelpMessage(const QString &examplePrefix);
+// An address the kinds' table does not know whose page lists no photo.
+QString noKnownKind(const QString &examplePrefix);
 QString noFolder();
 QString noSuchFolder();
 QString cannotReadSignIn(const QString &path);
@@ -35,6 +39,9 @@ QString cannotUpdateDetails(const QString &name);
 QString waiting(qint64 seconds);
 QString album(const QString &title);
 QString cannotOpenAlbum(const QString &title);
+// A gallery of a member's list, of the kind the list holds: an album or a curated gallery.
+QString listedGallery(GalleryKind kind, const QString &title);
+QString cannotOpenListed(GalleryKind kind, const QString &title);
 QString signInRefused();
 QString listingPhotos(qint64 first, qint64 last, qint64 total);
 QString found(qsizetype found, qint64 listed);

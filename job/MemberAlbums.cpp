@@ -1,4 +1,5 @@
-// A member's albums: each album listed as an album, into a folder of its own.
+// A member's albums, galleries or collections: each listed as its own gallery, into a folder of
+// its own.
 #include "AlbumFolder.h"
 #include "DownloadJob.h"
 #include "GallerySave.h"
@@ -41,29 +42,49 @@ void DownloadJob::albumsListed(ApiListing::End end)
     saveAlbum(0);
 }
 
-// Each album is listed and saved while the next waits: its photos start as its answers come.
+// The album's folder inside the output folder, under a folder for each collection it is in;
+// empty when one of them cannot be made (something else has the name), which is said.
+QString DownloadJob::albumFolder(const ListedAlbum &album)
+{
+    QString folder = m_request.folder;
+    QString parent; // inside the output folder, "/" closed
+    const auto enter = [&](const QString &title, const QString &id) {
+        QString name = m_collectionFolders.value(parent + id);
+        if (name.isEmpty()) {
+            QSet<QString> &taken = m_folderNames[parent.toCaseFolded()];
+            name = albumFolderName(title, id, taken);
+            taken.insert(name.toCaseFolded());
+            m_collectionFolders.insert(parent + id, name);
+        }
+        parent += name + u'/';
+        folder += name + QDir::separator();
+        if (m_context.files.makeFolder(QDir::fromNativeSeparators(folder)))
+            return true;
+        m_view.addLog(JobTexts::cannotSavePhotosIn(folder));
+        return false;
+    };
+    for (const auto &[id, title] : album.within) {
+        if (!enter(title, id))
+            return QString();
+    }
+    return enter(album.title, album.id) ? folder : QString();
+}
+
+// Each gallery is listed and saved while the next waits: its photos start as its answers come.
 void DownloadJob::saveAlbum(qsizetype index)
 {
+    const GalleryKind each = m_gallery.rule().eachListed;
     for (; index < m_albums.size(); ++index) {
         const ListedAlbum &album = m_albums[index];
-        const QString name = albumFolderName(album.title, album.id, m_albumFolders);
-        m_albumFolders.insert(name.toCaseFolded());
-        const QString folder = m_request.folder + name + QDir::separator();
-        m_view.addLog(JobTexts::album(loggedName(album.title)));
-        if (!m_context.files.makeFolder(QDir::fromNativeSeparators(folder))) {
-            // Something else has the name: this album is lost, the others are not.
-            m_view.addLog(JobTexts::cannotSavePhotosIn(folder));
-            ++m_summary.albumsFailed;
+        m_view.addLog(JobTexts::listedGallery(each, loggedName(album.title)));
+        const QString folder = albumFolder(album);
+        if (folder.isEmpty()) {
+            ++m_summary.albumsFailed; // this one is lost, the others are not
             continue;
         }
-        GalleryIdentity identity;
-        identity.kind = GalleryKind::Album;
-        identity.member = m_gallery.member;
-        identity.albumId = album.id;
-        const QString address = m_settings.sitePrefix + QStringLiteral("photos/") +
-                                m_gallery.member + QStringLiteral("/albums/") + album.id + u'/';
+        const GalleryIdentity identity = listedGallery(each, m_gallery.member, album.id);
         auto *part = new GallerySave(
-            m_context, identity, address, folder, false,
+            m_context, identity, galleryAddress(identity, m_settings.sitePrefix), folder, false,
             [this, index](JobPart::End end) { albumEnded(index, end); }, this);
         replacePart(part);
         part->listFromApi();
@@ -80,7 +101,8 @@ void DownloadJob::albumEnded(qsizetype index, JobPart::End end)
         return;
     case JobPart::End::FirstPageUnread:
     case JobPart::End::NoPhotos:
-        m_view.addLog(JobTexts::cannotOpenAlbum(loggedName(m_albums[index].title)));
+        m_view.addLog(JobTexts::cannotOpenListed(m_gallery.rule().eachListed,
+                                                 loggedName(m_albums[index].title)));
         ++m_summary.albumsFailed;
         break;
     case JobPart::End::Saved:

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 namespace Shutterhoard {
 
@@ -16,6 +17,8 @@ struct ListedAlbum
 {
     QString id;    // digits
     QString title; // as the site gives it; may be empty or anything at all
+    // The collections it is in, outermost first: each one's id and title.
+    QList<std::pair<QString, QString>> within;
 };
 
 // One answer of the site's REST API, read as outside input: whatever its shape, it is either a

@@ -20,6 +20,13 @@ ApiAnswer readEnvelope(QByteArrayView bytes, QByteArrayView wrapper,
 
 ApiAnswer unreadable(ApiAnswer answer, const QString &reason);
 
+// The text of a member that the site writes as {"_content": "..."}, or as a plain string.
+QString contentText(JsonCursor &json);
+// A gallery's long id, "<owner part>-<id>": letters, digits, "@" and "-" only.
+bool isGalleryId(const QString &text);
+// An album of a list: {"id": digits, "title"}; nothing when its id is no number.
+std::optional<ListedAlbum> readAlbum(JsonCursor &json);
+
 // A count of an answer: a whole, bounded number, or nothing.
 std::optional<qint64> countOf(const QJsonValue &value);
 

@@ -13,6 +13,8 @@ namespace {
 constexpr qsizetype MaxTitleCharacters = 10000;
 constexpr qsizetype MaxIdCharacters = 64;
 
+} // namespace
+
 // The text of a member that the site writes as {"_content": "..."}, or as a plain string.
 QString contentText(JsonCursor &json)
 {
@@ -55,6 +57,8 @@ std::optional<ListedAlbum> readAlbum(JsonCursor &json)
         return std::nullopt;
     return album;
 }
+
+namespace {
 
 struct AlbumList
 {

@@ -28,6 +28,14 @@ QString ogUrlValue(const QString &line)
     return line.mid(valueBegin, valueEnd - valueBegin);
 }
 
+// Where the address's path ends: at its query or fragment, if any.
+qsizetype pathEnd(const QString &address)
+{
+    const auto end = std::find_if(address.begin(), address.end(),
+                                  [](QChar c) { return c == u'?' || c == u'#'; });
+    return end - address.begin();
+}
+
 } // namespace
 
 bool isTagListing(const QString &address)
@@ -64,7 +72,9 @@ QString pageAddress(const QString &galleryAddress, int page)
 {
     if (page == 1)
         return galleryAddress;
-    return galleryAddress + QStringLiteral("page") + QString::number(page) + u'/';
+    const qsizetype end = pathEnd(galleryAddress);
+    return galleryAddress.left(end) + QStringLiteral("page") + QString::number(page) + u'/' +
+           galleryAddress.mid(end);
 }
 
 QString scanOgUrl(const QStringList &lines)
@@ -88,7 +98,10 @@ QString cutTagAddress(const QString &address)
 
 QString withClosingSlash(const QString &address)
 {
-    return address.endsWith(u'/') ? address : address + u'/';
+    const qsizetype end = pathEnd(address);
+    if (end > 0 && address[end - 1] == u'/')
+        return address;
+    return address.left(end) + u'/' + address.mid(end);
 }
 
 } // namespace Shutterhoard

@@ -18,7 +18,8 @@ QString toSitePrefixForm(const QString &address, const QString &sitePrefix);
 // Whether a path part is the "pageN" of a gallery's later page.
 bool isPageSegment(QStringView part);
 
-// The address of a page of the walk: page 1 is the gallery's own address ("/" closed).
+// The address of a page of the walk: page 1 is the gallery's own address ("/" closed); a
+// later page's part goes at the end of the path, before any query.
 QString pageAddress(const QString &galleryAddress, int page);
 
 // The first non-empty og:url value on the same line as, and after, its marker; or empty.
@@ -27,6 +28,7 @@ QString scanOgUrl(const QStringList &lines);
 // A tag address cut after the "/" that begins the first "/page" following "/tags/".
 QString cutTagAddress(const QString &address);
 
+// The address with its path closed by a "/"; its query and fragment stay as they are.
 QString withClosingSlash(const QString &address);
 
 } // namespace Shutterhoard

@@ -3,7 +3,9 @@
 #include "GalleryAddress.h"
 #include "PhotoAddress.h"
 
+#include <QDate>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <algorithm>
 
@@ -45,9 +47,22 @@ bool isId(QStringView part)
            std::all_of(part.begin(), part.end(), isAsciiDigit);
 }
 
-// Puts the part into the field its placeholder names; false when the part does not fit.
-bool takePart(QStringView placeholder, const QString &part, GalleryIdentity &gallery)
+// A date's part: a year of four digits, a month or a day of one or two.
+bool takeDatePart(QStringView placeholder, const QString &part, QList<int> &date)
 {
+    const bool length = placeholder == u"{year}" ? part.size() == 4 : part.size() <= 2;
+    if (!length || part.isEmpty() || !std::all_of(part.begin(), part.end(), isAsciiDigit))
+        return false;
+    date.append(part.toInt());
+    return true;
+}
+
+// Puts the part into the field its placeholder names; false when the part does not fit.
+bool takePart(QStringView placeholder, const QString &part, GalleryIdentity &gallery,
+              QList<int> &date)
+{
+    if (placeholder == u"{year}" || placeholder == u"{month}" || placeholder == u"{day}")
+        return takeDatePart(placeholder, part, date);
     if (placeholder == u"{member}") {
         gallery.member = part;
         return part != u"tags";
@@ -60,14 +75,48 @@ bool takePart(QStringView placeholder, const QString &part, GalleryIdentity &gal
         gallery.group = part;
         return true;
     }
-    QString *id = placeholder == u"{album}"     ? &gallery.albumId
-                  : placeholder == u"{gallery}" ? &gallery.galleryId
-                  : placeholder == u"{photo}"   ? &gallery.photoId
-                                                : nullptr;
+    QString *id = placeholder == u"{album}"        ? &gallery.albumId
+                  : placeholder == u"{gallery}"    ? &gallery.galleryId
+                  : placeholder == u"{photo}"      ? &gallery.photoId
+                  : placeholder == u"{collection}" ? &gallery.collectionId
+                                                   : nullptr;
     if (!id)
         return part == placeholder; // a literal part
     *id = part;
     return isId(part);
+}
+
+// The span of the year, month or day the date's parts name, as the row's parameters take it;
+// false when no such date exists.
+bool takeSpan(const GalleryKindRule &rule, const QList<int> &date, GalleryIdentity &gallery)
+{
+    if (date.isEmpty())
+        return true;
+    const QDate first(date[0], qMax(1, date.value(1)), qMax(1, date.value(2)));
+    if (date[0] < 1 || !first.isValid())
+        return false;
+    const QDate last = date.size() == 3   ? first
+                       : date.size() == 2 ? first.addMonths(1).addDays(-1)
+                                          : QDate(date[0], 12, 31);
+    const auto [from, to] = rule.spanParameters;
+    if (to.isEmpty()) {
+        gallery.parameters.append({from.toString(), first.toString(u"yyyy-MM-dd")});
+        return true;
+    }
+    gallery.parameters.append({from.toString(), first.toString(u"yyyy-MM-dd 00:00:00")});
+    gallery.parameters.append({to.toString(), last.toString(u"yyyy-MM-dd 23:59:59")});
+    return true;
+}
+
+// The items of the query the row passes on, decoded; "+" is a blank, as forms write it.
+void takeQuery(const GalleryKindRule &rule, QString query, GalleryIdentity &gallery)
+{
+    const QUrlQuery items(query.replace(u'+', QStringLiteral("%20")));
+    for (const QStringView name : rule.queryParameters) {
+        if (!name.isEmpty() && items.hasQueryItem(name.toString()))
+            gallery.parameters.append(
+                {name.toString(), items.queryItemValue(name.toString(), QUrl::FullyDecoded)});
+    }
 }
 
 bool fits(const GalleryKindRule &rule, QStringView pattern, const QStringList &parts,
@@ -78,12 +127,14 @@ bool fits(const GalleryKindRule &rule, QStringView pattern, const QStringList &p
         return false;
     gallery = GalleryIdentity{};
     gallery.kind = rule.kind;
+    QList<int> date;
     for (qsizetype i = 0; i < placeholders.size(); ++i) {
-        if (!takePart(placeholders[i], parts[i], gallery))
+        if (!takePart(placeholders[i], parts[i], gallery, date))
             return false;
     }
     const qsizetype rest = parts.size() - placeholders.size();
-    return rest == 0 || rule.pageAnyTail || (rest == 1 && isPageSegment(parts.last()));
+    return (rest == 0 || rule.pageAnyTail || (rest == 1 && isPageSegment(parts.last()))) &&
+           takeSpan(rule, date, gallery);
 }
 
 } // namespace
@@ -93,19 +144,49 @@ GalleryIdentity identifyGallery(const QString &address, const QString &sitePrefi
     if (!address.startsWith(sitePrefix))
         return {};
     QStringView path = QStringView(address).mid(sitePrefix.size());
-    for (const char16_t end : {u'?', u'#'}) {
-        if (const qsizetype at = path.indexOf(end); at >= 0)
-            path = path.left(at);
+    if (const qsizetype at = path.indexOf(u'#'); at >= 0)
+        path = path.left(at);
+    QStringView query;
+    if (const qsizetype at = path.indexOf(u'?'); at >= 0) {
+        query = path.mid(at + 1);
+        path = path.left(at);
     }
     const QStringList parts = path.toString().split(u'/', Qt::SkipEmptyParts);
     for (const GalleryKindRule &rule : galleryKindRules()) {
         for (const QStringView pattern : rule.patterns) {
             GalleryIdentity gallery;
-            if (fits(rule, pattern, parts, gallery))
+            if (fits(rule, pattern, parts, gallery)) {
+                takeQuery(rule, query.toString(), gallery);
                 return gallery;
+            }
         }
     }
     return {};
+}
+
+GalleryIdentity listedGallery(GalleryKind kind, const QString &member, const QString &id)
+{
+    GalleryIdentity gallery;
+    gallery.kind = kind;
+    gallery.member = member;
+    (ruleOf(kind).subject == ListingSubject::Gallery ? gallery.galleryId : gallery.albumId) = id;
+    return gallery;
+}
+
+QString galleryAddress(const GalleryIdentity &gallery, const QString &sitePrefix)
+{
+    QString address = sitePrefix;
+    for (const QStringView part : gallery.rule().patterns[0].split(u'/')) {
+        address += part == u"{member}"       ? gallery.member
+                   : part == u"{album}"      ? gallery.albumId
+                   : part == u"{gallery}"    ? gallery.galleryId.section(u'-', -1)
+                   : part == u"{group}"      ? gallery.group
+                   : part == u"{photo}"      ? gallery.photoId
+                   : part == u"{collection}" ? gallery.collectionId
+                                             : part.toString();
+        address += u'/';
+    }
+    return address;
 }
 
 bool isNsid(QStringView text)

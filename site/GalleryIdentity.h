@@ -2,9 +2,12 @@
 
 #include "GalleryKinds.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+
+#include <utility>
 
 namespace Shutterhoard {
 
@@ -12,12 +15,16 @@ namespace Shutterhoard {
 struct GalleryIdentity
 {
     GalleryKind kind = GalleryKind::Other;
-    QString member;    // as the address names the member: a path alias or an NSID
-    QString albumId;   // digits
-    QString galleryId; // digits
-    QString group;     // a group's path alias or NSID
-    QString tag;       // decoded
-    QString photoId;   // digits
+    QString member;       // as the address names the member: a path alias or an NSID
+    QString albumId;      // digits
+    QString galleryId;    // digits
+    QString group;        // a group's path alias or NSID
+    QString tag;          // decoded
+    QString photoId;      // digits
+    QString collectionId; // digits
+    // What the address gives the listing beside its subjects: its query's items and its
+    // date's span, as the row names them.
+    QList<std::pair<QString, QString>> parameters;
 
     const GalleryKindRule &rule() const { return ruleOf(kind); }
 };
@@ -25,6 +32,14 @@ struct GalleryIdentity
 // The gallery behind an address "<site prefix>..." by the first row whose pattern fits its path;
 // Other when none does.
 GalleryIdentity identifyGallery(const QString &address, const QString &sitePrefix);
+
+// The gallery of the kind that a member's list names by its id (an album's, or a curated
+// gallery's long id).
+GalleryIdentity listedGallery(GalleryKind kind, const QString &member, const QString &id);
+
+// The gallery's address: its row's first pattern with the gallery's parts, "/" closed; a long
+// gallery id gives its last part, as the site's addresses do.
+QString galleryAddress(const GalleryIdentity &gallery, const QString &sitePrefix);
 
 // Whether the text is an NSID as the API takes it: digits, "@N", two digits.
 bool isNsid(QStringView text);

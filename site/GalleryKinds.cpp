@@ -11,7 +11,7 @@ namespace {
 constexpr qint64 SearchLimit = 4000; // a search lists no further
 
 // The methods and parameters as the site's API documents them.
-GalleryKindRule row(GalleryKind kind, std::array<QStringView, 2> patterns, QStringView method,
+GalleryKindRule row(GalleryKind kind, std::array<QStringView, 3> patterns, QStringView method,
                     QStringView parameter, ListingSubject subject, QByteArrayView wrapper,
                     QStringView help, QStringView example)
 {
@@ -25,6 +25,89 @@ GalleryKindRule row(GalleryKind kind, std::array<QStringView, 2> patterns, QStri
     rule.help = help;
     rule.example = example;
     return rule;
+}
+
+GalleryKindRule memberPool()
+{
+    GalleryKindRule pool =
+        row(GalleryKind::MemberPool, {u"groups/{group}/pool/{member}"},
+            u"flickr.groups.pools.getPhotos", u"group_id", ListingSubject::Group, "photos",
+            u"a member's photos in a group pool", u"groups/nightsky/pool/someone/");
+    pool.secondParameter = u"user_id";
+    pool.secondSubject = ListingSubject::Member;
+    pool.addressGiven = true;
+    return pool;
+}
+
+GalleryKindRule search()
+{
+    GalleryKindRule search = row(GalleryKind::Search, {u"search"}, u"flickr.photos.search", {},
+                                 ListingSubject::None, "photos", u"search", u"search/?text=aurora");
+    search.queryParameters = {u"text",    u"tags",           u"user_id",
+                              u"license", u"min_taken_date", u"max_taken_date"};
+    search.maxListed = SearchLimit;
+    search.addressGiven = true;
+    return search;
+}
+
+GalleryKindRule explore()
+{
+    GalleryKindRule explore =
+        row(GalleryKind::Explore, {u"explore", u"explore/{year}/{month}/{day}"},
+            u"flickr.interestingness.getList", {}, ListingSubject::None, "photos", u"Explore",
+            u"explore/2024/06/01/");
+    explore.spanParameters = {u"date"};
+    explore.addressGiven = true;
+    return explore;
+}
+
+// A member's photos of a year, a month or a day, by the date they were taken or posted.
+GalleryKindRule archive(GalleryKind kind)
+{
+    const bool taken = kind == GalleryKind::TakenArchive;
+    GalleryKindRule archive =
+        taken ? row(kind,
+                    {u"photos/{member}/archives/date-taken/{year}",
+                     u"photos/{member}/archives/date-taken/{year}/{month}",
+                     u"photos/{member}/archives/date-taken/{year}/{month}/{day}"},
+                    u"flickr.people.getPhotos", u"user_id", ListingSubject::Member, "photos",
+                    u"archive by date taken", u"photos/someone/archives/date-taken/2019/06/")
+              : row(kind,
+                    {u"photos/{member}/archives/date-posted/{year}",
+                     u"photos/{member}/archives/date-posted/{year}/{month}",
+                     u"photos/{member}/archives/date-posted/{year}/{month}/{day}"},
+                    u"flickr.people.getPhotos", u"user_id", ListingSubject::Member, "photos",
+                    u"archive by date posted", u"photos/someone/archives/date-posted/2019/06/15/");
+    archive.spanParameters =
+        taken ? std::array<QStringView, 2>{u"min_taken_date", u"max_taken_date"}
+              : std::array<QStringView, 2>{u"min_upload_date", u"max_upload_date"};
+    archive.addressGiven = true;
+    return archive;
+}
+
+GalleryKindRule memberGalleries()
+{
+    GalleryKindRule galleries =
+        row(GalleryKind::MemberGalleries, {u"photos/{member}/galleries"},
+            u"flickr.galleries.getList", u"user_id", ListingSubject::Member, "galleries",
+            u"a member's galleries", u"photos/someone/galleries/");
+    galleries.saving = GallerySaving::AlbumByAlbum;
+    galleries.eachListed = GalleryKind::CuratedGallery;
+    return galleries;
+}
+
+GalleryKindRule collections()
+{
+    GalleryKindRule collections =
+        row(GalleryKind::Collections,
+            {u"photos/{member}/collections/{collection}", u"photos/{member}/collections"},
+            u"flickr.collections.getTree", u"user_id", ListingSubject::Member, "collections",
+            u"collections", u"photos/someone/collections/72157720000000003/");
+    collections.secondParameter = u"collection_id";
+    collections.secondSubject = ListingSubject::Collection;
+    collections.saving = GallerySaving::AlbumByAlbum;
+    collections.eachListed = GalleryKind::Album;
+    return collections;
 }
 
 GalleryKindRules makeRules()
@@ -51,6 +134,7 @@ GalleryKindRules makeRules()
             u"flickr.photosets.getList", u"user_id", S::Member, "photosets", u"a member's albums",
             u"photos/someone/albums/");
     albums.saving = GallerySaving::AlbumByAlbum;
+    albums.eachListed = K::Album;
     GalleryKindRule gallery =
         row(K::CuratedGallery, {u"photos/{member}/galleries/{gallery}"},
             u"flickr.galleries.getPhotos", u"gallery_id", S::Gallery, "photos", u"gallery",
@@ -65,16 +149,32 @@ GalleryKindRules makeRules()
             S::Photo, "sizes", u"photo", u"photos/someone/51234567890/");
     photo.saving = GallerySaving::OnePhoto;
     photo.pageAnyTail = true;
-    GalleryKindRule stream =
-        row(K::Photostream, {u"photos/{member}"}, u"flickr.people.getPhotos", u"user_id", S::Member,
-            "photos", u"user name or ID", u"photos/someone/");
+    GalleryKindRule stream = row(
+        K::Photostream, {u"photos/{member}", u"people/{member}", u"photos/{member}/with/{photo}"},
+        u"flickr.people.getPhotos", u"user_id", S::Member, "photos", u"user name or ID",
+        u"photos/someone/");
     stream.countEntry = u"photostream-models";
     GalleryKindRule pool = row(K::GroupPool, {u"groups/{group}/pool", u"groups/{group}"},
                                u"flickr.groups.pools.getPhotos", u"group_id", S::Group, "photos",
                                u"group pool", u"groups/nightsky/pool/");
     // Tried in this order: the first pattern that fits names the kind.
-    return {siteTag,    memberTag, album,  albums, gallery,
-            favourites, photo,     stream, pool,   GalleryKindRule{}};
+    return {siteTag,
+            memberTag,
+            album,
+            albums,
+            gallery,
+            favourites,
+            photo,
+            stream,
+            pool,
+            memberPool(),
+            search(),
+            explore(),
+            archive(K::TakenArchive),
+            archive(K::PostedArchive),
+            memberGalleries(),
+            collections(),
+            GalleryKindRule{}};
 }
 
 } // namespace

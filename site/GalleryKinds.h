@@ -20,6 +20,13 @@ enum class GalleryKind {
     CuratedGallery,
     GroupPool,
     SinglePhoto,
+    MemberPool, // one member's photos in a group's pool
+    Search,
+    Explore,
+    TakenArchive,    // a member's photos taken in a year, month or day
+    PostedArchive,   // a member's photos posted in a year, month or day
+    MemberGalleries, // a member's curated galleries, each saved into a folder of its own
+    Collections,     // a member's collections: their albums in a tree of folders
 };
 
 // What the address carries that the listing method takes as its subject.
@@ -30,13 +37,15 @@ enum class ListingSubject {
     Gallery, // the gallery id of the address; looked up by the gallery's page when refused
     Group,   // the group's NSID: the address's own, or looked up by the group's page
     Photo,   // the photo id of the address
+    Collection, // the collection id of the address; none when it names all of them
 };
 
 // How the job saves a gallery of the kind.
 enum class GallerySaving {
     Listed,       // its pages and its listing by the API, into the output folder
     OnePhoto,     // the photo of the address alone: one page is all there is
-    AlbumByAlbum, // the albums the method lists, each into a folder of its own
+    AlbumByAlbum, // the galleries the method lists (albums, curated galleries, a tree of
+                  // albums), each into a folder of its own, each saved as eachListed says
 };
 
 // One kind of gallery: how its address is recognised, how the site's API lists it, which entry
@@ -45,15 +54,27 @@ struct GalleryKindRule
 {
     GalleryKind kind = GalleryKind::Other;
     // Path patterns after the site prefix: "{member}" is any part but "tags", "{album}",
-    // "{gallery}" and "{photo}" are digits, "{tag}" and "{group}" any part. A pattern may be
+    // "{gallery}" and "{photo}" are digits, "{tag}", "{group}" and "{collection}" any part,
+    // "{year}", "{month}" and "{day}" the parts of a date that exists. A pattern may be
     // followed by a "pageN" part, or by anything for a single photo.
-    std::array<QStringView, 2> patterns{};
+    std::array<QStringView, 3> patterns{};
     QStringView method;    // the API method that lists it; empty: its pages only
     QStringView parameter; // the parameter that takes the subject
     ListingSubject subject = ListingSubject::None;
-    bool withTags = false;  // "tags" takes the address's tag
-    QByteArrayView wrapper; // the member of the answer that holds the list
-    qint64 maxListed = 0;   // the most the method ever lists; 0: no bound
+    QStringView secondParameter; // the parameter that takes the second subject, if any
+    ListingSubject secondSubject = ListingSubject::None;
+    // The items of the address's query passed on to the method as they are.
+    std::array<QStringView, 6> queryParameters{};
+    // The parameters that take the first and the last moment of the span the address's date
+    // names; a first alone takes the date's day ("YYYY-MM-DD").
+    std::array<QStringView, 2> spanParameters{};
+    // The address given names the gallery, not its page's og:url, which may leave out its query,
+    // its date or its member.
+    bool addressGiven = false;
+    GalleryKind eachListed = GalleryKind::Other; // what a list saved folder by folder holds
+    bool withTags = false;                       // "tags" takes the address's tag
+    QByteArrayView wrapper;                      // the member of the answer that holds the list
+    qint64 maxListed = 0;                        // the most the method ever lists; 0: no bound
     // The address's id may not be the one the API takes: after a "not found" the subject is
     // looked up by the gallery's page, and the call made once more.
     bool lookUpWhenRefused = false;
@@ -64,7 +85,7 @@ struct GalleryKindRule
     QStringView example;      // an address of the kind after the site prefix, for the manuals
 };
 
-inline constexpr std::size_t GalleryKindCount = 10;
+inline constexpr std::size_t GalleryKindCount = 17;
 using GalleryKindRules = std::array<GalleryKindRule, GalleryKindCount>;
 
 // Every row, in the order their patterns are tried; Other last.

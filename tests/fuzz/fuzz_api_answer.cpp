@@ -1,5 +1,7 @@
-// The reading of the site's API answers: listings, lookups, a list of albums, a photo's sizes.
+// The reading of the site's API answers: listings, lookups, lists of albums, galleries and
+// collections, a photo's sizes.
 #include "ApiAnswer.h"
+#include "FolderLists.h"
 #include "FuzzSupport.h"
 #include "GalleryIdentity.h"
 #include "JsonCursor.h"
@@ -51,6 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require(!album.id.isEmpty() && std::all_of(album.id.begin(), album.id.end(),
                                                    [](QChar c) { return c.isDigit(); }),
                 "an album's id is digits");
+    for (const QByteArrayView wrapper : {"galleries", "collections"}) {
+        for (const ListedAlbum &listed : readFolderListAnswer(bytes, wrapper).albums) {
+            require(!listed.id.isEmpty() && !listed.id.contains(u'/'), "a listed id is one word");
+            require(listed.within.size() <= MaxCollectionDepth, "a tree is followed so deep");
+        }
+    }
     const ApiAnswer sizes = readSizesAnswer(bytes, QStringLiteral("51234567890"));
     require(sizes.photos.size() <= 1, "the sizes of one photo are one photo");
     return 0;

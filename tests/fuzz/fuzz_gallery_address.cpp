@@ -24,7 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString gallery = cutTagAddress(address);
     require(address.startsWith(gallery), "the tag cut keeps the start of the address");
     require(gallery == address || gallery.endsWith(u'/'), "a cut address ends with /");
-    require(withClosingSlash(gallery).endsWith(u'/'), "a gallery address ends with /");
+    const QString closed = withClosingSlash(gallery);
+    require(closed.section(u'#', 0, 0).section(u'?', 0, 0).endsWith(u'/'),
+            "a gallery address's path ends with /");
 
     const QString prefix = QStringLiteral("https://www.flickr.com/");
     const QString form = toSitePrefixForm(address, prefix);

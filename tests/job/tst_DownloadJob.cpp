@@ -1,7 +1,10 @@
 #include "DownloadJob.h"
 #include "DownloadService.h"
 #include "FakeWindow.h"
+#include "GalleryAddress.h"
+#include "GalleryIdentity.h"
 #include "JobTestCase.h"
+#include "JobTexts.h"
 #include "PhotoFiles.h"
 #include "PhotoHost.h"
 #include "Settings.h"
@@ -237,9 +240,15 @@ void TestDownloadJob::resolution()
     FakeWindow window(site(given), folder());
     window.setOnlyCurrentPage(onePage);
     run(window);
-    // Page 1 of the walk holds no photo here, so the walk ends after it.
+    // Page 1 of the walk holds no photo here, so the walk ends after it; an address of no kind
+    // is told the kinds there are.
     QCOMPARE(m_server.requestedPaths(), requested);
-    QCOMPARE(window.messageTexts(), QStringList{u"Cannot find any photos."_s});
+    const bool known = identifyGallery(withClosingSlash(site(ogUrl.isEmpty() ? given : ogUrl)),
+                                       m_settings.sitePrefix)
+                           .kind != GalleryKind::Other;
+    QCOMPARE(window.messageTexts(),
+             QStringList{known ? u"Cannot find any photos."_s
+                               : JobTexts::noKnownKind(m_settings.examplePrefix)});
 }
 
 void TestDownloadJob::memberGalleryWalksUntilAPageAddsNothing()

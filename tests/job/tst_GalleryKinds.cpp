@@ -66,6 +66,11 @@ private slots:
     void memberAlbumsWithoutTheApi();
     void albumListThatRepeatsItself();
     void albumListThatFailsOnItsSecondPage();
+    void memberGalleriesIntoFolders();
+    void collectionsIntoTreeOfFolders_data();
+    void collectionsIntoTreeOfFolders();
+    void collectionTreeDeeperThanTheBound();
+    void addressOfNoKind();
     void singlePhoto_data();
     void singlePhoto();
     void shortLinks_data();
@@ -77,8 +82,9 @@ private:
     void serveGallery(const QString &path, const QString &ogUrl, const QList<SitePhoto> &photos,
                       int pageCount, PageShape shape, int count);
     FakeWindow &run(const QString &address);
-    // A member's albums page at photos/<member>/albums/ showing the covers, with the site's key.
-    void serveAlbumsPage(const QString &member, const QList<SitePhoto> &covers);
+    // A member's albums page at photos/<member>/<list>/ showing the covers, with the site's key.
+    void serveAlbumsPage(const QString &member, const QList<SitePhoto> &covers,
+                         const QString &list = QStringLiteral("albums"));
 
     std::unique_ptr<FakeWindow> m_window;
 };
@@ -104,10 +110,11 @@ void TestGalleryKinds::serveGallery(const QString &path, const QString &ogUrl,
         galleryPage(host(), site(ogUrl), shown, modelOf(shape, host(), shown, count), siteKey()));
 }
 
-void TestGalleryKinds::serveAlbumsPage(const QString &member, const QList<SitePhoto> &covers)
+void TestGalleryKinds::serveAlbumsPage(const QString &member, const QList<SitePhoto> &covers,
+                                       const QString &list)
 {
     servePhotos(covers);
-    const QString albums = u"photos/"_s + member + u"/albums"_s;
+    const QString albums = u"photos/"_s + member + u'/' + list;
     m_server.serve(
         u'/' + albums.toUtf8() + '/',
         galleryPage(host(), site(albums), covers, photosModel(host(), covers), siteKey()));
@@ -151,6 +158,51 @@ void TestGalleryKinds::eachKindListedWhole_data()
         << u"photos/someone/albums/"_s + AlbumId << u"photos/someone/sets/"_s + AlbumId
         << PageShape::Album << AlbumId << QStringList{u"flickr.photosets.getPhotos"_s}
         << QStringList{u"photoset_id"_s, AlbumId};
+    // The kinds whose page's og:url leaves out what the address names: the address given is
+    // the gallery.
+    QTest::newRow("one member's photos in a group's pool, both by name")
+        << u"groups/night-sky/pool/someone/"_s << u"groups/night-sky/pool"_s << PageShape::Photos
+        << GroupNsid + u" user_id="_s + Nsid
+        << QStringList{u"flickr.urls.lookupGroup"_s, u"flickr.urls.lookupUser"_s, pool}
+        << QStringList{u"group_id"_s, GroupNsid, u"user_id"_s, Nsid};
+    const QString search = u"flickr.photos.search"_s;
+    QTest::newRow("a search, its query kept as given")
+        << u"search/?text=northern+lights&license=4%2C5&user_id=12345678%40N00&sort=relevance"_s
+        << u"search"_s << PageShape::Photos << Nsid + u"  text=northern lights license=4,5"_s
+        << QStringList{search} << QStringList{u"text"_s,    u"northern lights"_s,
+                                              u"license"_s, u"4,5"_s,
+                                              u"user_id"_s, Nsid,
+                                              u"sort"_s,    QString(),
+                                              u"tags"_s,    QString()};
+    QTest::newRow("a search by tags, between two dates taken")
+        << u"search/?tags=aurora&min_taken_date=2020-01-01&max_taken_date=2020-12-31"_s
+        << u"search"_s << PageShape::Photos
+        << u" aurora min_taken_date=2020-01-01 max_taken_date=2020-12-31"_s << QStringList{search}
+        << QStringList{u"tags"_s, u"aurora"_s, u"max_taken_date"_s, u"2020-12-31"_s};
+    const QString explore = u"flickr.interestingness.getList"_s;
+    QTest::newRow("Explore today")
+        << u"explore/"_s << u"explore"_s << PageShape::Photos << QString() << QStringList{explore}
+        << QStringList{u"date"_s, QString()};
+    QTest::newRow("Explore of a day")
+        << u"explore/2024/02/29/"_s << u"explore"_s << PageShape::Photos << u" date=2024-02-29"_s
+        << QStringList{explore} << QStringList{u"date"_s, u"2024-02-29"_s};
+    const QString stream = u"flickr.people.getPhotos"_s;
+    QTest::newRow("a month of a member's archive by date taken")
+        << u"photos/12345678@N00/archives/date-taken/2019/02/"_s << u"photos/12345678@N00"_s
+        << PageShape::Photos
+        << Nsid + u" min_taken_date=2019-02-01 00:00:00 max_taken_date=2019-02-28 23:59:59"_s
+        << QStringList{stream} << QStringList{u"user_id"_s, Nsid, u"min_upload_date"_s, QString()};
+    QTest::newRow("a year of a member's archive by date posted")
+        << u"photos/12345678@N00/archives/date-posted/2020/"_s << u"photos/12345678@N00"_s
+        << PageShape::Photos
+        << Nsid + u" min_upload_date=2020-01-01 00:00:00 max_upload_date=2020-12-31 23:59:59"_s
+        << QStringList{stream} << QStringList{u"min_taken_date"_s, QString()};
+    QTest::newRow("a member's profile: the photostream")
+        << u"people/12345678@N00/"_s << u"people/12345678@N00"_s << PageShape::Photos << Nsid
+        << QStringList{stream} << QStringList{u"user_id"_s, Nsid};
+    QTest::newRow("the photostream from one of its photos")
+        << u"photos/12345678@N00/with/51000000005/"_s << u"photos/12345678@N00/with/51000000005"_s
+        << PageShape::Photos << Nsid << QStringList{stream} << QStringList{u"user_id"_s, Nsid};
 }
 
 void TestGalleryKinds::eachKindListedWhole()
@@ -166,6 +218,7 @@ void TestGalleryKinds::eachKindListedWhole()
     serveGallery(address, ogUrl, photos, 25, shape, 60);
     m_api->setListing(methods.last(), subject, photos);
     m_api->setGroup(site(u"groups/night-sky/"_s), GroupNsid);
+    m_api->setMember(site(u"photos/someone/"_s), Nsid);
 
     const FakeWindow &window = run(site(address));
     QCOMPARE(window.log(), (QStringList{Reading, u"Listing photos 1 to 60 of 60"_s} +
@@ -401,6 +454,142 @@ void TestGalleryKinds::albumListThatFailsOnItsSecondPage()
     QCOMPARE(folderEntries(folder()), QStringList{u"First"_s});
     QCOMPARE(folderEntries(folder() + u"/First"_s), savedNames(photos));
     QCOMPARE(window.log().last(), Done);
+}
+
+void TestGalleryKinds::memberGalleriesIntoFolders()
+{
+    const QList<SitePhoto> photos = makePhotos(4);
+    servePhotos(photos);
+    const QList<SitePhoto> covers = makePhotos(2, u"l"_s, 52000000000LL);
+    serveAlbumsPage(u"12345678@N00"_s, covers, u"galleries"_s);
+    const QString first = u"12345678-72157720000000011"_s;
+    const QString second = u"12345678-72157720000000012"_s;
+    m_api->setPerPageCap(1); // a page a gallery: the list is paged
+    m_api->setGalleries(Nsid, {{first, u"Birds"_s}, {second, u"birds"_s}});
+    m_api->setListing(u"flickr.galleries.getPhotos"_s, first, photos.mid(0, 3));
+    m_api->setListing(u"flickr.galleries.getPhotos"_s, second, photos.mid(3, 1));
+
+    const FakeWindow &window = run(site(u"photos/12345678@N00/galleries/"_s));
+    QVERIFY(window.messages().isEmpty());
+    QCOMPARE(window.log().filter(u"Gallery"_s),
+             (QStringList{u"Gallery \"Birds\""_s, u"Gallery \"birds\""_s}));
+    QCOMPARE(folderEntries(folder()), (QStringList{u"Birds"_s, u"birds ("_s + second + u')'}));
+    QCOMPARE(folderEntries(folder() + u"/Birds"_s), savedNames(photos.mid(0, 3)));
+    QCOMPARE(folderEntries(folder() + u"/birds ("_s + second + u')'), savedNames(photos.mid(3)));
+    QCOMPARE(m_api->methods().mid(0, 2),
+             (QStringList{u"flickr.galleries.getList"_s, u"flickr.galleries.getList"_s}));
+    QCOMPARE(m_api->calls()[2].queryItemValue(u"gallery_id"_s), first);
+    QCOMPARE(window.log().last(), Done);
+}
+
+namespace {
+
+QJsonObject collection(const QString &id, const QString &title, const QJsonArray &sets,
+                       const QJsonArray &below = {})
+{
+    QJsonObject entry{{u"id"_s, id}, {u"title"_s, title}, {u"set"_s, sets}};
+    if (!below.isEmpty())
+        entry.insert(u"collection"_s, below);
+    return entry;
+}
+
+QJsonObject set(const QString &id, const QString &title)
+{
+    return {{u"id"_s, id}, {u"title"_s, title}, {u"description"_s, QString()}};
+}
+
+} // namespace
+
+void TestGalleryKinds::collectionsIntoTreeOfFolders_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("collectionId"); // as the call names it; empty: absent
+    QTest::addColumn<QStringList>("folders");  // of each album in turn, inside the output folder
+
+    const QString sub = u"1-72157720000000004"_s; // a sub-collection titled ".."
+    QTest::newRow("all of them, each a folder")
+        << u"photos/12345678@N00/collections/"_s << QString()
+        << QStringList{u"Travel/Tokyo"_s, u"Travel/"_s + sub + u"/Kyoto"_s, u"Family/Home"_s};
+    QTest::newRow("one, its albums and sub-collections in the folder")
+        << u"photos/12345678@N00/collections/72157720000000003/page2/"_s << u"72157720000000003"_s
+        << QStringList{u"Tokyo"_s, sub + u"/Kyoto"_s};
+}
+
+void TestGalleryKinds::collectionsIntoTreeOfFolders()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, collectionId);
+    QFETCH(QStringList, folders);
+
+    const QList<SitePhoto> photos = makePhotos(3);
+    servePhotos(photos);
+    serveAlbumsPage(u"12345678@N00"_s, {}, u"collections"_s);
+    m_server.serve("/photos/12345678@N00/collections/72157720000000003/page2/",
+                   galleryPage(host(), site(u"photos/12345678@N00/collections/72157720000000003"_s),
+                               {}, photosModel(host(), {}), siteKey()));
+    const QJsonArray tree{
+        collection(u"1-72157720000000003"_s, u"Travel"_s, {set(u"101"_s, u"Tokyo"_s)},
+                   {collection(u"1-72157720000000004"_s, u".."_s, {set(u"102"_s, u"Kyoto"_s)})}),
+        collection(u"1-72157720000000005"_s, u"Family"_s, {set(u"103"_s, u"Home"_s)})};
+    m_api->setCollections(Nsid, tree);
+    for (int i = 0; i < 3; ++i)
+        m_api->setListing(u"flickr.photosets.getPhotos"_s, QString::number(101 + i),
+                          photos.mid(i, 1));
+
+    const FakeWindow &window = run(site(address));
+    QVERIFY(window.messages().isEmpty());
+    QCOMPARE(m_api->methods().first(), u"flickr.collections.getTree"_s);
+    QCOMPARE(m_api->calls().first().queryItemValue(u"collection_id"_s), collectionId);
+    QCOMPARE(m_api->calls().first().hasQueryItem(u"collection_id"_s), !collectionId.isEmpty());
+    for (qsizetype i = 0; i < folders.size(); ++i)
+        QCOMPARE(folderEntries(folder() + u'/' + folders[i]), savedNames(photos.mid(i, 1)));
+    QCOMPARE(photoRequests(m_server).size(), folders.size());
+    QCOMPARE(window.log().filter(u"Album"_s).size(), folders.size());
+    QCOMPARE(window.log().last(), Done);
+}
+
+void TestGalleryKinds::collectionTreeDeeperThanTheBound()
+{
+    // An album at each of 25 levels: those of the first 20 are saved, each in its level's folder.
+    const QList<SitePhoto> photos = makePhotos(25);
+    servePhotos(photos);
+    serveAlbumsPage(u"12345678@N00"_s, {}, u"collections"_s);
+    QJsonArray tree;
+    for (int level = 25; level >= 1; --level) {
+        const QString album = QString::number(100 + level);
+        m_api->setListing(u"flickr.photosets.getPhotos"_s, album, photos.mid(level - 1, 1));
+        tree = {collection(u"1-"_s + QString::number(level), u"L"_s + QString::number(level),
+                           {set(album, u"A"_s)}, tree)};
+    }
+    m_api->setCollections(Nsid, tree);
+
+    const FakeWindow &window = run(site(u"photos/12345678@N00/collections/"_s));
+    QString path = folder();
+    for (int level = 1; level <= 20; ++level) {
+        path += u"/L"_s + QString::number(level);
+        QCOMPARE(folderEntries(path + u"/A"_s), savedNames(photos.mid(level - 1, 1)));
+    }
+    QCOMPARE(folderEntries(path), QStringList{u"A"_s});
+    QCOMPARE(photoRequests(m_server).size(), 20);
+    QCOMPARE(window.log().last(), Done);
+}
+
+// A page the table knows no kind of, listing no photo: the kinds there are, and nothing saved.
+void TestGalleryKinds::addressOfNoKind()
+{
+    const QString address = u"photos/someone/people/"_s;
+    m_server.serve(u'/' + address.toUtf8(),
+                   galleryPage(host(), site(address), {}, photosModel(host(), {}), siteKey()));
+
+    const FakeWindow &window = run(site(address));
+    QCOMPARE(window.messageTexts().size(), 1);
+    const QStringList lines = window.messageTexts().first().split(u"\r\n"_s);
+    QCOMPARE(lines.first(), u"Cannot find any photos: the address is of no kind this software "
+                            "supports, which are:"_s);
+    QCOMPARE(lines.size(), 2 + int(GalleryKindCount) - 1);
+    QVERIFY(lines.contains(u"11. By search: "_s + m_settings.examplePrefix + u"search/"_s));
+    QVERIFY(m_api->calls().isEmpty());
+    QVERIFY(folderEntries(folder()).isEmpty());
 }
 
 void TestGalleryKinds::singlePhoto_data()

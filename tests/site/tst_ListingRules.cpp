@@ -57,6 +57,8 @@ class TestListingRules : public QObject
 private slots:
     void galleryIdentity_data();
     void galleryIdentity();
+    void addressParameters_data();
+    void addressParameters();
     void nsid_data();
     void nsid();
     void siteKey_data();
@@ -159,6 +161,74 @@ void TestListingRules::galleryIdentity()
              parts);
     QCOMPARE(identifyGallery(u"https://www.flickr.com.example/"_s + path, P).kind,
              GalleryKind::Other);
+}
+
+void TestListingRules::addressParameters_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<GalleryKind>("kind");
+    QTest::addColumn<QStringList>("parameters"); // name, value, each
+
+    using Kind = GalleryKind;
+    const QString taken = u"photos/someone/archives/date-taken/"_s;
+    QTest::newRow("a day taken") << taken + u"2019/06/15/"_s << Kind::TakenArchive
+                                 << QStringList{u"min_taken_date"_s, u"2019-06-15 00:00:00"_s,
+                                                u"max_taken_date"_s, u"2019-06-15 23:59:59"_s};
+    QTest::newRow("a month taken, one digit, page 2")
+        << taken + u"2019/6/page2/"_s << Kind::TakenArchive
+        << QStringList{u"min_taken_date"_s, u"2019-06-01 00:00:00"_s, u"max_taken_date"_s,
+                       u"2019-06-30 23:59:59"_s};
+    QTest::newRow("February of a leap year posted")
+        << u"photos/someone/archives/date-posted/2024/02/"_s << Kind::PostedArchive
+        << QStringList{u"min_upload_date"_s, u"2024-02-01 00:00:00"_s, u"max_upload_date"_s,
+                       u"2024-02-29 23:59:59"_s};
+    QTest::newRow("a year posted")
+        << u"photos/someone/archives/date-posted/2019"_s << Kind::PostedArchive
+        << QStringList{u"min_upload_date"_s, u"2019-01-01 00:00:00"_s, u"max_upload_date"_s,
+                       u"2019-12-31 23:59:59"_s};
+    QTest::newRow("a month that is not")
+        << taken + u"2019/13/45/"_s << Kind::Other << QStringList();
+    QTest::newRow("a day that is not") << u"explore/2023/02/29/"_s << Kind::Other << QStringList();
+    QTest::newRow("a year of two digits") << taken + u"19/"_s << Kind::Other << QStringList();
+    QTest::newRow("a day of three digits")
+        << taken + u"2019/06/015/"_s << Kind::Other << QStringList();
+    QTest::newRow("Explore of a day")
+        << u"explore/2024/06/01/"_s << Kind::Explore << QStringList{u"date"_s, u"2024-06-01"_s};
+    QTest::newRow("Explore today") << u"explore/"_s << Kind::Explore << QStringList();
+    QTest::newRow("a search: the items it takes, decoded, in the row's order")
+        << u"search/?sort=relevance&tags=red%20sky&text=a+b%2Bc&license=4%2C5#top"_s << Kind::Search
+        << QStringList{u"text"_s, u"a b+c"_s, u"tags"_s, u"red sky"_s, u"license"_s, u"4,5"_s};
+    QTest::newRow("a search's fragment is no part of its query")
+        << u"search/?text=x#&tags=y"_s << Kind::Search << QStringList{u"text"_s, u"x"_s};
+    QTest::newRow("a query on a kind that takes none")
+        << u"photos/someone/?text=x"_s << Kind::Photostream << QStringList();
+    QTest::newRow("a group's pool, page 2, is not one member's")
+        << u"groups/night-sky/pool/page2/"_s << Kind::GroupPool << QStringList();
+    QTest::newRow("a member's part of a pool")
+        << u"groups/night-sky/pool/someone/page3/"_s << Kind::MemberPool << QStringList();
+    QTest::newRow("a profile") << u"people/someone/"_s << Kind::Photostream << QStringList();
+    QTest::newRow("a stream from a photo")
+        << u"photos/someone/with/51234567890/"_s << Kind::Photostream << QStringList();
+    QTest::newRow("a member's galleries, page 2")
+        << u"photos/someone/galleries/page2/"_s << Kind::MemberGalleries << QStringList();
+    QTest::newRow("all of a member's collections")
+        << u"photos/someone/collections/"_s << Kind::Collections << QStringList();
+    QTest::newRow("a collection id that is no number")
+        << u"photos/someone/collections/x/"_s << Kind::Other << QStringList();
+}
+
+void TestListingRules::addressParameters()
+{
+    QFETCH(QString, path);
+    QFETCH(GalleryKind, kind);
+    QFETCH(QStringList, parameters);
+
+    const GalleryIdentity gallery = identifyGallery(P + path, P);
+    QCOMPARE(gallery.kind, kind);
+    QStringList given;
+    for (const auto &[name, value] : gallery.parameters)
+        given << name << value;
+    QCOMPARE(given, parameters);
 }
 
 void TestListingRules::nsid_data()

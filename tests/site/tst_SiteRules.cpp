@@ -118,8 +118,11 @@ void TestSiteRules::tagCut_data()
         << P + u"photos/pageturner/tags/night/"_s << P + u"photos/pageturner/tags/night/"_s;
     QTest::newRow("no /page after tags")
         << P + u"photos/someone/tags/pagoda/"_s << P + u"photos/someone/tags/pagoda/"_s;
+    // A query is kept as it is: the "/" closes the path before it.
     QTest::newRow("query page") << P + u"photos/someone/tags/sunset/?page=2"_s
-                                << P + u"photos/someone/tags/sunset/?page=2/"_s;
+                                << P + u"photos/someone/tags/sunset/?page=2"_s;
+    QTest::newRow("query without a closed path") << P + u"photos/someone/tags/sunset?page=2#top"_s
+                                                 << P + u"photos/someone/tags/sunset/?page=2#top"_s;
 }
 
 void TestSiteRules::tagCut()

@@ -19,7 +19,7 @@ Route json(const QJsonObject &object)
     return route;
 }
 
-QString subjectOf(const QUrlQuery &query)
+QString baseSubjectOf(const QUrlQuery &query)
 {
     const QString method = query.queryItemValue(u"method"_s);
     const QString user = query.queryItemValue(u"user_id"_s, QUrl::FullyDecoded);
@@ -30,8 +30,21 @@ QString subjectOf(const QUrlQuery &query)
     if (method == u"flickr.galleries.getPhotos")
         return query.queryItemValue(u"gallery_id"_s, QUrl::FullyDecoded);
     if (method == u"flickr.groups.pools.getPhotos")
-        return query.queryItemValue(u"group_id"_s, QUrl::FullyDecoded);
+        return query.queryItemValue(u"group_id"_s, QUrl::FullyDecoded) +
+               (user.isEmpty() ? QString() : u" user_id="_s + user);
     return user;
+}
+
+// The subject, and after it " name=value" for each of the search's and spans' parameters given.
+QString subjectOf(const QUrlQuery &query)
+{
+    QString subject = baseSubjectOf(query);
+    for (const QString &name : {u"text"_s, u"license"_s, u"min_taken_date"_s, u"max_taken_date"_s,
+                                u"min_upload_date"_s, u"max_upload_date"_s, u"date"_s}) {
+        if (query.hasQueryItem(name))
+            subject += u' ' + name + u'=' + query.queryItemValue(name, QUrl::FullyDecoded);
+    }
+    return subject;
 }
 
 } // namespace
@@ -67,6 +80,16 @@ void FakeApi::setGallery(const QString &galleryPage, const QString &id)
 void FakeApi::setAlbums(const QString &nsid, const QList<std::pair<QString, QString>> &albums)
 {
     m_albums.insert(nsid, albums);
+}
+
+void FakeApi::setGalleries(const QString &nsid, const QList<std::pair<QString, QString>> &galleries)
+{
+    m_galleryLists.insert(nsid, galleries);
+}
+
+void FakeApi::setCollections(const QString &nsid, const QJsonArray &tree)
+{
+    m_collections.insert(nsid, tree);
 }
 
 void FakeApi::setSizes(const SitePhoto &photo)
@@ -115,6 +138,10 @@ Route FakeApi::answer(const RecordedRequest &request)
         route = lookup(query, m_galleries, u"gallery"_s);
     } else if (method == u"flickr.photosets.getList") {
         route = albumList(query);
+    } else if (method == u"flickr.galleries.getList") {
+        route = galleryList(query);
+    } else if (method == u"flickr.collections.getTree") {
+        route = collectionTree(query);
     } else if (method == u"flickr.photos.getSizes") {
         route = sizes(query);
     } else if (method == u"flickr.photos.getInfo") {
@@ -195,6 +222,62 @@ Route FakeApi::albumList(const QUrlQuery &query) const
                                               {u"total"_s, int(albums->size())},
                                               {u"photoset"_s, listed}}},
                  {u"stat"_s, u"ok"_s}});
+}
+
+Route FakeApi::galleryList(const QUrlQuery &query) const
+{
+    const auto galleries =
+        m_galleryLists.constFind(query.queryItemValue(u"user_id"_s, QUrl::FullyDecoded));
+    if (galleries == m_galleryLists.cend())
+        return failure(2, u"Unknown user"_s);
+    const int perPage = qBound(1, m_perPageCap, 500);
+    const int page = qMax(1, query.queryItemValue(u"page"_s).toInt());
+    QJsonArray listed;
+    for (qsizetype i = qsizetype(page - 1) * perPage;
+         i < qMin(galleries->size(), qsizetype(page) * perPage); ++i)
+        listed.append(
+            QJsonObject{{u"id"_s, galleries->at(i).first},
+                        {u"title"_s, QJsonObject{{u"_content"_s, galleries->at(i).second}}},
+                        {u"count_photos"_s, 12}});
+    const int pages = int((galleries->size() + perPage - 1) / perPage);
+    return json({{u"galleries"_s, QJsonObject{{u"page"_s, page},
+                                              {u"pages"_s, pages},
+                                              {u"per_page"_s, perPage},
+                                              {u"total"_s, QString::number(galleries->size())},
+                                              {u"gallery"_s, listed}}},
+                 {u"stat"_s, u"ok"_s}});
+}
+
+namespace {
+
+// The collection of that id in the tree, with what is below it; empty when there is none.
+QJsonArray collectionIn(const QJsonArray &tree, const QString &id)
+{
+    for (const QJsonValue &entry : tree) {
+        const QJsonObject collection = entry.toObject();
+        if (collection.value(u"id"_s).toString().section(u'-', -1) == id)
+            return QJsonArray{collection};
+        const QJsonArray below = collectionIn(collection.value(u"collection"_s).toArray(), id);
+        if (!below.isEmpty())
+            return below;
+    }
+    return {};
+}
+
+} // namespace
+
+Route FakeApi::collectionTree(const QUrlQuery &query) const
+{
+    const auto tree =
+        m_collections.constFind(query.queryItemValue(u"user_id"_s, QUrl::FullyDecoded));
+    if (tree == m_collections.cend())
+        return failure(2, u"Unknown user"_s);
+    const QString id = query.queryItemValue(u"collection_id"_s);
+    const QJsonArray answered = id.isEmpty() ? *tree : collectionIn(*tree, id);
+    if (answered.isEmpty() && !id.isEmpty())
+        return failure(1, u"Collection not found"_s);
+    return json(
+        {{u"collections"_s, QJsonObject{{u"collection"_s, answered}}}, {u"stat"_s, u"ok"_s}});
 }
 
 Route FakeApi::sizes(const QUrlQuery &query) const

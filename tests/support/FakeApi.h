@@ -4,6 +4,7 @@
 #include "TodaysSite.h"
 
 #include <QHash>
+#include <QJsonArray>
 #include <QList>
 #include <QString>
 #include <QUrlQuery>
@@ -36,6 +37,11 @@ public:
     void setGallery(const QString &galleryPage, const QString &id);
     // A member's albums: ids and titles, in order.
     void setAlbums(const QString &nsid, const QList<std::pair<QString, QString>> &albums);
+    // A member's curated galleries: long ids and titles, in order.
+    void setGalleries(const QString &nsid, const QList<std::pair<QString, QString>> &galleries);
+    // A member's tree of collections as flickr.collections.getTree answers it (its
+    // "collection" array); asked for one collection by its id, the tree of that one.
+    void setCollections(const QString &nsid, const QJsonArray &tree);
     // The photo's sizes, as flickr.photos.getSizes answers them.
     void setSizes(const SitePhoto &photo);
     // The members' area: a call that comes with the cookie and carries the csrf (as the site's
@@ -64,6 +70,8 @@ private:
     Route lookup(const QUrlQuery &query, const QHash<QString, QString> &known,
                  const QString &member) const;
     Route albumList(const QUrlQuery &query) const;
+    Route galleryList(const QUrlQuery &query) const;
+    Route collectionTree(const QUrlQuery &query) const;
     Route sizes(const QUrlQuery &query) const;
     Route info(const QUrlQuery &query) const;
 
@@ -77,6 +85,8 @@ private:
     QHash<QString, QString> m_groups;
     QHash<QString, QString> m_galleries;
     QHash<QString, QList<std::pair<QString, QString>>> m_albums;
+    QHash<QString, QList<std::pair<QString, QString>>> m_galleryLists;
+    QHash<QString, QJsonArray> m_collections;
     QHash<QString, SitePhoto> m_sizes;
     int m_perPageCap = 500;
     QList<Route> m_failures;
