@@ -4,6 +4,7 @@
 #include "DownloadService.h"
 #include "JobLog.h"
 #include "JobRunner.h"
+#include "JobTexts.h"
 #include "PhotoFiles.h"
 #include "PhotoSaver.h"
 #include "RequestCheck.h"
@@ -162,7 +163,8 @@ std::variant<Invocation, int> readInvocation(const QCoreApplication &application
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Saves the photos of a Flickr gallery into a folder."));
+        QStringLiteral("Saves the photos of a Flickr gallery into a folder.\n\n") +
+        JobTexts::galleryAddressList(settings.sitePrefix));
     parser.addHelpOption();
     parser.addVersionOption();
     const Options options;

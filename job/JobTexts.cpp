@@ -27,6 +27,17 @@ QString kindList(const QString &example)
 
 } // namespace
 
+QString galleryAddressList(const QString &sitePrefix)
+{
+    QString text = QStringLiteral("Gallery addresses it takes:");
+    for (int kind = int(GalleryKind::Photostream); kind < int(GalleryKindCount); ++kind) {
+        const GalleryKindRule &rule = ruleOf(GalleryKind(kind));
+        text += QStringLiteral("\n  %1%2  (%3)")
+                    .arg(sitePrefix, rule.example.toString(), rule.help.toString());
+    }
+    return text;
+}
+
 QString addressHelpMessage(const QString &example)
 {
     return QStringLiteral("Please input a Flickr URL. This software supports the following "

@@ -1,5 +1,6 @@
 #include "ConsoleView.h"
 #include "FakeApi.h"
+#include "GalleryKinds.h"
 #include "PhotoHost.h"
 #include "TestFiles.h"
 #include "TestHttpServer.h"
@@ -571,6 +572,12 @@ void TestCli::helpAndVersionAnswer()
          {u"--only-current-page"_s, u"--no-overwrite"_s, u"--details"_s, u"--cookies"_s,
           u"--cookies-from-browser"_s, u"--cookies-from-firefox"_s, u"--verbose"_s})
         QVERIFY2(text.contains(option), qPrintable(text));
+    // Every kind of address the program takes, by an example of it.
+    for (const Shutterhoard::GalleryKindRule &rule : Shutterhoard::galleryKindRules()) {
+        if (rule.kind != Shutterhoard::GalleryKind::Other)
+            QVERIFY2(text.contains(rule.example.toString() + u"  ("_s + rule.help.toString()),
+                     qPrintable(rule.example.toString()));
+    }
     QProcess version;
     start(version, {u"--version"_s}, QStringLiteral(CLI));
     QVERIFY(finish(version));
