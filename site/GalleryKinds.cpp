@@ -110,31 +110,45 @@ GalleryKindRule collections()
     return collections;
 }
 
+// A tag of one member's or of the whole site: a search, which lists no further than its limit.
+GalleryKindRule tag(GalleryKind kind)
+{
+    GalleryKindRule tag =
+        kind == GalleryKind::SiteTag
+            ? row(kind, {u"photos/tags/{tag}"}, u"flickr.photos.search", {}, ListingSubject::None,
+                  "photos", u"tags of the whole site", u"photos/tags/sunset/")
+            : row(kind, {u"photos/{member}/tags/{tag}"}, u"flickr.photos.search", u"user_id",
+                  ListingSubject::Member, "photos", u"tags", u"photos/someone/tags/sunset/");
+    tag.withTags = true;
+    tag.maxListed = SearchLimit;
+    return tag;
+}
+
+GalleryKindRule album()
+{
+    GalleryKindRule album = row(
+        GalleryKind::Album, {u"photos/{member}/albums/{album}", u"photos/{member}/sets/{album}"},
+        u"flickr.photosets.getPhotos", u"photoset_id", ListingSubject::Album, "photoset", u"album",
+        u"photos/someone/albums/72157720000000001/");
+    album.countEntry = u"set-models";
+    return album;
+}
+
+GalleryKindRule memberAlbums()
+{
+    GalleryKindRule albums =
+        row(GalleryKind::MemberAlbums, {u"photos/{member}/albums", u"photos/{member}/sets"},
+            u"flickr.photosets.getList", u"user_id", ListingSubject::Member, "photosets",
+            u"a member's albums", u"photos/someone/albums/");
+    albums.saving = GallerySaving::AlbumByAlbum;
+    albums.eachListed = GalleryKind::Album;
+    return albums;
+}
+
 GalleryKindRules makeRules()
 {
     using K = GalleryKind;
     using S = ListingSubject;
-    GalleryKindRule siteTag =
-        row(K::SiteTag, {u"photos/tags/{tag}"}, u"flickr.photos.search", {}, S::None, "photos",
-            u"tags of the whole site", u"photos/tags/sunset/");
-    siteTag.withTags = true;
-    siteTag.maxListed = SearchLimit;
-    GalleryKindRule memberTag =
-        row(K::MemberTag, {u"photos/{member}/tags/{tag}"}, u"flickr.photos.search", u"user_id",
-            S::Member, "photos", u"tags", u"photos/someone/tags/sunset/");
-    memberTag.withTags = true;
-    memberTag.maxListed = SearchLimit;
-    GalleryKindRule album =
-        row(K::Album, {u"photos/{member}/albums/{album}", u"photos/{member}/sets/{album}"},
-            u"flickr.photosets.getPhotos", u"photoset_id", S::Album, "photoset", u"album",
-            u"photos/someone/albums/72157720000000001/");
-    album.countEntry = u"set-models";
-    GalleryKindRule albums =
-        row(K::MemberAlbums, {u"photos/{member}/albums", u"photos/{member}/sets"},
-            u"flickr.photosets.getList", u"user_id", S::Member, "photosets", u"a member's albums",
-            u"photos/someone/albums/");
-    albums.saving = GallerySaving::AlbumByAlbum;
-    albums.eachListed = K::Album;
     GalleryKindRule gallery =
         row(K::CuratedGallery, {u"photos/{member}/galleries/{gallery}"},
             u"flickr.galleries.getPhotos", u"gallery_id", S::Gallery, "photos", u"gallery",
@@ -158,10 +172,10 @@ GalleryKindRules makeRules()
                                u"flickr.groups.pools.getPhotos", u"group_id", S::Group, "photos",
                                u"group pool", u"groups/nightsky/pool/");
     // Tried in this order: the first pattern that fits names the kind.
-    return {siteTag,
-            memberTag,
-            album,
-            albums,
+    return {tag(K::SiteTag),
+            tag(K::MemberTag),
+            album(),
+            memberAlbums(),
             gallery,
             favourites,
             photo,
