@@ -90,6 +90,9 @@ std::variant<Invocation, int> readInvocation(const QCoreApplication &application
         QStringLiteral("details"),
         QStringLiteral("Save each photo's details (title, description, tags, date taken, place, "
                        "author, licence) in an XMP sidecar beside it."));
+    const QCommandLineOption noVideos(
+        QStringLiteral("no-videos"),
+        QStringLiteral("Leave videos out; they are saved as videos otherwise."));
     const QCommandLineOption cookies(
         QStringLiteral("cookies"),
         QStringLiteral("Sign in as the browser is: the site's cookies from FILE, a cookies file "
@@ -100,7 +103,7 @@ std::variant<Invocation, int> readInvocation(const QCoreApplication &application
         QStringLiteral("Sign in as Firefox is: the site's cookies of its default profile, or of "
                        "the profile named by =PROFILE."));
     parser.addOptions(
-        {onePage, overwrite, noOverwrite, transfers, details, cookies, firefox, verbose});
+        {onePage, overwrite, noOverwrite, transfers, details, noVideos, cookies, firefox, verbose});
     parser.addPositionalArgument(QStringLiteral("ADDRESS"),
                                  QStringLiteral("The gallery's address."));
     parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("The output folder."));
@@ -137,6 +140,7 @@ std::variant<Invocation, int> readInvocation(const QCoreApplication &application
     entered.overwrite = parser.isSet(overwrite);
     entered.transfers = inFlight;
     entered.details = parser.isSet(details);
+    entered.videos = !parser.isSet(noVideos);
     const RequestCheck check = checkRequest(entered, settings);
     if (!check.passed()) {
         std::fprintf(stderr, "%s\n", check.problem.toLocal8Bit().constData());

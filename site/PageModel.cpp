@@ -4,6 +4,7 @@
 #include "GoOnAsker.h"
 #include "JsonCursor.h"
 #include "PhotoAddress.h"
+#include "VideoStreams.h"
 
 #include <QByteArrayView>
 #include <QStringEncoder>
@@ -21,6 +22,7 @@ struct ObjectFacts
 {
     QJsonValue id;
     QJsonValue secret;
+    QJsonValue media;
     QJsonValue title;
     QJsonValue description;
     QJsonValue licence;
@@ -108,6 +110,8 @@ private:
                 facts.id = scalar();
             else if (key == "secret")
                 facts.secret = scalar();
+            else if (key == "media")
+                facts.media = scalar();
             else if (m_details && key == "title")
                 facts.title = scalar();
             else if (m_details && key == "description")
@@ -233,6 +237,7 @@ private:
         if (m_details)
             m_model.details.resize(photosBefore);
         if (std::optional<ListedPhoto> photo = listedPhoto(id, facts.secret, facts.sizes)) {
+            photo->media = listedMedia(facts.media);
             m_model.photos.append(std::move(*photo));
             if (m_details)
                 m_model.details.append(detailsOf(facts));

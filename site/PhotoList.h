@@ -65,6 +65,8 @@ private:
     QList<Listing> m_listings;             // parallel to m_entries
     std::vector<Slot> m_index;             // open addressing, linear probing, at most half full
     QHash<quint64, qsizetype> m_firstById; // photo id -> entry
+    // Entries listed as something else than a photo: a gallery of photos alone keeps none.
+    QHash<qsizetype, ListedMedia> m_otherMedia;
 };
 
 } // namespace Shutterhoard

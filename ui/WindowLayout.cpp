@@ -11,7 +11,7 @@ namespace Shutterhoard {
 namespace {
 
 constexpr qreal DesignLineHeight = 16;
-constexpr QSize DesignClientSize(494, 607);
+constexpr QSize DesignClientSize(494, 629);
 
 QRect scaled(const QRect &rect, qreal factor)
 {
@@ -41,8 +41,8 @@ void scaleToFont(QWidget &window, Ui::DownloadWindow &ui)
         ui.DownloadButton,    ui.HomepageLabel,       ui.LogGroupBox,
         ui.LogMemo,           ui.StopButton,          ui.URLLabel,
         ui.OptionGroupBox,    ui.AllPagesRadioButton, ui.OnlyCurrentPageRadioButton,
-        ui.OverwriteCheckBox, ui.DetailsCheckBox,     ui.FirefoxCheckBox,
-        ui.ProgressGroupBox,  ui.ProgressBar};
+        ui.OverwriteCheckBox, ui.DetailsCheckBox,     ui.VideosCheckBox,
+        ui.FirefoxCheckBox,   ui.ProgressGroupBox,    ui.ProgressBar};
     // The design is for a line height of 16 pixels. A font wider than the design's needs a
     // little more, so every control grows by the same factor and no text is clipped.
     qreal factor = QFontMetricsF(window.font()).height() / DesignLineHeight;
@@ -55,6 +55,7 @@ void scaleToFont(QWidget &window, Ui::DownloadWindow &ui)
                                         ui.OnlyCurrentPageRadioButton,
                                         ui.OverwriteCheckBox,
                                         ui.DetailsCheckBox,
+                                        ui.VideosCheckBox,
                                         ui.FirefoxCheckBox};
     for (QWidget *control : captioned) {
         const QSize needed = control->sizeHint();

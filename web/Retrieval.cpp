@@ -18,11 +18,11 @@ void Retrieval::startJob()
 }
 
 std::unique_ptr<PendingTransfer> Retrieval::beginPhoto(const QString &address,
-                                                       const QString &fileName)
+                                                       const QString &fileName, WholeFile kind)
 {
     TransferOptions photo;
     photo.acceptCompressed = false; // a decoded body would have no bound
-    photo.imageOnly = true;
+    photo.wholeFile = kind;
     photo.minBytesPerSecond = MinBytesPerSecond;
     photo.keepFileTime = true;
     m_abandonedParts.removeFor(fileName);

@@ -202,6 +202,7 @@ void TestDownloadForm::controlsAsDefined_data()
     row("OnlyCurrentPageRadioButton", "QRadioButton", "OptionGroupBox", u"Only Current Page"_s);
     row("OverwriteCheckBox", "QCheckBox", "OptionGroupBox", u"Automatically Overwrite"_s);
     row("DetailsCheckBox", "QCheckBox", "OptionGroupBox", u"Save Photo Details"_s);
+    row("VideosCheckBox", "QCheckBox", "OptionGroupBox", u"Save Videos"_s);
     row("FirefoxCheckBox", "QCheckBox", "OptionGroupBox", u"Use Firefox Sign-in"_s);
     row("ProgressGroupBox", "QGroupBox", "TDownloadForm", u"Progress"_s);
     row("ProgressBar", "QProgressBar", "ProgressGroupBox", QString());
@@ -248,6 +249,7 @@ void TestDownloadForm::freshStart()
     QVERIFY(!control<QRadioButton>("OnlyCurrentPageRadioButton")->isChecked());
     QVERIFY(control<QCheckBox>("OverwriteCheckBox")->isChecked());
     QVERIFY(!control<QCheckBox>("DetailsCheckBox")->isChecked());
+    QVERIFY(control<QCheckBox>("VideosCheckBox")->isChecked());
     QVERIFY(!control<QCheckBox>("FirefoxCheckBox")->isChecked());
     QVERIFY(!control<QPushButton>("StopButton")->isEnabled());
     QVERIFY(control<QPushButton>("DownloadButton")->isEnabled());
@@ -273,7 +275,7 @@ void TestDownloadForm::windowIsFixedAndTextFits()
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     // Proportions of the design are kept, and every captioned control fits its text.
-    QVERIFY(qAbs(m_form->width() * 607.0 / m_form->height() - 494.0) < 2.0);
+    QVERIFY(qAbs(m_form->width() * 629.0 / m_form->height() - 494.0) < 2.0);
     for (QAbstractButton *button : m_form->findChildren<QAbstractButton *>()) {
         QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->objectName()));
         QVERIFY2(button->height() >= button->sizeHint().height(), qPrintable(button->objectName()));
@@ -309,6 +311,7 @@ void TestDownloadForm::tabOrder_data()
                                          u"AllPagesRadioButton"_s,
                                          u"OverwriteCheckBox"_s,
                                          u"DetailsCheckBox"_s,
+                                         u"VideosCheckBox"_s,
                                          u"FirefoxCheckBox"_s,
                                          u"LogMemo"_s,
                                          u"DownloadButton"_s,
@@ -320,6 +323,7 @@ void TestDownloadForm::tabOrder_data()
                                                                  u"OnlyCurrentPageRadioButton"_s,
                                                                  u"OverwriteCheckBox"_s,
                                                                  u"DetailsCheckBox"_s,
+                                                                 u"VideosCheckBox"_s,
                                                                  u"FirefoxCheckBox"_s,
                                                                  u"LogMemo"_s,
                                                                  u"DownloadButton"_s,
@@ -369,7 +373,8 @@ void TestDownloadForm::setControlsEnabledLocksAndUnlocks()
         control<QWidget>("DownloadButton"),      control<QWidget>("URLEdit"),
         control<QWidget>("FolderEdit"),          control<QWidget>("OverwriteCheckBox"),
         control<QWidget>("AllPagesRadioButton"), control<QWidget>("OnlyCurrentPageRadioButton"),
-        control<QWidget>("DetailsCheckBox"),     control<QWidget>("FirefoxCheckBox")};
+        control<QWidget>("DetailsCheckBox"),     control<QWidget>("FirefoxCheckBox"),
+        control<QWidget>("VideosCheckBox")};
     for (bool enabled : {false, false, true, true}) {
         m_form->setControlsEnabled(enabled);
         for (QWidget *input : inputs)
