@@ -9,6 +9,8 @@
 #include "TestFiles.h"
 #include "TodaysSite.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -76,6 +78,8 @@ private slots:
     void videosLeftOut();
     void singleVideoPage();
     void overwriteQuestion();
+    void detailsBesideAVideo();
+    void stopWhileItsStreamsAreAsked();
     void hostileStreams_data();
     void hostileStreams();
 
@@ -304,6 +308,36 @@ void TestVideos::overwriteQuestion()
     QCOMPARE(summary.saved, 1);
     QCOMPARE(fileBytes(folder() + u'/' + nameOf(videos[1]) + u".mp4"_s),
              videoBytes(streamPath(videos[1], u"orig"_s)));
+}
+
+void TestVideos::detailsBesideAVideo()
+{
+    const QList<SitePhoto> items{makePhotos(1).first(), makeVideo(52000000001)};
+    serveAlbum(items, 2);
+    FakeWindow window(site(AlbumPath), folder());
+    window.setDetails(true);
+    run(window);
+    const QString video = nameOf(items[1]) + u".mp4"_s;
+    QCOMPARE(folderEntries(folder()),
+             (QStringList{nameOf(items[0]) + u".jpg"_s, nameOf(items[0]) + u".jpg.xmp"_s, video,
+                          video + u".xmp"_s}));
+    QVERIFY(fileBytes(folder() + u'/' + video + u".xmp"_s).contains("Some One"));
+    // The video's file carries the day it was taken, as a photo's does.
+    const QDateTime taken =
+        QDateTime::fromString(PhotoFixtureDetails::Taken, u"yyyy-MM-dd HH:mm:ss"_s);
+    QCOMPARE(QFileInfo(folder() + u'/' + video).lastModified(), taken);
+}
+
+void TestVideos::stopWhileItsStreamsAreAsked()
+{
+    const QList<SitePhoto> videos{makeVideo(52000000001), makeVideo(52000000002)};
+    serveAlbum(videos, 2);
+    FakeWindow window(site(AlbumPath), folder());
+    window.pressStopAtLog(downloadingVideo(videos[0]));
+    run(window);
+    QVERIFY(streamRequests().isEmpty());
+    QVERIFY(folderEntries(folder()).isEmpty()); // nothing of it, no part file
+    QVERIFY(!window.log().contains(downloadingVideo(videos[1])));
 }
 
 void TestVideos::hostileStreams_data()
