@@ -85,7 +85,8 @@ private:
     std::optional<Outcome> prepareVideo(Photo &photo);
     void askStreams(Photo &photo);
     void streamsTold(quint64 number, const std::optional<QList<VideoStream>> &streams);
-    // A video's signed address refused (403, 410) is asked for again, once for each stream.
+    // A video's signed address refused (403, 410) is asked for again, once for each stream;
+    // true when its streams are to be asked for.
     bool renewStreams(Photo &photo, const TransferResult &result);
     void record(const Photo &photo, Outcome outcome);
     // The details beside a photo in place; replace: the photo itself is new or replaced.

@@ -37,10 +37,10 @@ struct PhotoSaver::Photo
     bool awaitingStreams = false;
     bool streamsFailed = false; // the site gave no stream that may be fetched
     bool notReady = false;      // the site has not finished it
-    qsizetype renewedAt = -1;   // the attempt whose refused address was asked for again
     QStringList streamTypes;    // beside plan.attempts
-    QString renewing;           // the stream whose address is asked for again
-    QStringList triedTypes;     // streams that failed before it: not tried again
+    bool renewing = false;      // its streams are asked for again after a refusal
+    QStringList renewedTypes;   // streams whose address was asked for again, each once
+    QStringList triedTypes;     // streams that failed and are not tried again
 };
 
 } // namespace Shutterhoard

@@ -70,8 +70,8 @@ void PhotoSaver::streamsTold(quint64 number, const std::optional<QList<VideoStre
     if (m_ended || photo == m_inFlight.end())
         return;
     photo->awaitingStreams = false;
-    const QString renewed = std::exchange(photo->renewing, QString());
-    if (streams && streams->isEmpty() && renewed.isEmpty()) {
+    const bool renewal = std::exchange(photo->renewing, false);
+    if (streams && streams->isEmpty() && !renewal) {
         photo->notReady = true;
     } else {
         for (const VideoStream &stream : streams.value_or(QList<VideoStream>())) {
@@ -82,8 +82,6 @@ void PhotoSaver::streamsTold(quint64 number, const std::optional<QList<VideoStre
             photo->streamTypes.append(stream.type);
         }
         photo->streamsFailed = photo->plan.attempts.isEmpty();
-        // Its address signed anew is tried once; a refusal then goes on to the next stream.
-        photo->renewedAt = !renewed.isEmpty() && photo->streamTypes.value(0) == renewed ? 0 : -1;
         qCDebug(jobLog).noquote() << "video" << photo->plan.name << ": streams"
                                   << photo->streamTypes.join(u',');
     }
@@ -94,10 +92,14 @@ bool PhotoSaver::renewStreams(Photo &photo, const TransferResult &result)
 {
     const bool expired =
         result.end == TransferEnd::Refused && (result.status == 403 || result.status == 410);
-    if (!expired || photo.renewedAt == photo.attempt)
+    const QString type = photo.streamTypes.value(photo.attempt);
+    // Each stream signed anew once, and a bounded few in all whatever the site answers.
+    if (!expired || photo.renewedTypes.contains(type) ||
+        photo.renewedTypes.size() == MaxVideoStreams)
         return false;
-    photo.renewing = photo.streamTypes.value(photo.attempt);
-    photo.triedTypes = photo.streamTypes.mid(0, photo.attempt);
+    photo.renewing = true;
+    photo.renewedTypes.append(type);
+    photo.triedTypes += photo.streamTypes.mid(0, photo.attempt);
     photo.plan.attempts.clear();
     photo.streamTypes.clear();
     photo.attempt = 0;

@@ -62,14 +62,16 @@ qsizetype PhotoList::offerAll(const PhotoList &other)
 
 void PhotoList::attach(qsizetype index, const ListedPhoto &photo)
 {
+    // A listing that names the entry a video is taken even where another gave its sizes: a
+    // page's model may say nothing of the kind.
+    if (photo.media != ListedMedia::Photo && !m_otherMedia.contains(index))
+        m_otherMedia.insert(index, photo.media);
     Listing &listing = m_listings[index];
     if (!listing.sizes.isEmpty())
         return;
     listing.id = photo.id;
     listing.name = photo.name;
     listing.sizes = packAddresses(photo.sizes);
-    if (photo.media != ListedMedia::Photo)
-        m_otherMedia.insert(index, photo.media);
 }
 
 ListedPhoto PhotoList::listing(qsizetype index) const
