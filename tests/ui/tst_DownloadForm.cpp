@@ -5,6 +5,7 @@
 #include "Settings.h"
 #include "TestFiles.h"
 #include "TestHttpServer.h"
+#include "TodaysSite.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -105,6 +106,7 @@ private slots:
     void closeRefusedWhileRunningGrantedAfterStop();
     void refusedRequestShowsItsMessage();
     void wholeJobThroughTheWindow();
+    void videosBoxUntickedLeavesThemOut();
     void stopDuringStalledTransferUnlocksAtOnce();
     void downloadPressedAfterStopRunsAfterTheStoppedJob();
     void homepageOpensAlsoDuringAJob();
@@ -632,6 +634,30 @@ void TestDownloadForm::wholeJobThroughTheWindow()
     QVERIFY(control<QWidget>("DownloadButton")->isEnabled());
     QVERIFY(!control<QWidget>("StopButton")->isEnabled());
     QVERIFY(QFile::remove(m_folder.filePath(u"1_aa.jpg"_s)));
+}
+
+void TestDownloadForm::videosBoxUntickedLeavesThemOut()
+{
+    using namespace Shutterhoard::Testing;
+    SitePhoto photo{u"1"_s, u"aa"_s, u"l"_s};
+    SitePhoto video{u"2"_s, u"bb"_s, u"l"_s};
+    video.media = u"video"_s;
+    const QString host = site().mid(int(qstrlen("http:"))).chopped(1);
+    m_server.serve("/photos/someone/", galleryPage(host, site(u"photos/someone"_s), {photo, video},
+                                                   photosModel(host, {photo, video})));
+    m_server.serve(sizePath(photo, u"l"_s).toUtf8(), jpeg("the photo"));
+    control<QCheckBox>("VideosCheckBox")->setChecked(false);
+    control<QRadioButton>("OnlyCurrentPageRadioButton")->setChecked(true);
+    control<QLineEdit>("URLEdit")->setText(site(u"photos/someone/"_s));
+    control<QLineEdit>("FolderEdit")->setText(m_folder.path());
+    ModalAnswerer answerer;
+    download();
+    // Left out by choice, it is no failure, but not saved either.
+    QCOMPARE(logLines(),
+             (QStringList{u"Reading Flickr URL"_s, u"Downloading photo (1_aa)"_s,
+                          u"Left out 1 video."_s, u"Saved 1 of 2 photos."_s, u"Done"_s}));
+    QVERIFY(QFile::remove(m_folder.filePath(u"1_aa.jpg"_s)));
+    QVERIFY(QDir(m_folder.path()).isEmpty());
 }
 
 void TestDownloadForm::stopDuringStalledTransferUnlocksAtOnce()
