@@ -102,6 +102,9 @@ struct Options
         QStringLiteral("details"),
         QStringLiteral("Save each photo's details (title, description, tags, date taken, place, "
                        "author, licence) in an XMP sidecar beside it.")};
+    QCommandLineOption noVideos{
+        QStringLiteral("no-videos"),
+        QStringLiteral("Leave videos out; they are saved as videos otherwise.")};
     QCommandLineOption cookies{
         QStringLiteral("cookies"),
         QStringLiteral("Sign in as the browser is: the site's cookies from FILE, a cookies file "
@@ -119,8 +122,8 @@ struct Options
 
     void addTo(QCommandLineParser &parser) const
     {
-        parser.addOptions({onePage, overwrite, noOverwrite, transfers, details, cookies, browser,
-                           firefox, verbose});
+        parser.addOptions({onePage, overwrite, noOverwrite, transfers, details, noVideos, cookies,
+                           browser, firefox, verbose});
     }
 };
 
@@ -198,6 +201,7 @@ std::variant<Invocation, int> readInvocation(const QCoreApplication &application
     entered.overwrite = parser.isSet(options.overwrite);
     entered.transfers = inFlight;
     entered.details = parser.isSet(options.details);
+    entered.videos = !parser.isSet(options.noVideos);
     const RequestCheck check = checkRequest(entered, settings);
     if (!check.passed())
         return refuse(check.problem);

@@ -208,7 +208,7 @@ void ApiListing::callOnce(const QString &method, const Parameters &parameters, c
         m_retrieval.readAnswer(
             m_endpoint + u'?' + encodedQuery(query), {m_key, m_csrf}, method,
             [=](ReadOutcome answered) {
-                m_sinceCall.start();
+                callEnded();
                 if (!answered.ok) {
                     qCDebug(jobLog).noquote() << "API" << method << "page" << pageOf(parameters)
                                               << ":" << describe(answered.result);
@@ -233,11 +233,26 @@ void ApiListing::callOnce(const QString &method, const Parameters &parameters, c
 
 void ApiListing::keepPace(std::function<void()> then)
 {
+    if (std::exchange(m_calling, true)) {
+        m_waiting.push_back(std::move(then)); // a video's streams asked during a listing
+        return;
+    }
     const std::chrono::milliseconds gap = m_retrieval.second();
     if (m_sinceCall.isValid() && !m_sinceCall.hasExpired(gap.count()))
         m_retrieval.after(gap - std::chrono::milliseconds(m_sinceCall.elapsed()), std::move(then));
     else
         then();
+}
+
+void ApiListing::callEnded()
+{
+    m_sinceCall.start();
+    m_calling = false;
+    if (m_waiting.empty())
+        return;
+    std::function<void()> next = std::move(m_waiting.front());
+    m_waiting.pop_front();
+    keepPace(std::move(next));
 }
 
 } // namespace Shutterhoard

@@ -6,6 +6,7 @@
 #include "JobView.h"
 #include "PhotoList.h"
 #include "PoliteRetrieval.h"
+#include "VideoStreams.h"
 
 namespace Shutterhoard {
 
@@ -191,6 +192,21 @@ void ApiListing::photoInfo(const QString &photoId, Then<PhotoDetails> done)
              else
                  done(answer->details.first());
          });
+}
+
+void ApiListing::videoStreams(const QString &videoId, const QString &secret, const QString &origin,
+                              Then<QList<VideoStream>> done)
+{
+    call(
+        QStringLiteral("flickr.video.getStreamInfo"),
+        {{QStringLiteral("photo_id"), videoId}, {QStringLiteral("secret"), secret}},
+        [origin](QByteArrayView bytes) { return readStreamInfoAnswer(bytes, origin); },
+        [done = std::move(done)](std::optional<ApiAnswer> answer) {
+            if (!answer || answer->stat != ApiAnswer::Stat::Ok)
+                done(std::nullopt);
+            else
+                done(answer->streams);
+        });
 }
 
 } // namespace Shutterhoard

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -65,6 +66,11 @@ public:
     void photoSizes(const QString &photoId, Then<ListedPhoto> done);
     // What the site tells of the photo beside its sizes.
     void photoInfo(const QString &photoId, Then<PhotoDetails> done);
+    // A video's streams, best first, as the site signs them now: none while the site has not
+    // finished the video; nothing when the call failed or no stream may be fetched. Only
+    // streams on origin (where the video's stills are) are taken.
+    void videoStreams(const QString &videoId, const QString &secret, const QString &origin,
+                      Then<QList<VideoStream>> done);
     // Every call from now on is a signed-in visitor's, with the csrf the page gave.
     void signIn(const QString &csrf) { m_csrf = csrf; }
 
@@ -118,8 +124,9 @@ private:
               Then<ApiAnswer> done, int waits = 0);
     void callOnce(const QString &method, const Parameters &parameters, const Reader &read,
                   Then<ApiAnswer> done);
-    // At least a second from the end of one call to the start of the next.
+    // One call at a time, at least a second from the end of one to the start of the next.
     void keepPace(std::function<void()> then);
+    void callEnded();
 
     PoliteRetrieval &m_retrieval;
     JobView &m_view;
@@ -131,6 +138,8 @@ private:
     QString m_csrf;
     bool m_keyRenewed = false;
     QElapsedTimer m_sinceCall;
+    bool m_calling = false;
+    std::deque<std::function<void()>> m_waiting; // calls that start after the one under way
     qint64 m_total = -1;
 };
 

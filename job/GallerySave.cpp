@@ -243,9 +243,13 @@ void GallerySave::savingEnded(bool whole)
         m_ended(End::Stopped);
         return;
     }
-    // The site may list fewer photos on its pages than the gallery holds.
-    if (!m_job.request.onePage && m_count > m_photos.size())
-        m_job.view.addLog(JobTexts::found(m_photos.size(), m_count));
+    // The site may list fewer photos on its pages than the gallery holds, and may not have
+    // finished some of its videos.
+    const qint64 listed =
+        m_job.request.onePage ? m_photos.size() : qMax<qint64>(m_count, m_photos.size());
+    const qsizetype found = m_photos.size() - m_saver->videosNotReady();
+    if (listed > found)
+        m_job.view.addLog(JobTexts::found(found, listed));
     m_ended(End::Saved);
 }
 

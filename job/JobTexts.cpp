@@ -131,6 +131,22 @@ QString cannotDownloadPhoto(const QString &name)
     return QStringLiteral("Cannot download photo \"%1\".").arg(name);
 }
 
+QString downloadingVideo(const QString &name)
+{
+    return QStringLiteral("Downloading video (%1)").arg(name);
+}
+
+QString videoNotReady(const QString &name)
+{
+    return QStringLiteral("Video \"%1\" is not ready on the site yet.").arg(name);
+}
+
+QString videosLeftOut(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("Left out 1 video.")
+                      : QStringLiteral("Left out %1 videos.").arg(count);
+}
+
 QString cannotSaveDetails(const QString &name)
 {
     return QStringLiteral("Cannot save details of photo \"%1\".").arg(name);

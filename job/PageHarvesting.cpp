@@ -32,9 +32,9 @@ void harvestOffThread(JobContext &job, QStringList lines, const QString &address
                 read.siteKey = scanSiteKey(lines);
             return read;
         },
-        [&job, keyWanted, harvested = std::move(harvested)](PageWithKey read) {
+        [&job, keyWanted, address, harvested = std::move(harvested)](PageWithKey read) {
             if (keyWanted)
-                job.site.takeKey(read.siteKey);
+                job.site.takeKey(read.siteKey, address);
             harvested(std::move(read.page));
         });
 }

@@ -20,6 +20,12 @@ namespace Shutterhoard {
 
 std::optional<PhotoSaver::Outcome> PhotoSaver::proceed(Photo &photo)
 {
+    if (photo.video) {
+        if (const std::optional<Outcome> outcome = prepareVideo(photo))
+            return outcome;
+        if (photo.plan.attempts.isEmpty())
+            return std::nullopt; // its streams are still to come
+    }
     const QList<PhotoAttempt> &attempts = photo.plan.attempts;
     for (; photo.attempt < attempts.size(); ++photo.attempt, photo.waits = 0) {
         if (!std::exchange(photo.logged, true))
@@ -42,7 +48,8 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::proceed(Photo &photo)
         if (photo.asking || photo.answered)
             return std::nullopt; // its answer is taken up at the next round
         // The old file stays until a complete new copy replaces it in one step.
-        photo.transfer = m_job.transfers.beginPhoto(attempt.address, photo.target);
+        photo.transfer = m_job.transfers.beginPhoto(
+            attempt.address, photo.target, photo.video ? WholeFile::Video : WholeFile::Image);
         if (photo.transfer->isFinished()) // refused before any request
             advanceSoon();
         else
@@ -140,6 +147,8 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::afterTransfer(Photo &photo)
     }
     if (const std::optional<Outcome> ended = afterFailure(photo, result))
         return ended;
+    if (photo.video && renewStreams(photo, result))
+        return proceed(photo); // the same stream, signed anew, once its streams are told
     ++photo.attempt;
     photo.waits = 0;
     return proceed(photo); // its next attempt follows its own failed one

@@ -96,6 +96,8 @@ void PhotoSaver::advance()
         end(false);
     } else if (m_inFlight.empty() && m_listingEnded && m_next >= m_photos.size()) {
         m_ended = true;
+        if (m_videosLeftOut > 0)
+            m_job.view.addLog(JobTexts::videosLeftOut(m_videosLeftOut));
         end(true);
     } else {
         armPauseTimer();
@@ -129,7 +131,8 @@ void PhotoSaver::startPhotos()
         photo.plan = planPhoto(entry, listing);
         photo.id = id;
         ++m_next;
-        if (const std::optional<Outcome> outcome = proceed(photo)) {
+        if (const std::optional<Outcome> outcome =
+                listing.media == ListedMedia::Photo ? proceed(photo) : startVideo(photo, listing)) {
             record(photo, *outcome);
             m_inFlight.pop_back();
         }
@@ -149,6 +152,15 @@ void PhotoSaver::record(const Photo &photo, Outcome outcome)
         ++m_job.summary.failed;
         m_job.view.addLog(JobTexts::cannotDownloadPhoto(photo.plan.name));
         break;
+    case Outcome::NotReady:
+        ++m_videosNotReady;
+        ++m_job.summary.videosPassed;
+        m_job.view.addLog(JobTexts::videoNotReady(photo.plan.name));
+        break;
+    case Outcome::LeftOut:
+        ++m_videosLeftOut;
+        ++m_job.summary.videosPassed;
+        break;
     case Outcome::EndJob:
         endAll();
         return;
@@ -162,7 +174,8 @@ void PhotoSaver::showCount()
     const qint64 count = m_counted + qMax<qint64>(m_photos.size(), m_expected);
     if (count == 0)
         return; // nothing known yet: the view stays busy
-    m_job.view.showPhotos(m_job.summary.saved + m_job.summary.kept + m_job.summary.failed, count);
+    const JobSummary &ended = m_job.summary;
+    m_job.view.showPhotos(ended.saved + ended.kept + ended.failed + ended.videosPassed, count);
 }
 
 // A photo held back by its host's pause goes on when the first pause runs out.

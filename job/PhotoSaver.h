@@ -59,9 +59,11 @@ public:
     void holdForDetails(bool hold);
     // Every transfer under way ends as cancelled and nothing more starts; ended is not called.
     void cancel();
+    // The videos of the list the site has not finished: they were not saved, nor failed.
+    qsizetype videosNotReady() const { return m_videosNotReady; }
 
 private:
-    enum class Outcome { Saved, Kept, Failed, EndJob };
+    enum class Outcome { Saved, Kept, Failed, NotReady, LeftOut, EndJob };
     struct Photo;
 
     void advance();
@@ -75,6 +77,17 @@ private:
     void answered(quint64 asker, MessageAnswer answer);
     std::optional<Outcome> afterTransfer(Photo &photo);
     std::optional<Outcome> afterFailure(Photo &photo, const TransferResult &result);
+    // An item listed as no photo starts: a video is saved unless the job leaves videos out; an
+    // item of another kind fails.
+    std::optional<Outcome> startVideo(Photo &photo, const ListedPhoto &listing);
+    // Until a video's streams are known, what it waits for or how it ended; nothing once its
+    // attempts are there.
+    std::optional<Outcome> prepareVideo(Photo &photo);
+    void askStreams(Photo &photo);
+    void streamsTold(quint64 number, const std::optional<QList<VideoStream>> &streams);
+    // A video's signed address refused (403, 410) is asked for again, once for each stream;
+    // true when its streams are to be asked for.
+    bool renewStreams(Photo &photo, const TransferResult &result);
     void record(const Photo &photo, Outcome outcome);
     // The details beside a photo in place; replace: the photo itself is new or replaced.
     void writeDetails(const Photo &photo, bool replace);
@@ -103,6 +116,8 @@ private:
     bool m_holdForDetails = false;
     QTimer m_pauseOver;
     QSet<QString> m_savedTargets; // no photo of a job replaces another of the same job
+    qsizetype m_videosLeftOut = 0;
+    qsizetype m_videosNotReady = 0;
 };
 
 } // namespace Shutterhoard

@@ -16,6 +16,7 @@ struct JobRequest
     bool overwrite = false;     // photos already in the folder are replaced without a question
     int transfers = 4;          // photos saved at once, 1 to 8
     bool details = false;       // each photo's details in a sidecar beside it
+    bool videos = true;         // videos saved as videos; false: left out
     QList<Cookie> cookies = {}; // the browser's sign-in: the site's cookies, for this job only
 };
 

@@ -6,6 +6,7 @@
 #include "PhotoSaver.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -28,6 +29,18 @@ struct PhotoSaver::Photo
     int waits = 0; // for the site to slow down, at this attempt
     QString target;
     std::unique_ptr<PendingTransfer> transfer;
+
+    // A video's attempts are its streams, best first, asked for right before it is fetched.
+    bool video = false;
+    QString secret; // its getStreamInfo takes it
+    QString origin; // where its stills are: the only host its streams are taken from
+    bool awaitingStreams = false;
+    bool streamsFailed = false; // the site gave no stream that may be fetched
+    bool notReady = false;      // the site has not finished it
+    QStringList streamTypes;    // beside plan.attempts
+    bool renewing = false;      // its streams are asked for again after a refusal
+    QStringList renewedTypes;   // streams whose address was asked for again, each once
+    QStringList triedTypes;     // streams that failed and are not tried again
 };
 
 } // namespace Shutterhoard

@@ -32,10 +32,17 @@ public:
     bool awaitsSignIn() const { return m_signingIn && !m_signInSettled; }
     // The site's key is still to be looked for on a page: no listing is made yet.
     bool wantsKey() const { return !m_api; }
-    void takeKey(const QString &key) { m_siteKey = key; }
+    // keyPage: the page that carried it, read again when the key has expired.
+    void takeKey(const QString &key, const QString &keyPage)
+    {
+        m_siteKey = key;
+        m_keyPage = keyPage;
+    }
     // The API's listing, made from the key taken last, which keyPage carries; null without a key.
     ApiListing *api(const QHash<QString, QString> &memberNsids, const QString &keyPage);
     ApiListing *api() const { return m_api.get(); }
+    // The listing for a video's streams, made where none was needed before; null without a key.
+    ApiListing *videoApi() { return api({}, m_keyPage); }
 
 private:
     PoliteRetrieval &m_retrieval;
@@ -45,6 +52,7 @@ private:
     bool m_signInSettled = false;
     QString m_csrf;
     QString m_siteKey;
+    QString m_keyPage;
     std::unique_ptr<ApiListing> m_api;
 };
 

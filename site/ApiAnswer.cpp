@@ -2,6 +2,7 @@
 
 #include "ApiEnvelope.h"
 #include "PhotoAddress.h"
+#include "VideoStreams.h"
 
 #include <array>
 #include <cstring>
@@ -59,6 +60,7 @@ std::optional<ListedPhoto> readPhoto(JsonCursor &json, PhotoDetails *details)
 {
     QJsonValue id;
     QJsonValue secret;
+    QJsonValue media;
     std::array<ListedSize, SizeKeys.size()> sizes{};
     json.enterObject();
     QByteArrayView key;
@@ -67,6 +69,8 @@ std::optional<ListedPhoto> readPhoto(JsonCursor &json, PhotoDetails *details)
             id = json.readValue();
         } else if (key.size() == 6 && key[0] == 's' && startsWith(key, "secret")) {
             secret = json.readValue();
+        } else if (key == "media") {
+            media = json.readValue();
         } else if (details && readDetailMember(key, json, *details)) {
             continue;
         } else if (const SizeField field = sizeFieldOf(key); field.size >= 0) {
@@ -91,7 +95,10 @@ std::optional<ListedPhoto> readPhoto(JsonCursor &json, PhotoDetails *details)
         size.original = SizeKeys[i] == "o";
         offered.append(std::move(size));
     }
-    return listedPhoto(photoId, secret, std::move(offered));
+    std::optional<ListedPhoto> photo = listedPhoto(photoId, secret, std::move(offered));
+    if (photo)
+        photo->media = listedMedia(media);
+    return photo;
 }
 
 // A listing's members: its paging and its photos.

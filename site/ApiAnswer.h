@@ -44,6 +44,8 @@ struct ApiAnswer
     QList<ListedAlbum> albums;   // a list of albums, in the answer's order
 
     QString id; // what a lookup found
+
+    QList<VideoStream> streams; // a video's, best first
 };
 
 // The extras a listing asks for: every size's address and pixels, the original's format, the

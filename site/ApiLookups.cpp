@@ -3,6 +3,7 @@
 #include "ApiEnvelope.h"
 #include "GalleryIdentity.h"
 #include "PhotoAddress.h"
+#include "VideoStreams.h"
 
 #include <algorithm>
 
@@ -201,10 +202,13 @@ ApiAnswer readSizesAnswer(QByteArrayView bytes, const QString &photoId)
         return answer;
     QList<ListedSize> sizes;
     QString secret;
+    ListedMedia media = ListedMedia::Photo;
     for (const SizeEntry &entry : entries) {
-        // A video's own files are no photo; its stills are.
-        if (entry.media == u"video" || entry.source.size() > MaxPhotoAddressLength ||
-            !isWebAddress(entry.source))
+        if (entry.media == u"video") {
+            media = ListedMedia::Video; // its player sizes lead to no file; its stills name it
+            continue;
+        }
+        if (entry.source.size() > MaxPhotoAddressLength || !isWebAddress(entry.source))
             continue;
         const bool original = entry.label == u"Original";
         if (secret.isEmpty() && !original && entry.width < 1600 && entry.height < 1600)
@@ -214,6 +218,7 @@ ApiAnswer readSizesAnswer(QByteArrayView bytes, const QString &photoId)
     std::optional<ListedPhoto> photo = listedPhoto(photoId, QJsonValue(secret), std::move(sizes));
     if (!photo)
         return unreadable(answer, QStringLiteral("no size of the photo"));
+    photo->media = media;
     answer.photos.append(std::move(*photo));
     return answer;
 }

@@ -9,6 +9,10 @@
 
 namespace Shutterhoard {
 
+// What a listed item is: a photo, a video (whose sizes are its still frames, never saved in its
+// place), or of a kind the listing names otherwise, saved as neither.
+enum class ListedMedia : quint8 { Photo, Video, Other };
+
 // A photo as a listing of the site gives it (the page's model or the site's API): its id, the
 // name it is saved under (without the extension) and the addresses of its sizes, largest first.
 struct ListedPhoto
@@ -16,6 +20,15 @@ struct ListedPhoto
     quint64 id = 0;
     QString name;
     QStringList sizes;
+    ListedMedia media = ListedMedia::Photo;
+};
+
+// One stream of a video as the site gives it: its type ("orig", "1080p", ...) and its signed
+// address.
+struct VideoStream
+{
+    QString type;
+    QString address;
 };
 
 inline constexpr qsizetype MaxListedSizes = 32;

@@ -1,6 +1,7 @@
 #include "ModelFacts.h"
 
 #include "GalleryIdentity.h"
+#include "VideoStreams.h"
 
 namespace Shutterhoard {
 
@@ -32,6 +33,7 @@ bool takePhoto(PageModel &model, const ObjectFacts &facts, qsizetype photosBefor
     if (withDetails)
         model.details.resize(photosBefore);
     if (std::optional<ListedPhoto> photo = listedPhoto(id, facts.secret, facts.sizes)) {
+        photo->media = listedMedia(facts.media);
         model.photos.append(std::move(*photo));
         if (withDetails)
             model.details.append(detailsOf(facts));

@@ -16,6 +16,7 @@ struct ObjectFacts
 {
     QJsonValue id;
     QJsonValue secret;
+    QJsonValue media;
     QJsonValue title;
     QJsonValue description;
     QJsonValue licence;

@@ -4,6 +4,7 @@
 #include "JsonCursor.h"
 #include "ModelFacts.h"
 #include "PhotoAddress.h"
+#include "VideoStreams.h"
 
 #include <QByteArrayView>
 #include <QStringEncoder>
@@ -88,6 +89,8 @@ private:
                 facts.id = scalar();
             else if (key == "secret")
                 facts.secret = scalar();
+            else if (key == "media")
+                facts.media = scalar();
             else if (m_details && key == "title")
                 facts.title = scalar();
             else if (m_details && key == "description")

@@ -49,6 +49,9 @@ qsizetype PhotoList::offerAll(const PhotoList &other)
             if (listing.id) {
                 m_firstById.insert(listing.id, m_entries.size() - 1);
                 m_listings.last() = listing;
+                if (const auto media = other.m_otherMedia.constFind(i);
+                    media != other.m_otherMedia.cend())
+                    m_otherMedia.insert(m_entries.size() - 1, *media);
             }
         } else if (listing.id) {
             appended += offerListed(other.listing(i)) ? 1 : 0;
@@ -59,6 +62,10 @@ qsizetype PhotoList::offerAll(const PhotoList &other)
 
 void PhotoList::attach(qsizetype index, const ListedPhoto &photo)
 {
+    // A listing that names the entry a video is taken even where another gave its sizes: a
+    // page's model may say nothing of the kind.
+    if (photo.media != ListedMedia::Photo && !m_otherMedia.contains(index))
+        m_otherMedia.insert(index, photo.media);
     Listing &listing = m_listings[index];
     if (!listing.sizes.isEmpty())
         return;
@@ -72,7 +79,8 @@ ListedPhoto PhotoList::listing(qsizetype index) const
     const Listing &listing = m_listings.at(index);
     if (listing.sizes.isEmpty())
         return {};
-    return {listing.id, listing.name, unpackAddresses(listing.sizes)};
+    return {listing.id, listing.name, unpackAddresses(listing.sizes),
+            m_otherMedia.value(index, ListedMedia::Photo)};
 }
 
 bool PhotoList::appendAddress(const QString &address)
@@ -117,6 +125,7 @@ void PhotoList::clear()
     m_listings.clear();
     m_index.clear();
     m_firstById.clear();
+    m_otherMedia.clear();
 }
 
 } // namespace Shutterhoard

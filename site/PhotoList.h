@@ -25,7 +25,8 @@ public:
     // Appends the address unless an entry equals it ignoring case, or the list holds its photo
     // (an address that names a photo file, by the photo's id); true when appended.
     bool offer(const QString &address);
-    // Appends the listed photo unless its id is in the list already; true when appended.
+    // Appends the listed photo unless its id is in the list already; true when appended. A
+    // photo listed again as a video, or of another kind, is that from now on.
     bool offerListed(const ListedPhoto &photo);
     // Offers every photo of the other list, in its order, as it was met there; how many were
     // appended.
@@ -65,6 +66,8 @@ private:
     QList<Listing> m_listings;             // parallel to m_entries
     std::vector<Slot> m_index;             // open addressing, linear probing, at most half full
     QHash<quint64, qsizetype> m_firstById; // photo id -> entry
+    // Entries listed as something else than a photo: a gallery of photos alone keeps none.
+    QHash<qsizetype, ListedMedia> m_otherMedia;
 };
 
 } // namespace Shutterhoard

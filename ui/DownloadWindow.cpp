@@ -146,7 +146,8 @@ void DownloadWindow::setControlsEnabled(bool enabled)
     ui->StopButton->setEnabled(!enabled);
     for (QWidget *input : std::initializer_list<QWidget *>{
              ui->URLEdit, ui->FolderEdit, ui->OverwriteCheckBox, ui->DetailsCheckBox,
-             ui->SignInComboBox, ui->AllPagesRadioButton, ui->OnlyCurrentPageRadioButton})
+             ui->VideosCheckBox, ui->SignInComboBox, ui->AllPagesRadioButton,
+             ui->OnlyCurrentPageRadioButton})
         input->setEnabled(enabled);
     const QColor &editColour = enabled ? m_windowColour : m_buttonFaceColour;
     setBaseColour(ui->URLEdit, editColour);
@@ -233,6 +234,7 @@ void DownloadWindow::runJob()
     entered.onePage = ui->OnlyCurrentPageRadioButton->isChecked();
     entered.overwrite = ui->OverwriteCheckBox->isChecked();
     entered.details = ui->DetailsCheckBox->isChecked();
+    entered.videos = ui->VideosCheckBox->isChecked();
     const RequestCheck check = checkRequest(entered, m_settings);
     ui->URLEdit->setText(check.request.address);
     ui->FolderEdit->setText(check.request.folder);

@@ -41,8 +41,9 @@ void scaleToFont(QWidget &window, Ui::DownloadWindow &ui)
         ui.DownloadButton,    ui.HomepageLabel,       ui.LogGroupBox,
         ui.LogMemo,           ui.StopButton,          ui.URLLabel,
         ui.OptionGroupBox,    ui.AllPagesRadioButton, ui.OnlyCurrentPageRadioButton,
-        ui.OverwriteCheckBox, ui.DetailsCheckBox,     ui.SignInLabel,
-        ui.SignInComboBox,    ui.ProgressGroupBox,    ui.ProgressBar};
+        ui.OverwriteCheckBox, ui.DetailsCheckBox,     ui.VideosCheckBox,
+        ui.SignInLabel,       ui.SignInComboBox,      ui.ProgressGroupBox,
+        ui.ProgressBar};
     // The design is for a line height of 16 pixels. A font wider than the design's needs a
     // little more, so every control grows by the same factor and no text is clipped.
     qreal factor = QFontMetricsF(window.font()).height() / DesignLineHeight;
@@ -55,6 +56,7 @@ void scaleToFont(QWidget &window, Ui::DownloadWindow &ui)
                                         ui.OnlyCurrentPageRadioButton,
                                         ui.OverwriteCheckBox,
                                         ui.DetailsCheckBox,
+                                        ui.VideosCheckBox,
                                         ui.SignInComboBox};
     for (QWidget *control : captioned) {
         const QSize needed = control->sizeHint();

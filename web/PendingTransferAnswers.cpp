@@ -82,8 +82,9 @@ void PendingTransfer::conclude()
         finish(TransferEnd::Refused);
         return;
     }
-    if (m_options.imageOnly) {
-        if (const auto problem = photoBodyProblem(m_received, m_photoStart, m_answer.head)) {
+    if (m_options.wholeFile != WholeFile::Any) {
+        if (const auto problem =
+                photoBodyProblem(m_received, m_photoStart, m_answer.head, m_options.wholeFile)) {
             finish(TransferEnd::NotAPhoto, *problem);
             return;
         }
@@ -140,7 +141,7 @@ void PendingTransfer::onAnswer()
         curl_easy_getinfo(m_easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         m_total = m_answer.head.encoded ? -1 : qint64(length);
         m_watchdog.bodyStarted(m_received);
-        if (m_options.imageOnly) {
+        if (m_options.wholeFile != WholeFile::Any) {
             if (const auto problem = photoHeadProblem(m_status, m_answer.head))
                 finish(TransferEnd::NotAPhoto, *problem);
         }

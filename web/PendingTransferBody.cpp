@@ -71,7 +71,7 @@ size_t PendingTransfer::onBody(char *data, size_t size, size_t count, void *tran
         self->finish(TransferEnd::TooLarge);
         return 0;
     }
-    if (self->m_options.imageOnly)
+    if (self->m_options.wholeFile != WholeFile::Any)
         self->checkPhotoStart(data, bytes);
     if (self->m_finishing)
         return 0;
@@ -106,8 +106,11 @@ void PendingTransfer::checkPhotoStart(const char *data, qint64 bytes)
     if (m_photoStart.size() >= ImageSignatureBytes)
         return;
     m_photoStart.append(data, qMin(bytes, ImageSignatureBytes - m_photoStart.size()));
-    if (m_photoStart.size() == ImageSignatureBytes && !isImageStart(m_photoStart))
-        finish(TransferEnd::NotAPhoto, QStringLiteral("no image file"));
+    if (m_photoStart.size() == ImageSignatureBytes &&
+        !isWholeFileStart(m_photoStart, m_options.wholeFile))
+        finish(TransferEnd::NotAPhoto, m_options.wholeFile == WholeFile::Video
+                                           ? QStringLiteral("no video file")
+                                           : QStringLiteral("no image file"));
 }
 
 } // namespace Shutterhoard

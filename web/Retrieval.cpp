@@ -13,11 +13,11 @@ Retrieval::Retrieval(DownloadService &service, ProgressView &view)
 {}
 
 std::unique_ptr<PendingTransfer> Retrieval::beginPhoto(const QString &address,
-                                                       const QString &fileName)
+                                                       const QString &fileName, WholeFile kind)
 {
     TransferOptions photo;
     photo.acceptCompressed = false; // a decoded body would have no bound
-    photo.imageOnly = true;
+    photo.wholeFile = kind;
     photo.minBytesPerSecond = MinBytesPerSecond;
     photo.keepFileTime = true;
     m_abandonedParts.removeFor(fileName);

@@ -38,10 +38,11 @@ public:
     Retrieval(DownloadService &service, ProgressView &view);
     Q_DISABLE_COPY_MOVE(Retrieval)
 
-    // Begins saving a photo beside any others under way: its result is a success only for a
-    // whole image file in place. Part files a killed run left for the same name are removed
-    // first.
-    std::unique_ptr<PendingTransfer> beginPhoto(const QString &address, const QString &fileName);
+    // Begins saving a photo (or a video) beside any others under way: its result is a success
+    // only for a whole image (video) file in place. Part files a killed run left for the same
+    // name are removed first.
+    std::unique_ptr<PendingTransfer> beginPhoto(const QString &address, const QString &fileName,
+                                                WholeFile kind = WholeFile::Image);
     // Begins reading a page's lines, decoded as they arrive; its result tells where followed
     // redirects led.
     // cookies: the request's Cookie header, which no redirect to another host takes along.

@@ -21,6 +21,13 @@ using ProgressHandler = std::function<void(const DownloadProgress &progress, boo
 // cancels the transfer.
 using BodyHandler = std::function<bool(QByteArrayView bytes)>;
 
+// The only file a transfer's answer may be to succeed, whole and answered with 200.
+enum class WholeFile : quint8 {
+    Any,   // no such check
+    Image, // JPEG, PNG, GIF, WebP
+    Video, // an ISO media file (MP4, QuickTime) or another known video container
+};
+
 // What one transfer asks of its answer.
 struct TransferOptions
 {
@@ -29,8 +36,7 @@ struct TransferOptions
     // The body may come compressed and is stored decoded; otherwise it is asked for as stored,
     // so its length is the stored file's.
     bool acceptCompressed = true;
-    // Only a whole image file (JPEG, PNG, GIF, WebP) answered with 200 succeeds.
-    bool imageOnly = false;
+    WholeFile wholeFile = WholeFile::Any;
     // A body that keeps less than this pace over a stretch of twice the stall time fails; 0
     // asks for no pace.
     qint64 minBytesPerSecond = 0;

@@ -30,6 +30,8 @@ private slots:
     void wholeGalleryLogsAsTheWindowDoes();
     void galleryBeyondItsPageThroughTheApi();
     void detailsBesideThePhotos();
+    void videosSavedOrLeftOut_data();
+    void videosSavedOrLeftOut();
     void signInFromACookiesFile_data();
     void signInFromACookiesFile();
     void shortLinkToMemberAlbums();
@@ -193,6 +195,49 @@ void TestCli::detailsBesideThePhotos()
     QVERIFY(sidecar.startsWith("<?xpacket begin="));
     QVERIFY(sidecar.contains("Some One"));
     QVERIFY(sidecar.contains("2024-07-14T10:20:30"));
+}
+
+void TestCli::videosSavedOrLeftOut_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("saved");
+    QTest::addColumn<QString>("said"); // the log line of the video
+
+    QTest::newRow("saved as a video")
+        << QStringList()
+        << QStringList{u"51234567890_0a1b2c3d4e.jpg"_s, u"52000000000_a0b0c0d000.mp4"_s}
+        << u"Downloading video (52000000000_a0b0c0d000)"_s;
+    QTest::newRow("--no-videos") << QStringList{u"--no-videos"_s}
+                                 << QStringList{u"51234567890_0a1b2c3d4e.jpg"_s}
+                                 << u"Left out 1 video."_s;
+}
+
+void TestCli::videosSavedOrLeftOut()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, saved);
+    QFETCH(QString, said);
+    const QString key = u"00112233445566778899aabbccddeeff"_s;
+    FakeApi api(m_server, m_server.url(), key);
+    const QList<SitePhoto> items{{u"51234567890"_s, u"0a1b2c3d4e"_s, u"l"_s},
+                                 makeVideo(52000000000)};
+    api.setListing(u"flickr.people.getPhotos"_s, QString::fromLatin1(FakeApi::Nsid), items);
+    api.setVideo(items[1]);
+    servePhotoHost(m_server);
+    for (const SitePhoto &item : items)
+        serveSizes(m_server, item, listedKeys(item));
+    serveStreams(m_server, api, items[1]);
+    const QString host = m_server.url().mid(int(qstrlen("http:")));
+    m_server.servePage("/photos/someone/",
+                       albumPage(host, m_server.url(u"/photos/someone"_s), items, 2, key));
+
+    QProcess program;
+    start(program, options + QStringList{m_server.url(u"/photos/someone/"_s), m_folder->path()});
+    QVERIFY(finish(program));
+    QCOMPARE(program.exitCode(), 0);
+    const QStringList log = lines(program.readAllStandardOutput());
+    QCOMPARE(log.count(said), 1);
+    QCOMPARE(folderEntries(m_folder->path()), saved);
 }
 
 void TestCli::signInFromACookiesFile_data()
@@ -569,8 +614,8 @@ void TestCli::helpAndVersionAnswer()
     QCOMPARE(help.exitCode(), 0);
     const QString text = QString::fromUtf8(help.readAllStandardOutput());
     for (const QString &option :
-         {u"--only-current-page"_s, u"--no-overwrite"_s, u"--details"_s, u"--cookies"_s,
-          u"--cookies-from-browser"_s, u"--cookies-from-firefox"_s, u"--verbose"_s})
+         {u"--only-current-page"_s, u"--no-overwrite"_s, u"--details"_s, u"--no-videos"_s,
+          u"--cookies"_s, u"--cookies-from-browser"_s, u"--cookies-from-firefox"_s, u"--verbose"_s})
         QVERIFY2(text.contains(option), qPrintable(text));
     // Every kind of address the program takes, by an example of it.
     for (const Shutterhoard::GalleryKindRule &rule : Shutterhoard::galleryKindRules()) {

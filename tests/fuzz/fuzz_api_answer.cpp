@@ -1,11 +1,12 @@
 // The reading of the site's API answers: listings, lookups, lists of albums, galleries and
-// collections, a photo's sizes.
+// collections, a photo's sizes, a video's streams.
 #include "ApiAnswer.h"
 #include "FolderLists.h"
 #include "FuzzSupport.h"
 #include "GalleryIdentity.h"
 #include "JsonCursor.h"
 #include "PhotoPlan.h"
+#include "VideoStreams.h"
 
 #include <QJsonDocument>
 #include <QSet>
@@ -61,5 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const ApiAnswer sizes = readSizesAnswer(bytes, QStringLiteral("51234567890"));
     require(sizes.photos.size() <= 1, "the sizes of one photo are one photo");
+    const ApiAnswer streams = readStreamInfoAnswer(bytes, QStringLiteral("https://live.example"));
+    require(streams.streams.size() <= MaxVideoStreams, "a video's streams are bounded");
+    for (const VideoStream &stream : streams.streams) {
+        require(originOf(stream.address) == u"https://live.example",
+                "a stream is fetched from the video's host only");
+        const QString name = videoFileName(QStringLiteral("1_ab"), stream);
+        require(isUsableVideoName(name) && !name.contains(u'/'), "a video stays in the folder");
+    }
     return 0;
 }

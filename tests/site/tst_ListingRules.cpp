@@ -7,6 +7,7 @@
 #include "ListedPhoto.h"
 #include "PageModel.h"
 #include "TodaysSite.h"
+#include "VideoStreams.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -79,6 +80,12 @@ private slots:
     void albumListAnswer();
     void sizesAnswer_data();
     void sizesAnswer();
+    void mediaOfEachListing_data();
+    void mediaOfEachListing();
+    void streamInfoAnswer_data();
+    void streamInfoAnswer();
+    void videoFileNames_data();
+    void videoFileNames();
     void modelCountsOwnEntries_data();
     void modelCountsOwnEntries();
     void albumFolderNames_data();
@@ -646,6 +653,149 @@ void TestListingRules::sizesAnswer()
     const ApiAnswer answer = readSizesAnswer(bytes, u"51234567890"_s);
     QCOMPARE(namesAndSizes(answer.photos), photo);
     QCOMPARE(answer.stat == ApiAnswer::Stat::Ok, !photo.isEmpty());
+}
+
+void TestListingRules::mediaOfEachListing_data()
+{
+    QTest::addColumn<QString>("media"); // as the entry names it; empty: no such member
+    QTest::addColumn<int>("expected");  // ListedMedia
+
+    QTest::newRow("none: a photo") << QString() << int(ListedMedia::Photo);
+    QTest::newRow("photo") << u"photo"_s << int(ListedMedia::Photo);
+    QTest::newRow("video") << u"video"_s << int(ListedMedia::Video);
+    QTest::newRow("another kind") << u"audio"_s << int(ListedMedia::Other);
+    QTest::newRow("a number") << u"7"_s << int(ListedMedia::Other);
+}
+
+// The API's entry, the page model's entry and a photo's sizes say alike what an item is.
+void TestListingRules::mediaOfEachListing()
+{
+    QFETCH(QString, media);
+    QFETCH(int, expected);
+    SitePhoto item{u"51234567890"_s, u"0a1b2c3d4e"_s, u"l"_s};
+    item.media = media.isEmpty() ? u"photo"_s : media;
+    QJsonObject entry = apiPhotoEntry(u"https://live.example"_s, item);
+    if (media.isEmpty())
+        entry.remove(u"media"_s);
+    const QJsonObject listing{{u"photos"_s, QJsonObject{{u"page"_s, 1},
+                                                        {u"pages"_s, 1},
+                                                        {u"total"_s, 1},
+                                                        {u"photo"_s, QJsonArray{entry}}}},
+                              {u"stat"_s, u"ok"_s}};
+    const ApiAnswer answer =
+        readListingAnswer(QJsonDocument(listing).toJson(QJsonDocument::Compact), "photos");
+    QCOMPARE(answer.photos.size(), 1);
+    QCOMPARE(int(answer.photos.first().media), expected);
+
+    const std::optional<PageModel> model = scanModelLine(
+        QString::fromUtf8(modelLine(photosModel(u"//live.example"_s, {item}))).trimmed(),
+        QUrl(u"https://www.example/photos/someone/"_s));
+    QVERIFY(model && model->photos.size() == 1);
+    QCOMPARE(int(model->photos.first().media), expected);
+
+    // Sizes say "video" on a video's player sizes only: the others are its stills.
+    const QByteArray sizes = R"({"sizes":{"size":[{"label":"Large","width":1024,"height":683,
+        "source":"https://live.example/1/51234567890_0a1b2c3d4e_b.jpg","media":"photo"},
+        {"label":"Site MP4","width":640,"height":360,"source":"https://www.example/play/site/1",
+        "media":")" + media.toUtf8() +
+                             R"("}]},"stat":"ok"})";
+    const ApiAnswer told = readSizesAnswer(sizes, u"51234567890"_s);
+    QCOMPARE(told.photos.size(), 1);
+    QCOMPARE(told.photos.first().media,
+             expected == int(ListedMedia::Video) ? ListedMedia::Video : ListedMedia::Photo);
+}
+
+void TestListingRules::streamInfoAnswer_data()
+{
+    QTest::addColumn<QJsonArray>("streams"); // {type, _content}, or anything else
+    QTest::addColumn<QStringList>("types");  // taken, best first
+    QTest::addColumn<bool>("readable");
+
+    const QString at = u"https://live.example/video/1/s/"_s;
+    const auto streams = [&at](const QStringList &types) {
+        QJsonArray listed;
+        for (const QString &type : types)
+            listed.append(QJsonObject{{u"type"_s, type}, {u"_content"_s, at + type + u".mp4"_s}});
+        return listed;
+    };
+    QTest::newRow("best first") << streams({u"mobile"_s, u"300"_s, u"288p"_s, u"1080p"_s, u"700"_s,
+                                            u"orig"_s, u"appletv"_s, u"720p"_s})
+                                << QStringList{u"orig"_s, u"1080p"_s, u"720p"_s,    u"288p"_s,
+                                               u"700"_s,  u"300"_s,   u"appletv"_s, u"mobile"_s}
+                                << true;
+    QTest::newRow("a larger resolution than known")
+        << streams({u"720p"_s, u"2160p"_s}) << QStringList{u"2160p"_s, u"720p"_s} << true;
+    QTest::newRow("none: not finished") << QJsonArray() << QStringList() << true;
+    QTest::newRow("unknown types only")
+        << streams({u"hologram"_s, u"p"_s, u"-5"_s}) << QStringList() << false;
+    QTest::newRow("a type twice: the first")
+        << QJsonArray{QJsonObject{{u"type"_s, u"orig"_s}, {u"_content"_s, at + u"a.mp4"_s}},
+                      QJsonObject{{u"type"_s, u"orig"_s}, {u"_content"_s, at + u"b.mp4"_s}}}
+        << QStringList{u"orig"_s} << true;
+    // Of the first 256 read, the largest numbers.
+    QStringList numbered;
+    QStringList largest;
+    for (int i = 1; i <= 10000; ++i)
+        numbered.append(QString::number(i));
+    for (int i = 256; i > 256 - MaxVideoStreams; --i)
+        largest.append(QString::number(i));
+    QTest::newRow("10,000 streams: a bounded few") << streams(numbered) << largest << true;
+    QTest::newRow("other hosts, schemes, broken addresses: never taken")
+        << QJsonArray{QJsonObject{{u"type"_s, u"orig"_s},
+                                  {u"_content"_s, u"https://elsewhere.example/orig.mp4"_s}},
+                      QJsonObject{{u"type"_s, u"1080p"_s},
+                                  {u"_content"_s, u"ftp://live.example/1080p.mp4"_s}},
+                      QJsonObject{{u"type"_s, u"720p"_s}, {u"_content"_s, at + u"\r\nX: 1"_s}},
+                      QJsonObject{{u"type"_s, u"360p"_s},
+                                  {u"_content"_s, at + QString(1 << 20, u'a')}},
+                      QJsonObject{{u"type"_s, u"288p"_s}, {u"_content"_s, 288}},
+                      u"orig"_s}
+        << QStringList() << false;
+}
+
+void TestListingRules::streamInfoAnswer()
+{
+    QFETCH(QJsonArray, streams);
+    QFETCH(QStringList, types);
+    QFETCH(bool, readable);
+    const QJsonObject answer{{u"streams"_s, QJsonObject{{u"stream"_s, streams}}},
+                             {u"stat"_s, u"ok"_s}};
+    const ApiAnswer read = readStreamInfoAnswer(
+        QJsonDocument(answer).toJson(QJsonDocument::Compact), u"https://live.example"_s);
+    QCOMPARE(read.stat == ApiAnswer::Stat::Ok, readable);
+    QStringList taken;
+    for (const VideoStream &stream : read.streams) {
+        taken.append(stream.type);
+        QVERIFY(stream.address.startsWith(u"https://live.example/video/"_s));
+    }
+    QCOMPARE(taken, types);
+}
+
+void TestListingRules::videoFileNames_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("fileName");
+
+    QTest::newRow("an MP4 stream")
+        << u"1080p"_s << u"https://h/v/1/s/1080p.mp4?s=x"_s << u"5_ab.mp4"_s;
+    QTest::newRow("an original in QuickTime")
+        << u"orig"_s << u"https://h/v/1/s/orig.MOV?s=x"_s << u"5_ab.mov"_s;
+    QTest::newRow("an original of no known container")
+        << u"orig"_s << u"https://h/v/1/s/orig.exe"_s << u"5_ab.mp4"_s;
+    QTest::newRow("an original without extension")
+        << u"orig"_s << u"https://h/v/1/s/orig"_s << u"5_ab.mp4"_s;
+    QTest::newRow("a stream's own extension is not taken")
+        << u"720p"_s << u"https://h/v/1/s/720p.mkv"_s << u"5_ab.mp4"_s;
+}
+
+void TestListingRules::videoFileNames()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, address);
+    QFETCH(QString, fileName);
+    QCOMPARE(videoFileName(u"5_ab"_s, {type, address}), fileName);
+    QVERIFY(isUsableVideoName(fileName));
 }
 
 void TestListingRules::modelCountsOwnEntries_data()

@@ -57,6 +57,7 @@ private slots:
     void onePhotoByItsId();
     void photoMetBothWaysIsOnePhoto_data();
     void photoMetBothWaysIsOnePhoto();
+    void listKeepsEachItemsKind();
 
     void fileName_data();
     void fileName();
@@ -497,6 +498,36 @@ void TestSiteRules::photoMetBothWaysIsOnePhoto()
     // The same photo id under another secret is still that one photo: ids tell photos apart.
     QVERIFY(!list.offer(u"https://live.example/65535/51234567890_ffff_o.jpg"_s));
     QCOMPARE(unpackAddresses(packAddresses(listed.sizes)), listed.sizes);
+}
+
+// A video stays a video wherever the list goes, and a listing that says so late is heard.
+void TestSiteRules::listKeepsEachItemsKind()
+{
+    const auto listed = [](quint64 id, ListedMedia media) {
+        const QString name = QString::number(id) + u"_ab"_s;
+        return ListedPhoto{id, name, {u"https://live.example/"_s + name + u"_b.jpg"_s}, media};
+    };
+    PhotoList list;
+    QVERIFY(list.offerListed(listed(1, ListedMedia::Photo)));
+    QVERIFY(list.offerListed(listed(2, ListedMedia::Video)));
+    QVERIFY(list.offerListed(listed(3, ListedMedia::Other)));
+    QVERIFY(list.offerListed(listed(4, ListedMedia::Photo)));
+    QVERIFY(!list.offerListed(listed(4, ListedMedia::Video))); // the API's word after the page's
+    QVERIFY(!list.offerListed(listed(2, ListedMedia::Photo))); // a photo's word changes nothing
+    PhotoList copied;
+    QVERIFY(copied.offer(u"https://live.example/9_cd_b.jpg"_s));
+    QCOMPARE(copied.offerAll(list), 4);
+    for (const PhotoList *kept : {&list, &copied}) {
+        const qsizetype at = kept == &copied ? 1 : 0;
+        QCOMPARE(kept->listing(at).media, ListedMedia::Photo);
+        QCOMPARE(kept->listing(at + 1).media, ListedMedia::Video);
+        QCOMPARE(kept->listing(at + 2).media, ListedMedia::Other);
+        QCOMPARE(kept->listing(at + 3).media, ListedMedia::Video);
+    }
+    QCOMPARE(copied.listing(0).media, ListedMedia::Photo);
+    list.clear();
+    QVERIFY(list.offerListed(listed(5, ListedMedia::Photo)));
+    QCOMPARE(list.listing(0).media, ListedMedia::Photo); // nothing of the list before
 }
 
 void TestSiteRules::listedFileName_data()

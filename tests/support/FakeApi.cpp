@@ -47,6 +47,20 @@ QString subjectOf(const QUrlQuery &query)
     return subject;
 }
 
+// getInfo's word on the kind of media and, for a video, whether the site has finished it.
+QJsonObject withMedia(QJsonObject photo, const SitePhoto &listed)
+{
+    photo.insert(u"media"_s, listed.media);
+    if (listed.media == u"video")
+        photo.insert(u"video"_s, QJsonObject{{u"ready"_s, listed.ready ? 1 : 0},
+                                             {u"failed"_s, 0},
+                                             {u"pending"_s, listed.ready ? 0 : 1},
+                                             {u"duration"_s, u"38"_s},
+                                             {u"width"_s, u"1920"_s},
+                                             {u"height"_s, u"1080"_s}});
+    return photo;
+}
+
 } // namespace
 
 FakeApi::FakeApi(TestHttpServer &server, QString photoHost, QString key)
@@ -95,6 +109,11 @@ void FakeApi::setCollections(const QString &nsid, const QJsonArray &tree)
 void FakeApi::setSizes(const SitePhoto &photo)
 {
     m_sizes.insert(photo.id, photo);
+}
+
+void FakeApi::setVideo(const SitePhoto &video)
+{
+    m_videos.insert(video.id, video);
 }
 
 void FakeApi::failNext(const Route &answer, int times)
@@ -146,6 +165,8 @@ Route FakeApi::answer(const RecordedRequest &request)
         route = sizes(query);
     } else if (method == u"flickr.photos.getInfo") {
         route = info(query);
+    } else if (method == u"flickr.video.getStreamInfo") {
+        route = streams(query);
     } else {
         const QString listed = method + u' ' + subjectOf(query);
         const auto photos = m_listings.constFind(listed);
@@ -188,7 +209,7 @@ Route FakeApi::info(const QUrlQuery &query) const
                             {u"tags"_s, QJsonObject{{u"tag"_s, tags}}},
                             {u"location"_s, QJsonObject{{u"latitude"_s, QString::number(Latitude)},
                                                         {u"longitude"_s, Longitude}}}};
-    return json({{u"photo"_s, photo}, {u"stat"_s, u"ok"_s}});
+    return json({{u"photo"_s, withMedia(photo, m_sizes.value(id))}, {u"stat"_s, u"ok"_s}});
 }
 
 Route FakeApi::lookup(const QUrlQuery &query, const QHash<QString, QString> &known,
@@ -293,6 +314,12 @@ Route FakeApi::sizes(const QUrlQuery &query) const
                                   {u"height"_s, entry.value(u"height_"_s + key)},
                                   {u"source"_s, entry.value(u"url_"_s + key)},
                                   {u"media"_s, u"photo"_s}});
+    if (photo->media == u"video") // the player's sizes lead to no file a client may fetch
+        sizes.append(QJsonObject{{u"label"_s, u"Site MP4"_s},
+                                 {u"width"_s, 640},
+                                 {u"height"_s, 360},
+                                 {u"source"_s, m_photoHost + u"/play/site/"_s + photo->id},
+                                 {u"media"_s, u"video"_s}});
     return json(
         {{u"sizes"_s, QJsonObject{{u"canblog"_s, 0}, {u"size"_s, sizes}}}, {u"stat"_s, u"ok"_s}});
 }
@@ -346,6 +373,24 @@ Route FakeApi::listing(const QUrlQuery &query, const QList<SitePhoto> &photos,
         body.insert(u"owner"_s, QString::fromLatin1(Nsid));
     }
     return json({{album ? u"photoset"_s : u"photos"_s, body}, {u"stat"_s, u"ok"_s}});
+}
+
+Route FakeApi::streams(const QUrlQuery &query)
+{
+    if (!m_streamAnswers.isEmpty())
+        return m_streamAnswers.takeFirst();
+    const auto video = m_videos.constFind(query.queryItemValue(u"photo_id"_s));
+    if (video == m_videos.cend() || query.queryItemValue(u"secret"_s) != video->secret)
+        return failure(1, u"Video not found"_s);
+    const QString signedWith =
+        m_expiredAnswers > 0 ? QString::number(m_signature - 1) : signature();
+    m_expiredAnswers = qMax(0, m_expiredAnswers - 1);
+    QJsonArray streams;
+    for (const QString &type : video->ready ? video->streams : QStringList())
+        streams.append(QJsonObject{
+            {u"type"_s, type},
+            {u"_content"_s, m_photoHost + streamPath(*video, type) + u"?s="_s + signedWith}});
+    return json({{u"streams"_s, QJsonObject{{u"stream"_s, streams}}}, {u"stat"_s, u"ok"_s}});
 }
 
 } // namespace Shutterhoard::Testing

@@ -42,8 +42,18 @@ public:
     // A member's tree of collections as flickr.collections.getTree answers it (its
     // "collection" array); asked for one collection by its id, the tree of that one.
     void setCollections(const QString &nsid, const QJsonArray &tree);
-    // The photo's sizes, as flickr.photos.getSizes answers them.
+    // The photo's sizes, as flickr.photos.getSizes answers them (a video's with its player
+    // sizes), and its info.
     void setSizes(const SitePhoto &photo);
+    // A video's streams, as flickr.video.getStreamInfo answers them for its id and secret, each
+    // address signed ("?s=<signature>") until expireStreams; none while it is not ready.
+    void setVideo(const SitePhoto &video);
+    void expireStreams() { ++m_signature; }
+    // The next call of getStreamInfo gets this answer instead.
+    void answerStreams(const Route &answer) { m_streamAnswers.append(answer); }
+    // The next answers of getStreamInfo sign their addresses with a signature already expired.
+    void signExpired(int answers) { m_expiredAnswers = answers; }
+    QString signature() const { return QString::number(m_signature); }
     // The members' area: a call that comes with the cookie and carries the csrf (as the site's
     // own pages call) also lists the restricted photos of a listing; any other lists only
     // the others, while the total counts them all.
@@ -74,6 +84,7 @@ private:
     Route collectionTree(const QUrlQuery &query) const;
     Route sizes(const QUrlQuery &query) const;
     Route info(const QUrlQuery &query) const;
+    Route streams(const QUrlQuery &query);
 
     QString m_photoHost;
     QString m_key;
@@ -88,6 +99,10 @@ private:
     QHash<QString, QList<std::pair<QString, QString>>> m_galleryLists;
     QHash<QString, QJsonArray> m_collections;
     QHash<QString, SitePhoto> m_sizes;
+    QHash<QString, SitePhoto> m_videos;
+    int m_signature = 1;
+    int m_expiredAnswers = 0;
+    QList<Route> m_streamAnswers;
     int m_perPageCap = 500;
     QList<Route> m_failures;
     std::function<void()> m_onKeyRefused;

@@ -26,6 +26,7 @@ JobSummary FakeWindow::press(DownloadService &service, const PhotoFiles &files,
     entered.overwrite = m_overwrite;
     entered.transfers = m_transfers;
     entered.details = m_details;
+    entered.videos = m_videos;
     entered.cookies = m_cookies;
     const RequestCheck check = checkRequest(entered, settings);
     m_url = check.request.address;
@@ -116,11 +117,13 @@ QStringList FakeWindow::log() const
             flush();
         if (!line.startsWith(u"Waiting "))
             ofPhotos = line.startsWith(u"Downloading photo (") ||
+                       line.startsWith(u"Downloading video (") || line.startsWith(u"Video \"") ||
                        line.startsWith(u"Cannot download photo ") ||
                        line.startsWith(u"Cannot save details of photo ");
         if (ofPhotos)
             photos.append(line);
-        else if (line.startsWith(u"Found ") || line.startsWith(u"Saved ") || line == u"Done")
+        else if (line.startsWith(u"Found ") || line.startsWith(u"Saved ") ||
+                 line.startsWith(u"Left out ") || line == u"Done")
             closing.append(line);
         else
             listing.append(line);

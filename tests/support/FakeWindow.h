@@ -60,6 +60,8 @@ public:
     void setTransfers(int transfers) { m_transfers = transfers; }
     // "Save Photo Details" ticked.
     void setDetails(bool ticked) { m_details = ticked; }
+    // "Save Videos" ticked (it is at start).
+    void setVideos(bool ticked) { m_videos = ticked; }
     // The browser's sign-in, as the front end read it.
     void setCookies(const QList<Cookie> &cookies) { m_cookies = cookies; }
     void setLog(const QStringList &lines) { m_log = lines; }
@@ -80,8 +82,8 @@ public:
     void throwAtLog(const QString &line) { m_throwAtLog = line; }
 
     // The log's lines, each kind in its own order: of every gallery (an album of a member's),
-    // the lines of its listing, then those of its photos, then the closing ones. Pages and
-    // photos go on beside each other, so the two kinds interleave as timing has it.
+    // the lines of its listing, then those of its photos and videos, then the closing ones. Pages
+    // and photos go on beside each other, so the two kinds interleave as timing has it.
     QStringList log() const;
     // The log's lines as they came.
     const QStringList &linesAsLogged() const { return m_log; }
@@ -101,6 +103,7 @@ private:
     bool m_overwrite = true;
     int m_transfers = 1;
     bool m_details = false;
+    bool m_videos = true;
     QList<Cookie> m_cookies;
     bool m_controlsEnabled = true;
     std::unique_ptr<JobRunner> m_runner;

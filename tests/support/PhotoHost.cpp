@@ -20,6 +20,24 @@ void serveSizes(TestHttpServer &server, const SitePhoto &photo, const QStringLis
         server.serve(sizePath(photo, key).toUtf8(), photoBytes(sizePath(photo, key)));
 }
 
+void serveStreams(TestHttpServer &server, const FakeApi &api, const SitePhoto &video)
+{
+    for (const QString &type : video.streams) {
+        const QString path = streamPath(video, type);
+        server.setHandler(path.toUtf8(), [&api, path](const RecordedRequest &request) {
+            Route route;
+            if (!request.path.endsWith("?s=" + api.signature().toUtf8())) {
+                route.status = 410;
+                route.body = "expired";
+                return route;
+            }
+            route.body = videoBytes(path);
+            route.headers.append({QByteArray("Content-Type"), QByteArray("video/mp4")});
+            return route;
+        });
+    }
+}
+
 QStringList sizeNames(const SitePhoto &photo, const QStringList &keys)
 {
     QStringList names;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FakeApi.h"
 #include "TestHttpServer.h"
 #include "TodaysSite.h"
 
@@ -14,6 +15,10 @@ void servePhotoHost(TestHttpServer &server);
 
 // Serves the photo at each of the sizes, under the paths the site gives them.
 void serveSizes(TestHttpServer &server, const SitePhoto &photo, const QStringList &keys);
+
+// Serves the video's streams as small MP4 files while their signature is the API's current one;
+// an expired one answers 410.
+void serveStreams(TestHttpServer &server, const FakeApi &api, const SitePhoto &video);
 
 // The file names of the photo's sizes on the host.
 QStringList sizeNames(const SitePhoto &photo, const QStringList &keys);

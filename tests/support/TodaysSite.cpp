@@ -98,7 +98,7 @@ QJsonObject photoEntry(const QString &host, const SitePhoto &photo)
                                               {QStringLiteral("width"), size.width},
                                               {QStringLiteral("height"), size.height}}}});
     }
-    return QJsonObject{
+    QJsonObject entry{
         {QStringLiteral("_flickrModelRegistry"), QStringLiteral("photo-models")},
         {QStringLiteral("id"), photo.id},
         {QStringLiteral("secret"), photo.secret},
@@ -107,6 +107,9 @@ QJsonObject photoEntry(const QString &host, const SitePhoto &photo)
         {QStringLiteral("oWidth"), 5477},
         {QStringLiteral("oHeight"), 3651},
     };
+    if (photo.media != u"photo")
+        entry.insert(u"media"_s, photo.media);
+    return entry;
 }
 
 QJsonObject apiPhotoEntry(const QString &photoHost, const SitePhoto &photo, bool details)
@@ -118,7 +121,7 @@ QJsonObject apiPhotoEntry(const QString &photoHost, const SitePhoto &photo, bool
                       {QStringLiteral("farm"), 66},
                       {QStringLiteral("title"), QStringLiteral("A photo \u00E9t\u00E9")},
                       {QStringLiteral("ispublic"), 1},
-                      {QStringLiteral("media"), QStringLiteral("photo")}};
+                      {QStringLiteral("media"), photo.media}};
     if (details) {
         using namespace PhotoFixtureDetails;
         entry.insert(u"description"_s, QJsonObject{{u"_content"_s, Description}});
@@ -300,6 +303,28 @@ QByteArray photoBytes(const QString &path)
                              : path.endsWith(u".gif") ? QByteArray("GIF89a")
                                                       : QByteArray("\xFF\xD8\xFF\xE0");
     return magic + " photo " + path.toUtf8();
+}
+
+SitePhoto makeVideo(qint64 id, const QStringList &streams)
+{
+    SitePhoto video = makePhotos(1, u"l"_s, id).first();
+    video.media = u"video"_s;
+    video.streams = streams;
+    return video;
+}
+
+QString streamPath(const SitePhoto &video, const QString &type)
+{
+    return u"/live/video/"_s + video.id + u'/' + video.secret + u'/' + type + u".mp4"_s;
+}
+
+QByteArray videoBytes(const QString &path)
+{
+    return QByteArray("\x00\x00\x00\x18"
+                      "ftypmp42\x00\x00\x00\x00"
+                      "mp42isom",
+                      24) +
+           " video " + path.toUtf8();
 }
 
 } // namespace Shutterhoard::Testing

@@ -17,7 +17,22 @@ struct SitePhoto
     QString originalExtension = QStringLiteral("jpg");
     // Also listed at "4k" with exactly the original's pixels: a copy the site re-encoded.
     bool copyAtOriginalSize = false;
+    // As the listings name its kind: "photo", "video", or anything else.
+    QString media = QStringLiteral("photo");
+    // A video's: whether the site has finished it, and the types of the streams it offers then.
+    bool ready = true;
+    QStringList streams = {QStringLiteral("orig"), QStringLiteral("360p"), QStringLiteral("1080p"),
+                           QStringLiteral("mobile")};
 };
+
+// A video, its stills listed up to "l" like a photo's.
+SitePhoto makeVideo(qint64 id, const QStringList &streams = SitePhoto().streams);
+
+// The path of one of a video's streams on the photo host, without its signature.
+QString streamPath(const SitePhoto &video, const QString &type);
+
+// Bytes that begin as an MP4 file does (an "ftyp" box first), and name the path.
+QByteArray videoBytes(const QString &path);
 
 // Photos of consecutive ids, each listed up to the largest size.
 QList<SitePhoto> makePhotos(int count, const QString &largest = QStringLiteral("l"),

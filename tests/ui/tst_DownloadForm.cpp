@@ -5,6 +5,7 @@
 #include "Settings.h"
 #include "TestFiles.h"
 #include "TestHttpServer.h"
+#include "TodaysSite.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -110,6 +111,7 @@ private slots:
     void wholeJobThroughTheWindow();
     void signInWithTheChosenBrowser_data();
     void signInWithTheChosenBrowser();
+    void videosBoxUntickedLeavesThemOut();
     void stopDuringStalledTransferUnlocksAtOnce();
     void downloadPressedAfterStopRunsAfterTheStoppedJob();
     void homepageOpensAlsoDuringAJob();
@@ -231,6 +233,7 @@ void TestDownloadForm::controlsAsDefined_data()
     row("DetailsCheckBox", "QCheckBox", "OptionGroupBox", u"Save Photo Details"_s);
     row("SignInLabel", "QLabel", "OptionGroupBox", u"Sign in with"_s);
     row("SignInComboBox", "QComboBox", "OptionGroupBox", QString());
+    row("VideosCheckBox", "QCheckBox", "OptionGroupBox", u"Save Videos"_s);
     row("ProgressGroupBox", "QGroupBox", "TDownloadForm", u"Progress"_s);
     row("ProgressBar", "QProgressBar", "ProgressGroupBox", QString());
     row("LogGroupBox", "QGroupBox", "TDownloadForm", u"Download Log"_s);
@@ -283,6 +286,7 @@ void TestDownloadForm::freshStart()
     for (int i = 0; i < signIn->count(); ++i)
         choices.append(signIn->itemText(i));
     QCOMPARE(choices, (QStringList{u"Nobody"_s, u"Firefox"_s, u"Chromium"_s}));
+    QVERIFY(control<QCheckBox>("VideosCheckBox")->isChecked());
     QVERIFY(!control<QPushButton>("StopButton")->isEnabled());
     QVERIFY(control<QPushButton>("DownloadButton")->isEnabled());
     QCOMPARE(control<QProgressBar>("ProgressBar")->value(), 0);
@@ -337,28 +341,19 @@ void TestDownloadForm::tabOrder_data()
     QTest::addColumn<bool>("onlyCurrentPage");
     QTest::addColumn<bool>("running");
     QTest::addColumn<QStringList>("order");
-    QTest::newRow("idle") << false << false
-                          << QStringList{u"FolderEdit"_s,
-                                         u"BrowseButton"_s,
-                                         u"AllPagesRadioButton"_s,
-                                         u"OverwriteCheckBox"_s,
-                                         u"DetailsCheckBox"_s,
-                                         u"SignInComboBox"_s,
-                                         u"LogMemo"_s,
-                                         u"DownloadButton"_s,
-                                         u"CloseButton"_s,
-                                         u"URLEdit"_s};
-    QTest::newRow("the chosen radio button only") << true << false
-                                                  << QStringList{u"FolderEdit"_s,
-                                                                 u"BrowseButton"_s,
-                                                                 u"OnlyCurrentPageRadioButton"_s,
-                                                                 u"OverwriteCheckBox"_s,
-                                                                 u"DetailsCheckBox"_s,
-                                                                 u"SignInComboBox"_s,
-                                                                 u"LogMemo"_s,
-                                                                 u"DownloadButton"_s,
-                                                                 u"CloseButton"_s,
-                                                                 u"URLEdit"_s};
+    QTest::newRow("idle")
+        << false << false
+        << QStringList{u"FolderEdit"_s,        u"BrowseButton"_s,    u"AllPagesRadioButton"_s,
+                       u"OverwriteCheckBox"_s, u"DetailsCheckBox"_s, u"VideosCheckBox"_s,
+                       u"SignInComboBox"_s,    u"LogMemo"_s,         u"DownloadButton"_s,
+                       u"CloseButton"_s,       u"URLEdit"_s};
+    QTest::newRow("the chosen radio button only")
+        << true << false
+        << QStringList{
+               u"FolderEdit"_s,        u"BrowseButton"_s,    u"OnlyCurrentPageRadioButton"_s,
+               u"OverwriteCheckBox"_s, u"DetailsCheckBox"_s, u"VideosCheckBox"_s,
+               u"SignInComboBox"_s,    u"LogMemo"_s,         u"DownloadButton"_s,
+               u"CloseButton"_s,       u"URLEdit"_s};
     QTest::newRow("while a job runs")
         << false << true << QStringList{u"StopButton"_s, u"LogMemo"_s, u"StopButton"_s};
 }
@@ -403,7 +398,8 @@ void TestDownloadForm::setControlsEnabledLocksAndUnlocks()
         control<QWidget>("DownloadButton"),      control<QWidget>("URLEdit"),
         control<QWidget>("FolderEdit"),          control<QWidget>("OverwriteCheckBox"),
         control<QWidget>("AllPagesRadioButton"), control<QWidget>("OnlyCurrentPageRadioButton"),
-        control<QWidget>("DetailsCheckBox"),     control<QWidget>("SignInComboBox")};
+        control<QWidget>("DetailsCheckBox"),     control<QWidget>("VideosCheckBox"),
+        control<QWidget>("SignInComboBox")};
     for (bool enabled : {false, false, true, true}) {
         m_form->setControlsEnabled(enabled);
         for (QWidget *input : inputs)
@@ -698,6 +694,30 @@ void TestDownloadForm::signInWithTheChosenBrowser()
     }
     QCOMPARE(m_server.requests().first().headers.value("cookie"),
              browser == u"Firefox" ? QByteArray("cookie_session=s3cr3t-session") : QByteArray());
+}
+
+void TestDownloadForm::videosBoxUntickedLeavesThemOut()
+{
+    using namespace Shutterhoard::Testing;
+    SitePhoto photo{u"1"_s, u"aa"_s, u"l"_s};
+    SitePhoto video{u"2"_s, u"bb"_s, u"l"_s};
+    video.media = u"video"_s;
+    const QString host = site().mid(int(qstrlen("http:"))).chopped(1);
+    m_server.serve("/photos/someone/", galleryPage(host, site(u"photos/someone"_s), {photo, video},
+                                                   photosModel(host, {photo, video})));
+    m_server.serve(sizePath(photo, u"l"_s).toUtf8(), jpeg("the photo"));
+    control<QCheckBox>("VideosCheckBox")->setChecked(false);
+    control<QRadioButton>("OnlyCurrentPageRadioButton")->setChecked(true);
+    control<QLineEdit>("URLEdit")->setText(site(u"photos/someone/"_s));
+    control<QLineEdit>("FolderEdit")->setText(m_folder.path());
+    ModalAnswerer answerer;
+    download();
+    // Left out by choice, it is no failure, but not saved either.
+    QCOMPARE(logLines(),
+             (QStringList{u"Reading Flickr URL"_s, u"Downloading photo (1_aa)"_s,
+                          u"Left out 1 video."_s, u"Saved 1 of 2 photos."_s, u"Done"_s}));
+    QVERIFY(QFile::remove(m_folder.filePath(u"1_aa.jpg"_s)));
+    QVERIFY(QDir(m_folder.path()).isEmpty());
 }
 
 void TestDownloadForm::stopDuringStalledTransferUnlocksAtOnce()

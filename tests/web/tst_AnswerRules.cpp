@@ -20,6 +20,8 @@ private slots:
     void retryAfter();
     void imageSignatures_data();
     void imageSignatures();
+    void videoSignatures_data();
+    void videoSignatures();
     void photoAnswers_data();
     void photoAnswers();
 };
@@ -146,6 +148,41 @@ void TestAnswerRules::imageSignatures()
     QFETCH(QByteArray, start);
     QFETCH(bool, image);
     QCOMPARE(isImageStart(start), image);
+}
+
+void TestAnswerRules::videoSignatures_data()
+{
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<bool>("video");
+
+    QTest::newRow("MP4") << QByteArray("\0\0\0\x18"
+                                       "ftypmp42",
+                                       12)
+                         << true;
+    QTest::newRow("QuickTime, its movie first") << QByteArray("\0\0\x01\0moovmvhd", 12) << true;
+    QTest::newRow("Matroska or WebM") << QByteArray("\x1A\x45\xDF\xA3\x9F\x42\x86\x81") << true;
+    QTest::newRow("AVI") << QByteArray("RIFF\x10\0\0\0AVI ", 12) << true;
+    QTest::newRow("MPEG program stream") << QByteArray("\0\0\x01\xBA\x44\0", 6) << true;
+    QTest::newRow("ftyp cut short") << QByteArray("\0\0\0\x18"
+                                                  "fty",
+                                                  7)
+                                    << false;
+    QTest::newRow("ftyp at byte 0") << QByteArray("ftypmp42....") << false;
+    QTest::newRow("a JPEG poster") << QByteArray("\xFF\xD8\xFF\xE0rest") << false;
+    QTest::newRow("WebP") << QByteArray("RIFF\x10\0\0\0WEBP", 12) << false;
+    QTest::newRow("an HTML page") << QByteArray("<!DOCTYPE html>") << false;
+    QTest::newRow("nothing") << QByteArray() << false;
+}
+
+void TestAnswerRules::videoSignatures()
+{
+    QFETCH(QByteArray, start);
+    QFETCH(bool, video);
+    QCOMPARE(isVideoStart(start), video);
+    QCOMPARE(isWholeFileStart(start, WholeFile::Video), video);
+    QCOMPARE(photoBodyProblem(start.size(), start, AnswerHead{}, WholeFile::Video).has_value(),
+             !video);
+    QVERIFY(!isWholeFileStart(start, WholeFile::Image) || !video); // a video is no photo
 }
 
 void TestAnswerRules::photoAnswers_data()
