@@ -1,6 +1,7 @@
 #include "TestHttpServer.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QSslServer>
 #include <QTcpSocket>
@@ -121,6 +122,36 @@ void TestHttpServer::stall(const QByteArray &path)
     setRoute(path, route);
 }
 
+void TestHttpServer::hold(const QByteArray &path)
+{
+    Route held = route(path);
+    held.held = true;
+    setRoute(path, held);
+}
+
+void TestHttpServer::release(const QByteArray &path)
+{
+    if (const auto found = m_routes.find(path); found != m_routes.end())
+        found->held = false;
+    const QList<HeldAnswer> held = std::exchange(m_held, {});
+    for (const HeldAnswer &waiting : held) {
+        if (m_requests.value(waiting.request).path != path) {
+            m_held.append(waiting);
+        } else if (waiting.socket) {
+            Route route = waiting.route;
+            route.held = false;
+            answer(waiting.socket, route, waiting.request);
+        }
+    }
+}
+
+int TestHttpServer::heldCount(QByteArrayView prefix) const
+{
+    return int(std::count_if(m_held.begin(), m_held.end(), [&](const HeldAnswer &answer) {
+        return answer.socket && m_requests.value(answer.request).path.startsWith(prefix);
+    }));
+}
+
 void TestHttpServer::redirect(const QByteArray &path, const QString &location, int status)
 {
     Route route;
@@ -140,6 +171,7 @@ void TestHttpServer::clearRoutes()
     m_routes.clear();
     m_handlers.clear();
     m_fallback = Route{404, "not found", {}, ReplyMode::Normal, 0, 429, {}};
+    m_held.clear();
 }
 
 int TestHttpServer::mostOpenAtOnce(QByteArrayView prefix) const
@@ -150,8 +182,8 @@ int TestHttpServer::mostOpenAtOnce(QByteArrayView prefix) const
             continue;
         const auto open =
             std::count_if(m_requests.begin(), m_requests.end(), [&](const auto &other) {
-                return other.path.startsWith(prefix) && other.atMs <= request.atMs &&
-                       (other.answeredMs < 0 || other.answeredMs > request.atMs);
+                return other.path.startsWith(prefix) && other.arrivedStep <= request.arrivedStep &&
+                       (other.answeredStep < 0 || other.answeredStep > request.arrivedStep);
             });
         most = qMax(most, int(open));
     }
@@ -188,6 +220,7 @@ void TestHttpServer::readRequests(QTcpSocket *socket)
         buffer.remove(0, end + 4);
         const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
         RecordedRequest request{requestLine.value(0), requestLine.value(1), {}, m_clock.elapsed()};
+        request.arrivedStep = nextStep();
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const qsizetype colon = lines[i].indexOf(':');
             if (colon > 0)
@@ -205,6 +238,7 @@ void TestHttpServer::readRequests(QTcpSocket *socket)
         } else if (route != m_routes.end() && route->busyAnswers > 0) {
             --route->busyAnswers;
             Route busy{route->busyStatus, "slow down", {}, ReplyMode::Normal, 0, 429, {}};
+            busy.held = route->held;
             if (!route->retryAfter.isEmpty())
                 busy.headers.append({"Retry-After", route->retryAfter});
             if (route->busyCloses)
@@ -215,6 +249,7 @@ void TestHttpServer::readRequests(QTcpSocket *socket)
         } else {
             answer(socket, route != m_routes.end() ? *route : m_fallback, index);
         }
+        emit requestArrived(request.path);
         if (socket->state() != QAbstractSocket::ConnectedState)
             return;
     }
@@ -222,10 +257,16 @@ void TestHttpServer::readRequests(QTcpSocket *socket)
 
 void TestHttpServer::answer(QTcpSocket *socket, const Route &route, qsizetype request)
 {
+    if (route.held) {
+        m_held.append(HeldAnswer{socket, route, request});
+        return;
+    }
     const auto written = [this, socket, route, request] {
         write(socket, route);
-        if (request < m_requests.size())
+        if (request < m_requests.size()) {
             m_requests[request].answeredMs = m_clock.elapsed();
+            m_requests[request].answeredStep = nextStep();
+        }
     };
     if (route.delayMs > 0)
         QTimer::singleShot(route.delayMs, socket, written);
