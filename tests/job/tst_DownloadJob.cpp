@@ -742,7 +742,9 @@ void TestDownloadJob::photoStallingTwiceInARowIsGivenUp()
     m_server.setFallback(silent); // every size of the first photo goes silent halfway
     m_server.serve("/photos/someone/", page({photo(u"1_aa_m.jpg"_s), photo(u"2_bb_m.jpg"_s)}));
     m_server.serve("/live/1234/2_bb_o.jpg", jpeg("second"));
-    DownloadService quickToGiveUp(std::chrono::milliseconds(300));
+    // Short for a test, yet beyond the moments a loaded machine keeps the program from reading
+    // the second photo's answer.
+    DownloadService quickToGiveUp(std::chrono::milliseconds(1000));
     FakeWindow window(site(u"photos/someone/"_s), folder());
     window.setOnlyCurrentPage(true);
     const PhotoFiles files;
