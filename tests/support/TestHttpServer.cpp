@@ -57,6 +57,25 @@ QByteArray chunked(const QByteArray &body)
     return text + "0\r\n\r\n";
 }
 
+// Sends the body a piece every interval. What a starved timer missed goes out with the next
+// piece: the pace holds on a loaded machine.
+void sendPaced(QTcpSocket *socket, const QByteArray &body, qsizetype piece, int intervalMs)
+{
+    auto *timer = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(timer, &QTimer::timeout, socket, [=] {
+        const qsizetype due = qMin(body.size(), clock->elapsed() / intervalMs * piece);
+        if (due > *sent)
+            socket->write(body.mid(*sent, due - *sent));
+        *sent = qMax(*sent, due);
+        if (*sent >= body.size())
+            timer->deleteLater();
+    });
+    timer->start(intervalMs);
+}
+
 } // namespace
 
 TestHttpServer::TestHttpServer(QObject *parent)
@@ -313,31 +332,14 @@ void TestHttpServer::write(QTcpSocket *socket, const Route &route)
         timer->start(100);
         break;
     }
-    case ReplyMode::Crawl: {
+    case ReplyMode::Crawl:
         socket->write(head(route, true));
-        auto *timer = new QTimer(socket);
-        auto sent = std::make_shared<qsizetype>(0);
-        connect(timer, &QTimer::timeout, socket, [socket, body, sent] {
-            if (*sent < body.size())
-                socket->write(body.mid((*sent)++, 1));
-        });
-        timer->start(100);
+        sendPaced(socket, body, 1, 100);
         break;
-    }
-    case ReplyMode::Drip: {
+    case ReplyMode::Drip:
         socket->write(head(route, true));
-        auto *timer = new QTimer(socket);
-        auto sent = std::make_shared<qsizetype>(0);
-        connect(timer, &QTimer::timeout, socket, [socket, timer, body, sent] {
-            constexpr qsizetype Piece = 64;
-            socket->write(body.mid(*sent, Piece));
-            *sent += Piece;
-            if (*sent >= body.size())
-                timer->deleteLater();
-        });
-        timer->start(10);
+        sendPaced(socket, body, 64, 10);
         break;
-    }
     }
 }
 

@@ -25,7 +25,7 @@ enum class ReplyMode {
     StallMidBody,    // sends the head and half the body, then nothing
     ShortBody,       // announces the whole length, sends half, closes
     ResetMidBody,    // sends the head and half the body, then aborts the connection
-    Drip,            // sends the body in small pieces on a timer
+    Drip,            // the head, then 64 bytes of the body every 10 ms
     Chunked,         // chunked transfer encoding
     CloseDelimited,  // no length: the body ends when the connection closes
     TrickleHead,     // the status line, then one header line every 100 ms, never ending
