@@ -5,10 +5,10 @@
 #include "TestFiles.h"
 #include "TestHttpServer.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -90,9 +90,10 @@ void TestCli::start(QProcess &program, const QStringList &arguments, const QStri
 
 bool TestCli::finish(QProcess &program)
 {
-    const QDeadlineTimer deadline(30000);
-    while (program.state() != QProcess::NotRunning && !deadline.hasExpired())
-        QTest::qWait(10);
+    if (program.state() != QProcess::NotRunning) {
+        QSignalSpy ended(&program, &QProcess::finished);
+        ended.wait(120000); // a bound for a program that hangs, far beyond a loaded machine's run
+    }
     return program.state() == QProcess::NotRunning && program.exitStatus() == QProcess::NormalExit;
 }
 
@@ -393,9 +394,22 @@ void TestCli::transfersAtOnce()
     QFETCH(int, most);
     const QByteArrayList names{"1_aa", "2_bb", "3_cc", "4_dd", "5_ee"};
     serveGallery(names);
-    for (const QByteArray &name : names)
-        m_server.setRoute("/live/" + name + "_o.jpg",
-                          Route{200, jpeg(name), {}, ReplyMode::Normal, 0, 429, {}, 100});
+    for (const QByteArray &name : names) {
+        m_server.serve("/live/" + name + "_o.jpg", jpeg(name));
+        m_server.hold("/live/" + name + "_o.jpg");
+    }
+    // A photo is answered only once as many as may run are asked for, or all are: the most at
+    // once are open then, however slowly the program runs.
+    QByteArrayList held; // oldest first
+    QObject watching;
+    connect(&m_server, &TestHttpServer::requestArrived, &watching, [&](const QByteArray &path) {
+        if (!path.startsWith("/live/"))
+            return;
+        held.append(path);
+        const bool allAsked = photoRequests(m_server).size() == names.size();
+        while (!held.isEmpty() && (held.size() == most || allAsked))
+            m_server.release(held.takeFirst());
+    });
     QProcess program;
     start(program, options + QStringList{m_server.url(u"/photos/someone/"_s), m_folder->path()});
     QVERIFY(finish(program));

@@ -18,7 +18,7 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
+#include <algorithm>
 
 #include <sys/file.h>
 
@@ -751,7 +751,9 @@ void TestDownloadJob::photoStallingTwiceInARowIsGivenUp()
     m_server.setFallback(silent); // every size of the first photo goes silent halfway
     m_server.serve("/photos/someone/", page({photo(u"1_aa_m.jpg"_s), photo(u"2_bb_m.jpg"_s)}));
     m_server.serve("/live/1234/2_bb_o.jpg", jpeg("second"));
-    DownloadService quickToGiveUp(std::chrono::milliseconds(300));
+    // Short for a test, yet beyond the moments a loaded machine keeps the program from reading
+    // the second photo's answer.
+    DownloadService quickToGiveUp(std::chrono::milliseconds(1000));
     FakeWindow window(site(u"photos/someone/"_s), folder());
     window.setOnlyCurrentPage(true);
     const PhotoFiles files;
@@ -976,19 +978,24 @@ void TestDownloadJob::stop()
                    ogLine(gallery) + page({photo(u"1_aa_m.jpg"_s), photo(u"2_bb_m.jpg"_s)}));
     m_server.serve("/photos/someone/page2/", page({photo(u"3_cc_m.jpg"_s)}));
     m_server.serve("/live/1234/2_bb_o.jpg", jpeg("second"));
+    QByteArrayList stalled; // Stop comes once each is asked for
+    const auto stall = [&](const QByteArray &path) {
+        m_server.stall(path);
+        stalled.append(path);
+    };
     if (when == u"page1" || when == u"first")
-        m_server.stall("/photos/someone/");
+        stall("/photos/someone/");
     if (when == u"page2") {
-        m_server.stall("/photos/someone/page2/");
-        m_server.stall("/live/1234/1_aa_o.jpg"); // page 1's photos go on meanwhile
+        stall("/photos/someone/page2/");
+        stall("/live/1234/1_aa_o.jpg"); // page 1's photos go on meanwhile
     }
     if (when == u"photo")
-        m_server.stall("/live/1234/1_aa_o.jpg");
+        stall("/live/1234/1_aa_o.jpg");
     if (when == u"only size") {
         // Its one attempt is its last: Stop cutting it is still no failure.
         const SitePhoto only{u"51234567890"_s, u"0a1b2c3d4e"_s, u"sq"_s};
         m_server.serve("/photos/someone/", albumPage(host(), gallery, {only}, 1));
-        m_server.stall(sizePath(only, u"sq"_s).toUtf8());
+        stall(sizePath(only, u"sq"_s).toUtf8());
     }
 
     FakeWindow window(gallery, folder());
@@ -996,8 +1003,16 @@ void TestDownloadJob::stop()
     QObject pressLater;
     if (when == u"log")
         window.pressStopAtLog(Reading);
-    else
-        QTimer::singleShot(200, &pressLater, [&window] { window.pressStop(); }); // in the stall
+    connect(&m_server, &TestHttpServer::requestArrived, &pressLater, [&] {
+        const QList<QByteArray> asked = m_server.requestedPaths();
+        const bool allAsked = std::all_of(stalled.begin(), stalled.end(),
+                                          [&](const auto &path) { return asked.contains(path); });
+        if (stalled.isEmpty() || !allAsked)
+            return;
+        stalled.clear(); // one Stop
+        QMetaObject::invokeMethod(
+            &pressLater, [&window] { window.pressStop(); }, Qt::QueuedConnection);
+    });
     run(window);
 
     QCOMPARE(window.messageTexts(), message.isEmpty()

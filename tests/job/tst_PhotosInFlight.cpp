@@ -7,9 +7,9 @@
 #include "TestFiles.h"
 #include "TestHttpServer.h"
 
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -23,12 +23,23 @@ namespace {
 
 const QString Done = u"Done"_s;
 constexpr int Transfers = 4;
+// Short for a test, yet far beyond the moments a starved machine keeps the program from
+// reading what has come: only a truly silent transfer is cut.
+constexpr std::chrono::milliseconds StallLimit(3000);
 
 const RecordedRequest *requestFor(const QList<RecordedRequest> &requests, QByteArrayView path)
 {
     const auto found = std::find_if(requests.begin(), requests.end(),
                                     [&](const RecordedRequest &r) { return r.path == path; });
     return found == requests.end() ? nullptr : &*found;
+}
+
+qsizetype photosBegun(const FakeWindow &window)
+{
+    const QStringList &lines = window.linesAsLogged();
+    return std::count_if(lines.begin(), lines.end(), [](const QString &line) {
+        return line.startsWith(u"Downloading photo (");
+    });
 }
 
 } // namespace
@@ -42,6 +53,7 @@ class TestPhotosInFlight : public JobTestCase
 private slots:
     void initTestCase();
     void init();
+    void cleanup() { m_watching.reset(); }
 
     void photosOverlapAtMostNAtOnce();
     void linesKeepTheListOrderWithASlowFirstPhoto();
@@ -60,12 +72,15 @@ private:
     {
         return "/live/" + QByteArray::number(number) + "_aa_o.jpg";
     }
-    // A gallery page of the photos 1 to count, each served after the delay.
-    void serveGallery(int count, int delayMs = 0);
+    // A gallery page of the photos 1 to count.
+    void serveGallery(int count);
+    // Runs the action on every request the site reads, once it is answered or held.
+    void onRequest(const std::function<void(const QByteArray &path)> &action);
     FakeWindow &window();
     JobSummary press(std::chrono::milliseconds waitSecond = std::chrono::milliseconds(2));
 
     std::unique_ptr<FakeWindow> m_window;
+    std::unique_ptr<QObject> m_watching; // the lifetime of onRequest's actions: one test
 };
 
 void TestPhotosInFlight::initTestCase()
@@ -79,20 +94,23 @@ void TestPhotosInFlight::init()
     m_window = std::make_unique<FakeWindow>(site(u"photos/someone/"_s), folder());
     m_window->setOnlyCurrentPage(true);
     m_window->setTransfers(Transfers);
+    m_watching = std::make_unique<QObject>();
 }
 
-void TestPhotosInFlight::serveGallery(int count, int delayMs)
+void TestPhotosInFlight::serveGallery(int count)
 {
     QByteArray page = "<html>\n";
     for (int number = 1; number <= count; ++number) {
         page += "<div data-photo-owner=\"someone\"><img src=\"" + photo(number).toUtf8() +
                 "\"></div>\n";
-        Route route{
-            200,    jpeg("photo " + QByteArray::number(number)), {}, ReplyMode::Normal, 0, 429, {},
-            delayMs};
-        m_server.setRoute(original(number), route);
+        m_server.serve(original(number), jpeg("photo " + QByteArray::number(number)));
     }
     m_server.serve("/photos/someone/", page + "</html>\n");
+}
+
+void TestPhotosInFlight::onRequest(const std::function<void(const QByteArray &path)> &action)
+{
+    connect(&m_server, &TestHttpServer::requestArrived, m_watching.get(), action);
 }
 
 FakeWindow &TestPhotosInFlight::window()
@@ -108,14 +126,27 @@ JobSummary TestPhotosInFlight::press(std::chrono::milliseconds waitSecond)
 
 void TestPhotosInFlight::photosOverlapAtMostNAtOnce()
 {
-    serveGallery(7, 200);
+    serveGallery(7);
+    for (int number = 1; number <= 7; ++number)
+        m_server.hold(original(number));
+    // Every photo is held until as many as may run are asked for: none can end before, so
+    // none more may have begun.
+    qsizetype begunWhenFull = -1;
+    onRequest([&](const QByteArray &) {
+        if (begunWhenFull >= 0 || m_server.heldCount("/live/") < Transfers)
+            return;
+        begunWhenFull = photosBegun(window());
+        for (int number = 1; number <= 7; ++number)
+            m_server.release(original(number));
+    });
     const JobSummary summary = press();
     QCOMPARE(summary.end, JobSummary::End::Done);
     QCOMPARE(summary.saved, 7);
+    QCOMPARE(begunWhenFull, Transfers);
     QCOMPARE(m_server.mostOpenAtOnce("/live/"), Transfers);
     // The fourth began before the first was answered.
-    QCOMPARE_LT(requestFor(m_server.requests(), original(4))->atMs,
-                requestFor(m_server.requests(), original(1))->answeredMs);
+    QCOMPARE_LT(requestFor(m_server.requests(), original(4))->arrivedStep,
+                requestFor(m_server.requests(), original(1))->answeredStep);
     for (int number = 1; number <= 7; ++number)
         QCOMPARE(fileBytes(m_folder->filePath(u"%1_aa.jpg"_s.arg(number))),
                  jpeg("photo " + QByteArray::number(number)));
@@ -125,9 +156,11 @@ void TestPhotosInFlight::photosOverlapAtMostNAtOnce()
 void TestPhotosInFlight::linesKeepTheListOrderWithASlowFirstPhoto()
 {
     serveGallery(6);
-    Route slow = m_server.route(original(1));
-    slow.delayMs = 400;
-    m_server.setRoute(original(1), slow);
+    m_server.hold(original(1)); // until the last photo is asked for
+    onRequest([&](const QByteArray &path) {
+        if (path == original(6))
+            m_server.release(original(1));
+    });
     press();
     QStringList expected{u"Reading Flickr URL"_s};
     for (int number = 1; number <= 6; ++number)
@@ -135,8 +168,8 @@ void TestPhotosInFlight::linesKeepTheListOrderWithASlowFirstPhoto()
     expected.append(Done);
     QCOMPARE(window().log(), expected);
     // The photos after the slow one did not wait for it.
-    QCOMPARE_LT(requestFor(m_server.requests(), original(6))->atMs,
-                requestFor(m_server.requests(), original(1))->answeredMs);
+    QCOMPARE_LT(requestFor(m_server.requests(), original(6))->arrivedStep,
+                requestFor(m_server.requests(), original(1))->answeredStep);
 }
 
 void TestPhotosInFlight::existingPhotoAskedWhileOthersRun_data()
@@ -163,13 +196,26 @@ void TestPhotosInFlight::existingPhotoAskedWhileOthersRun()
     QFETCH(QStringList, logEnd);
     QFETCH(bool, thirdSaved);
     serveGallery(3);
-    Route slow = m_server.route(original(1));
-    slow.delayMs = 600;
-    m_server.setRoute(original(1), slow);
     writeFile(m_folder->filePath(u"2_aa.jpg"_s), "mine");
     window().setOverwrite(false);
     window().setAnswers({answer});
-    window().setThinkingTime(std::chrono::milliseconds(300));
+    // The question is answered once the first photo is on its way, which is held until the
+    // third is asked for.
+    bool firstAsked = false;
+    const auto answerOnceFirstAsked = [&] {
+        if (firstAsked)
+            window().answerOpenQuestion();
+    };
+    window().keepQuestionsOpen(answerOnceFirstAsked);
+    m_server.hold(original(1));
+    onRequest([&](const QByteArray &path) {
+        if (path == original(1)) {
+            firstAsked = true;
+            answerOnceFirstAsked();
+        }
+        if (path == original(3))
+            m_server.release(original(1));
+    });
     press();
     QCOMPARE(window().messages().size(), 1);
     // Asked while the first photo was on its way: its request came before the answer let the
@@ -178,8 +224,8 @@ void TestPhotosInFlight::existingPhotoAskedWhileOthersRun()
     const RecordedRequest *first = requestFor(requests, original(1));
     QVERIFY(first);
     if (const RecordedRequest *third = requestFor(requests, original(3))) {
-        QCOMPARE_LT(first->atMs, third->atMs);
-        QCOMPARE_GT(first->answeredMs, third->atMs);
+        QCOMPARE_LT(first->arrivedStep, third->arrivedStep);
+        QCOMPARE_GT(first->answeredStep, third->arrivedStep);
     }
     QCOMPARE(fileBytes(m_folder->filePath(u"2_aa.jpg"_s)), secondAfter);
     QCOMPARE(QFileInfo::exists(m_folder->filePath(u"3_aa.jpg"_s)), thirdSaved);
@@ -196,10 +242,18 @@ void TestPhotosInFlight::stopCancelsEveryTransfer()
     serveGallery(6);
     for (int number = 1; number <= 6; ++number)
         m_server.stall(original(number));
-    QObject pressLater;
-    QTimer::singleShot(300, &pressLater, [this] { window().pressStop(); });
+    // Stop comes once as many photos as may run are asked for, none of them answered.
+    qsizetype begunAtStop = -1;
+    onRequest([&](const QByteArray &) {
+        if (begunAtStop >= 0 || photoRequests(m_server).size() < Transfers)
+            return;
+        begunAtStop = photosBegun(window());
+        QMetaObject::invokeMethod(
+            m_watching.get(), [this] { window().pressStop(); }, Qt::QueuedConnection);
+    });
     const JobSummary summary = press();
     QCOMPARE(summary.end, JobSummary::End::Stopped);
+    QCOMPARE(begunAtStop, Transfers);
     QCOMPARE(photoRequests(m_server).size(), Transfers);
     QVERIFY(!window().log().contains(Done));
     QVERIFY(window().messages().isEmpty());
@@ -208,28 +262,48 @@ void TestPhotosInFlight::stopCancelsEveryTransfer()
 
 void TestPhotosInFlight::slowDownPausesTheHostOnce()
 {
-    serveGallery(6, 150);
-    for (int number : {2, 3}) {
-        Route busy = m_server.route(original(number));
+    serveGallery(6);
+    const QByteArrayList refused{original(2), original(3)};
+    for (const QByteArray &path : refused) {
+        Route busy = m_server.route(path);
         busy.busyAnswers = 1;
         busy.retryAfter = "3";
-        m_server.setRoute(original(number), busy);
+        m_server.setRoute(path, busy);
+        m_server.hold(path);
     }
-    // A second of the pause lasts 100 ms here.
-    const JobSummary summary = press(std::chrono::milliseconds(100));
-    QCOMPARE(summary.saved, 6);
-    QCOMPARE(window().log().count(u"Waiting 3 seconds: the site asks to slow down."_s), 1);
-    const QList<RecordedRequest> &requests = m_server.requests();
-    const auto refused = std::min_element(requests.begin(), requests.end(), [&](auto &a, auto &b) {
-        return (a.path == original(2) ? a.answeredMs : LLONG_MAX) <
-               (b.path == original(2) ? b.answeredMs : LLONG_MAX);
+    // The two refusals go out together once both are asked for; the photos under way beside
+    // them end only once the pause has begun.
+    onRequest([&](const QByteArray &) {
+        if (m_server.heldCount(refused[0]) + m_server.heldCount(refused[1]) == 2) {
+            for (const QByteArray &path : refused)
+                m_server.release(path);
+        }
     });
-    // Nothing new asked of the host until the pause is over: the photos that were under way
-    // end after the refusal has been read (100 ms is time enough for that), and the ones after
-    // them wait.
+    const QString waiting = u"Waiting 3 seconds: the site asks to slow down."_s;
+    for (int number : {1, 4})
+        m_server.hold(original(number));
+    window().runAtLog(waiting, [this] {
+        for (int number : {1, 4})
+            m_server.release(original(number));
+    });
+    // A second of the pause lasts one here: long beside the moment between reading the two
+    // refusals, however loaded the machine.
+    constexpr std::chrono::milliseconds second(1000);
+    const JobSummary summary = press(second);
+    QCOMPARE(summary.saved, 6);
+    QCOMPARE(window().log().count(waiting), 1);
+    const QList<RecordedRequest> &requests = m_server.requests();
+    qint64 refusedMs = LLONG_MAX; // the pause began after the first refusal was written
     for (const RecordedRequest &request : requests) {
-        if (request.path.startsWith("/live/") && request.atMs > refused->answeredMs + 100)
-            QCOMPARE_GE(request.atMs, refused->answeredMs + 300 - 20);
+        if (refused.contains(request.path))
+            refusedMs = qMin(refusedMs, request.answeredMs);
+    }
+    // Nothing new asked of the host until the pause is over: only the first requests of the
+    // photos begun before it may come sooner.
+    QSet<QByteArray> begunBefore{original(1), original(2), original(3), original(4)};
+    for (const RecordedRequest &request : requests) {
+        if (request.path.startsWith("/live/") && !begunBefore.remove(request.path))
+            QCOMPARE_GE(request.atMs, refusedMs + 3 * second.count() - 20);
     }
     QCOMPARE(photoRequests(m_server).size(), 8); // the two refused ones asked again
 }
@@ -241,9 +315,14 @@ void TestPhotosInFlight::twoPhotosOfOneName()
                                            site(u"live/a/sunset_m.jpg"_s).toUtf8() +
                                            "\"></div>\n<div data-photo-owner=\"x\"><img src=\"" +
                                            site(u"live/b/sunset_m.jpg"_s).toUtf8() + "\"></div>\n");
-    m_server.setRoute("/live/a/sunset_o.jpg",
-                      Route{200, jpeg("first"), {}, ReplyMode::Normal, 0, 429, {}, 200});
+    m_server.serve("/live/a/sunset_o.jpg", jpeg("first"));
     m_server.serve("/live/b/sunset_o.jpg", jpeg("second"));
+    // The first is held until the second has begun, and waits for it.
+    m_server.hold("/live/a/sunset_o.jpg");
+    window().runAtLog(u"Downloading photo (sunset)"_s, [this] {
+        if (photosBegun(window()) == 2)
+            m_server.release("/live/a/sunset_o.jpg");
+    });
     press();
     QCOMPARE(fileBytes(m_folder->filePath(u"sunset.jpg"_s)), jpeg("first"));
     QCOMPARE(m_server.requestedPaths().mid(1), QByteArrayList{"/live/a/sunset_o.jpg"});
@@ -268,11 +347,11 @@ void TestPhotosInFlight::troubledHostEndsEveryPhotoOnce()
     Route busy = m_server.route(original(3));
     busy.busyAnswers = 2;
     m_server.setRoute(original(3), busy);
-    // Slow, yet well inside the stall time even on a loaded machine: answered after photo 5.
+    // Slow, yet well inside the stall time: mostly answered after photo 5.
     Route slow = m_server.route(original(4));
     slow.delayMs = 100;
     m_server.setRoute(original(4), slow);
-    DownloadService quickToGiveUp(std::chrono::milliseconds(600));
+    DownloadService quickToGiveUp(StallLimit);
     const PhotoFiles files;
     const JobSummary summary =
         window().press(quickToGiveUp, files, m_settings, std::chrono::milliseconds(2));
@@ -313,13 +392,13 @@ void TestPhotosInFlight::photosStartTogetherWithoutAConnection()
         }
         // The first photo keeps sending for longer than the stall time, never stalling.
         if (number == 1) {
-            route.body = jpeg(QByteArray(64 * 150, 'd'));
+            route.body = jpeg(QByteArray(64 * 400, 'd'));
             route.mode = ReplyMode::Drip;
         }
         const QByteArray large = "/live/" + QByteArray::number(number) + "_aa_b.jpg";
         m_server.setRoute(stalls ? large : original(number), route);
     }
-    DownloadService quickToGiveUp(std::chrono::milliseconds(600));
+    DownloadService quickToGiveUp(StallLimit);
     const PhotoFiles files;
     const JobSummary summary =
         window().press(quickToGiveUp, files, m_settings, std::chrono::milliseconds(2));

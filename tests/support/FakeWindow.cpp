@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <stdexcept>
+#include <utility>
 
 namespace Shutterhoard::Testing {
 
@@ -95,10 +96,20 @@ void FakeWindow::ask(const QString &question, std::function<void(MessageAnswer)>
 {
     m_messages.append(ShownMessage{question, MessageKind::Confirmation});
     const MessageAnswer given = m_answers.isEmpty() ? MessageAnswer::Cancel : m_answers.takeFirst();
-    if (m_thinkingTime.count() > 0)
-        QTimer::singleShot(m_thinkingTime, m_runner.get(), [answer, given] { answer(given); });
-    else
+    if (!m_asked) {
         answer(given);
+        return;
+    }
+    m_openQuestion = [answer, given] { answer(given); };
+    m_asked();
+}
+
+bool FakeWindow::answerOpenQuestion()
+{
+    const std::function<void()> answer = std::exchange(m_openQuestion, {});
+    if (answer)
+        answer();
+    return bool(answer);
 }
 
 QStringList FakeWindow::log() const

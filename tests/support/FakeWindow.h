@@ -67,8 +67,11 @@ public:
     void setLog(const QStringList &lines) { m_log = lines; }
     // Answers for the confirmation boxes, in order; information boxes answer OK.
     void setAnswers(const QList<MessageAnswer> &answers) { m_answers = answers; }
-    // A question stays open this long, as a user takes time.
-    void setThinkingTime(std::chrono::milliseconds time) { m_thinkingTime = time; }
+    // Questions stay open, as a user takes time, until answerOpenQuestion(); asked is told when
+    // one opens.
+    void keepQuestionsOpen(std::function<void()> asked) { m_asked = std::move(asked); }
+    // Gives the open question its scripted answer; false when none is open.
+    bool answerOpenQuestion();
     // Presses Stop when the log gets this line, as a click that comes right after it.
     void pressStopAtLog(const QString &line) { m_stopAtLog = line; }
     // Stop as the window's button does it: the job stopped, and the controls unlocked at once.
@@ -111,7 +114,8 @@ private:
     QList<ShownMessage> m_messages;
     QList<std::pair<qint64, qint64>> m_photoCounts;
     QList<MessageAnswer> m_answers;
-    std::chrono::milliseconds m_thinkingTime{0};
+    std::function<void()> m_asked;
+    std::function<void()> m_openQuestion; // answers it
     QList<bool> m_lockCalls;
     QString m_stopAtLog;
     QString m_throwAtLog;

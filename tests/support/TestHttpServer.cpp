@@ -1,6 +1,7 @@
 #include "TestHttpServer.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QSslServer>
 #include <QTcpSocket>
@@ -54,6 +55,25 @@ QByteArray chunked(const QByteArray &body)
         text += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
     }
     return text + "0\r\n\r\n";
+}
+
+// Sends the body a piece every interval. What a starved timer missed goes out with the next
+// piece: the pace holds on a loaded machine.
+void sendPaced(QTcpSocket *socket, const QByteArray &body, qsizetype piece, int intervalMs)
+{
+    auto *timer = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(timer, &QTimer::timeout, socket, [=] {
+        const qsizetype due = qMin(body.size(), clock->elapsed() / intervalMs * piece);
+        if (due > *sent)
+            socket->write(body.mid(*sent, due - *sent));
+        *sent = qMax(*sent, due);
+        if (*sent >= body.size())
+            timer->deleteLater();
+    });
+    timer->start(intervalMs);
 }
 
 } // namespace
@@ -121,6 +141,36 @@ void TestHttpServer::stall(const QByteArray &path)
     setRoute(path, route);
 }
 
+void TestHttpServer::hold(const QByteArray &path)
+{
+    Route held = route(path);
+    held.held = true;
+    setRoute(path, held);
+}
+
+void TestHttpServer::release(const QByteArray &path)
+{
+    if (const auto found = m_routes.find(path); found != m_routes.end())
+        found->held = false;
+    const QList<HeldAnswer> held = std::exchange(m_held, {});
+    for (const HeldAnswer &waiting : held) {
+        if (m_requests.value(waiting.request).path != path) {
+            m_held.append(waiting);
+        } else if (waiting.socket) {
+            Route route = waiting.route;
+            route.held = false;
+            answer(waiting.socket, route, waiting.request);
+        }
+    }
+}
+
+int TestHttpServer::heldCount(QByteArrayView prefix) const
+{
+    return int(std::count_if(m_held.begin(), m_held.end(), [&](const HeldAnswer &answer) {
+        return answer.socket && m_requests.value(answer.request).path.startsWith(prefix);
+    }));
+}
+
 void TestHttpServer::redirect(const QByteArray &path, const QString &location, int status)
 {
     Route route;
@@ -140,6 +190,7 @@ void TestHttpServer::clearRoutes()
     m_routes.clear();
     m_handlers.clear();
     m_fallback = Route{404, "not found", {}, ReplyMode::Normal, 0, 429, {}};
+    m_held.clear();
 }
 
 int TestHttpServer::mostOpenAtOnce(QByteArrayView prefix) const
@@ -150,8 +201,8 @@ int TestHttpServer::mostOpenAtOnce(QByteArrayView prefix) const
             continue;
         const auto open =
             std::count_if(m_requests.begin(), m_requests.end(), [&](const auto &other) {
-                return other.path.startsWith(prefix) && other.atMs <= request.atMs &&
-                       (other.answeredMs < 0 || other.answeredMs > request.atMs);
+                return other.path.startsWith(prefix) && other.arrivedStep <= request.arrivedStep &&
+                       (other.answeredStep < 0 || other.answeredStep > request.arrivedStep);
             });
         most = qMax(most, int(open));
     }
@@ -188,6 +239,7 @@ void TestHttpServer::readRequests(QTcpSocket *socket)
         buffer.remove(0, end + 4);
         const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
         RecordedRequest request{requestLine.value(0), requestLine.value(1), {}, m_clock.elapsed()};
+        request.arrivedStep = nextStep();
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const qsizetype colon = lines[i].indexOf(':');
             if (colon > 0)
@@ -205,6 +257,7 @@ void TestHttpServer::readRequests(QTcpSocket *socket)
         } else if (route != m_routes.end() && route->busyAnswers > 0) {
             --route->busyAnswers;
             Route busy{route->busyStatus, "slow down", {}, ReplyMode::Normal, 0, 429, {}};
+            busy.held = route->held;
             if (!route->retryAfter.isEmpty())
                 busy.headers.append({"Retry-After", route->retryAfter});
             if (route->busyCloses)
@@ -215,6 +268,7 @@ void TestHttpServer::readRequests(QTcpSocket *socket)
         } else {
             answer(socket, route != m_routes.end() ? *route : m_fallback, index);
         }
+        emit requestArrived(request.path);
         if (socket->state() != QAbstractSocket::ConnectedState)
             return;
     }
@@ -222,10 +276,16 @@ void TestHttpServer::readRequests(QTcpSocket *socket)
 
 void TestHttpServer::answer(QTcpSocket *socket, const Route &route, qsizetype request)
 {
+    if (route.held) {
+        m_held.append(HeldAnswer{socket, route, request});
+        return;
+    }
     const auto written = [this, socket, route, request] {
         write(socket, route);
-        if (request < m_requests.size())
+        if (request < m_requests.size()) {
             m_requests[request].answeredMs = m_clock.elapsed();
+            m_requests[request].answeredStep = nextStep();
+        }
     };
     if (route.delayMs > 0)
         QTimer::singleShot(route.delayMs, socket, written);
@@ -272,31 +332,14 @@ void TestHttpServer::write(QTcpSocket *socket, const Route &route)
         timer->start(100);
         break;
     }
-    case ReplyMode::Crawl: {
+    case ReplyMode::Crawl:
         socket->write(head(route, true));
-        auto *timer = new QTimer(socket);
-        auto sent = std::make_shared<qsizetype>(0);
-        connect(timer, &QTimer::timeout, socket, [socket, body, sent] {
-            if (*sent < body.size())
-                socket->write(body.mid((*sent)++, 1));
-        });
-        timer->start(100);
+        sendPaced(socket, body, 1, 100);
         break;
-    }
-    case ReplyMode::Drip: {
+    case ReplyMode::Drip:
         socket->write(head(route, true));
-        auto *timer = new QTimer(socket);
-        auto sent = std::make_shared<qsizetype>(0);
-        connect(timer, &QTimer::timeout, socket, [socket, timer, body, sent] {
-            constexpr qsizetype Piece = 64;
-            socket->write(body.mid(*sent, Piece));
-            *sent += Piece;
-            if (*sent >= body.size())
-                timer->deleteLater();
-        });
-        timer->start(10);
+        sendPaced(socket, body, 64, 10);
         break;
-    }
     }
 }
 

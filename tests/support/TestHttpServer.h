@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTcpServer>
 
@@ -24,7 +25,7 @@ enum class ReplyMode {
     StallMidBody,    // sends the head and half the body, then nothing
     ShortBody,       // announces the whole length, sends half, closes
     ResetMidBody,    // sends the head and half the body, then aborts the connection
-    Drip,            // sends the body in small pieces on a timer
+    Drip,            // the head, then 64 bytes of the body every 10 ms
     Chunked,         // chunked transfer encoding
     CloseDelimited,  // no length: the body ends when the connection closes
     TrickleHead,     // the status line, then one header line every 100 ms, never ending
@@ -43,6 +44,7 @@ struct Route
     QByteArray retryAfter;   // the busy answers' Retry-After, when not empty
     int delayMs = 0;         // the answer comes this long after the request
     bool busyCloses = false; // the busy answers say "Connection: close" and close it
+    bool held = false;       // no answer until the test releases the path
 };
 
 struct RecordedRequest
@@ -52,6 +54,10 @@ struct RecordedRequest
     QHash<QByteArray, QByteArray> headers; // names in lower case
     qint64 atMs = 0;                       // since the server started listening
     qint64 answeredMs = -1;                // when its answer was written; -1 while none was
+    // The same two moments as places in the server's one sequence of arrivals and answers:
+    // orders that hold however slowly the machine runs.
+    int arrivedStep = 0;
+    int answeredStep = -1;
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 with canned answers per path and a record of every
@@ -77,6 +83,12 @@ public:
     void redirect(const QByteArray &path, const QString &location, int status = 302);
     // Takes requests for the path and never answers them.
     void stall(const QByteArray &path);
+    // Keeps the path's answers back, its route otherwise unchanged, until release(path).
+    void hold(const QByteArray &path);
+    // Writes the answers held for the path, oldest first, and answers its later requests at once.
+    void release(const QByteArray &path);
+    // The requests under the path prefix whose answers are held now.
+    int heldCount(QByteArrayView prefix = {}) const;
     // Answers every request for the path, whatever its query, with what the handler makes of it.
     using Handler = std::function<Route(const RecordedRequest &request)>;
     void setHandler(const QByteArray &path, Handler handler);
@@ -91,12 +103,26 @@ public:
     void clearRequests() { m_requests.clear(); }
     void clearRoutes();
     int acceptedConnections() const { return m_acceptedConnections; }
+    // The server's clock, the one of the recorded requests' times.
+    qint64 elapsedMs() const { return m_clock.elapsed(); }
+
+signals:
+    // A request was read and recorded, and answered or held as its route says.
+    void requestArrived(const QByteArray &path);
 
 private:
+    struct HeldAnswer
+    {
+        QPointer<QTcpSocket> socket;
+        Route route;
+        qsizetype request;
+    };
+
     void accept();
     void readRequests(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const Route &route, qsizetype request);
     void write(QTcpSocket *socket, const Route &route);
+    int nextStep() { return ++m_steps; }
 
     std::unique_ptr<QTcpServer> m_server;
     QHash<QByteArray, Route> m_routes;
@@ -104,7 +130,9 @@ private:
     Route m_fallback;
     QList<RecordedRequest> m_requests;
     QHash<QTcpSocket *, QByteArray> m_pending;
+    QList<HeldAnswer> m_held;
     int m_acceptedConnections = 0;
+    int m_steps = 0;
     QElapsedTimer m_clock;
 };
 

@@ -30,6 +30,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+#include <utility>
+
 using namespace Shutterhoard;
 using namespace Shutterhoard::Testing;
 using namespace Qt::StringLiterals;
@@ -62,6 +65,38 @@ private:
     QMessageBox::StandardButton m_answer;
     QStringList m_texts;
 };
+
+// Acts once on the first modal dialog that comes up while it lives, as the user would.
+class OnModal final : public QObject
+{
+public:
+    explicit OnModal(std::function<void(QWidget *)> action)
+        : m_action(std::move(action))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (QWidget *modal = QApplication::activeModalWidget(); modal && m_action)
+                std::exchange(m_action, {})(modal);
+        });
+        m_timer.start(10);
+    }
+
+private:
+    QTimer m_timer;
+    std::function<void(QWidget *)> m_action;
+};
+
+// Runs the action once, as a click right after it, when the site is first asked for the path.
+void onceAsked(TestHttpServer &server, const QByteArray &path, QObject &context,
+               const std::function<void()> &action)
+{
+    QObject::connect(&server, &TestHttpServer::requestArrived, &context,
+                     [&context, path, action, done = false](const QByteArray &asked) mutable {
+                         if (done || asked != path)
+                             return;
+                         done = true;
+                         QMetaObject::invokeMethod(&context, action, Qt::QueuedConnection);
+                     });
+}
 
 // Receives the addresses the window asks the desktop to open.
 class UrlCatcher final : public QObject
@@ -468,8 +503,8 @@ void TestDownloadForm::overwriteQuestionHasFiveAnswers()
     QFETCH(int, button);
     QFETCH(MessageAnswer, answer);
     QStringList shown;
-    QTimer::singleShot(50, m_form.get(), [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    const OnModal clicker([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
         QVERIFY(box);
         QList<QAbstractButton *> buttons = box->buttons();
         std::sort(buttons.begin(), buttons.end(), [](QAbstractButton *a, QAbstractButton *b) {
@@ -529,14 +564,12 @@ void TestDownloadForm::barIsAtRestAfterAJob()
     control<QLineEdit>("URLEdit")->setText(site(u"photos/someone/"_s));
     control<QLineEdit>("FolderEdit")->setText(m_folder.path());
     auto *bar = control<QProgressBar>("ProgressBar");
-    int busyMaximum = -1;
-    QTimer::singleShot(300, m_form.get(), [&] {
-        busyMaximum = bar->maximum();
-        click("StopButton");
-    });
     ModalAnswerer answerer;
-    download();
-    QCOMPARE(busyMaximum, 0);
+    QSignalSpy finished(m_form.get(), &DownloadWindow::jobFinished);
+    click("DownloadButton");
+    QTRY_COMPARE_WITH_TIMEOUT(bar->maximum(), 0, 20000); // busy while the read stalls
+    click("StopButton");
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
     QCOMPARE_GT(bar->maximum(), 0);
     QCOMPARE(bar->value(), 0);
 }
@@ -726,7 +759,8 @@ void TestDownloadForm::stopDuringStalledTransferUnlocksAtOnce()
     control<QLineEdit>("URLEdit")->setText(site(u"photos/someone/"_s));
     control<QLineEdit>("FolderEdit")->setText(m_folder.path());
     bool unlockedAtOnce = false;
-    QTimer::singleShot(200, m_form.get(), [&] {
+    QObject duringTheRead;
+    onceAsked(m_server, "/photos/someone/", duringTheRead, [&] {
         click("StopButton");
         unlockedAtOnce = control<QWidget>("DownloadButton")->isEnabled() &&
                          control<QWidget>("URLEdit")->isEnabled();
@@ -749,7 +783,8 @@ void TestDownloadForm::downloadPressedAfterStopRunsAfterTheStoppedJob()
     control<QLineEdit>("FolderEdit")->setText(m_folder.path());
     control<QRadioButton>("OnlyCurrentPageRadioButton")->setChecked(true);
     QStringList logAfterSecondPress;
-    QTimer::singleShot(200, m_form.get(), [&] {
+    QObject duringThePhoto;
+    onceAsked(m_server, "/live/2_bb_o.jpg", duringThePhoto, [&] {
         click("StopButton");
         m_server.serve("/live/2_bb_o.jpg", jpeg("photo"));
         click("DownloadButton");
@@ -784,8 +819,8 @@ void TestDownloadForm::browseStartsAtAnExistingFolder()
     const QString start = QDir::toNativeSeparators(m_folder.path()) + QDir::separator();
     control<QLineEdit>("FolderEdit")->setText(start);
     QString openedAt;
-    QTimer::singleShot(100, m_form.get(), [&] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+    const OnModal chooser([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
         QVERIFY(dialog);
         openedAt = dialog->directory().absolutePath();
         QCOMPARE(dialog->windowTitle(), u"Select a output folder"_s);
@@ -800,8 +835,8 @@ void TestDownloadForm::browseStartsAtAnExistingFolder()
 void TestDownloadForm::browseCancelKeepsText()
 {
     control<QLineEdit>("FolderEdit")->setText(u"no such folder"_s);
-    QTimer::singleShot(100, m_form.get(), [] {
-        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()))
+    const OnModal canceller([](QWidget *modal) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(modal))
             dialog->reject();
     });
     click("BrowseButton");

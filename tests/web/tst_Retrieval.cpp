@@ -518,7 +518,9 @@ void TestRetrieval::cancelAllEndsEveryTransferAtOnce()
         retrieval.beginPhoto(m_server.url(u"/stall2.jpg"_s), m_folder->filePath(u"b.jpg"_s))};
     const std::unique_ptr<PendingRead> page = retrieval.beginPage(m_server.url(u"/stall/"_s));
     QTRY_COMPARE(m_server.requestedPaths().size(), 3);
-    QTest::qWait(100); // the bodies have begun
+    // The bodies have begun: every half that the site sends has come.
+    const qint64 halves = 2 * (photoBytes(100000).size() / 2) + route.body.size() / 2;
+    QTRY_COMPARE_WITH_TIMEOUT(m_view.received(), halves, 20000);
     retrieval.cancelAll(u"stopped"_s);
     for (const std::unique_ptr<PendingTransfer> &photo : photos) {
         QVERIFY(photo->isFinished());

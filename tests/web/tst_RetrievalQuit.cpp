@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 using namespace Shutterhoard;
 using namespace Shutterhoard::Testing;
@@ -34,7 +33,11 @@ void TestRetrievalQuit::quitDuringTransferLeavesNoFile()
     auto retrieval = std::make_unique<Retrieval>(patient, view);
     std::unique_ptr<PendingTransfer> pending =
         retrieval->beginPhoto(server.url(u"/stall.jpg"_s), folder.filePath(u"stall.jpg"_s));
-    QTimer::singleShot(300, [] { QCoreApplication::exit(0); });
+    // Quits once the half the site sends has come, the part file written.
+    view.setOnNotification([&view, half = route.body.size() / 2] {
+        if (view.received() == half)
+            QCoreApplication::exit(0);
+    });
     QCoreApplication::exec();
     QVERIFY(!pending->isFinished());
     // The program's objects go as it ends: the transfer is cancelled with its part file.
