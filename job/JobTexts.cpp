@@ -2,6 +2,8 @@
 
 #include "GalleryKinds.h"
 
+#include <QStringList>
+
 namespace Shutterhoard::JobTexts {
 
 QString prefixMessage(const QString &sitePrefix)
@@ -26,6 +28,18 @@ QString kindList(const QString &example)
 }
 
 } // namespace
+
+QString addressLabel()
+{
+    QStringList nouns;
+    for (int kind = int(GalleryKind::Photostream); kind < int(GalleryKindCount); ++kind) {
+        const QString noun = ruleOf(GalleryKind(kind)).noun.toString();
+        if (!nouns.contains(noun))
+            nouns.append(noun);
+    }
+    const QString last = nouns.takeLast();
+    return QStringLiteral("Please input Flickr URL (%1 or %2).").arg(nouns.join(u", "), last);
+}
 
 QString galleryAddressList(const QString &sitePrefix)
 {

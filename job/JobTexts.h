@@ -13,6 +13,8 @@ namespace JobTexts {
 // Messages of the request checks.
 QString prefixMessage(const QString &sitePrefix);
 QString addressHelpMessage(const QString &examplePrefix);
+// The window's words under the address: what it takes, by every kind's noun.
+QString addressLabel();
 // An example address of every kind, a line each, for the command line's help.
 QString galleryAddressList(const QString &sitePrefix);
 // An address the kinds' table does not know whose page lists no photo.

@@ -13,7 +13,7 @@ constexpr qint64 SearchLimit = 4000; // a search lists no further
 // The methods and parameters as the site's API documents them.
 GalleryKindRule row(GalleryKind kind, std::array<QStringView, 3> patterns, QStringView method,
                     QStringView parameter, ListingSubject subject, QByteArrayView wrapper,
-                    QStringView help, QStringView example)
+                    QStringView help, QStringView example, QStringView noun)
 {
     GalleryKindRule rule;
     rule.kind = kind;
@@ -24,6 +24,7 @@ GalleryKindRule row(GalleryKind kind, std::array<QStringView, 3> patterns, QStri
     rule.wrapper = wrapper;
     rule.help = help;
     rule.example = example;
+    rule.noun = noun;
     return rule;
 }
 
@@ -32,7 +33,7 @@ GalleryKindRule memberPool()
     GalleryKindRule pool =
         row(GalleryKind::MemberPool, {u"groups/{group}/pool/{member}"},
             u"flickr.groups.pools.getPhotos", u"group_id", ListingSubject::Group, "photos",
-            u"a member's photos in a group pool", u"groups/nightsky/pool/someone/");
+            u"a member's photos in a group pool", u"groups/nightsky/pool/someone/", u"group");
     pool.secondParameter = u"user_id";
     pool.secondSubject = ListingSubject::Member;
     pool.addressGiven = true;
@@ -41,8 +42,9 @@ GalleryKindRule memberPool()
 
 GalleryKindRule search()
 {
-    GalleryKindRule search = row(GalleryKind::Search, {u"search"}, u"flickr.photos.search", {},
-                                 ListingSubject::None, "photos", u"search", u"search/?text=aurora");
+    GalleryKindRule search =
+        row(GalleryKind::Search, {u"search"}, u"flickr.photos.search", {}, ListingSubject::None,
+            "photos", u"search", u"search/?text=aurora", u"search");
     search.queryParameters = {u"text",    u"tags",           u"user_id",
                               u"license", u"min_taken_date", u"max_taken_date"};
     search.maxListed = SearchLimit;
@@ -55,7 +57,7 @@ GalleryKindRule explore()
     GalleryKindRule explore =
         row(GalleryKind::Explore, {u"explore", u"explore/{year}/{month}/{day}"},
             u"flickr.interestingness.getList", {}, ListingSubject::None, "photos", u"Explore",
-            u"explore/2024/06/01/");
+            u"explore/2024/06/01/", u"Explore");
     explore.spanParameters = {u"date"};
     explore.addressGiven = true;
     return explore;
@@ -71,13 +73,15 @@ GalleryKindRule archive(GalleryKind kind)
                      u"photos/{member}/archives/date-taken/{year}/{month}",
                      u"photos/{member}/archives/date-taken/{year}/{month}/{day}"},
                     u"flickr.people.getPhotos", u"user_id", ListingSubject::Member, "photos",
-                    u"archive by date taken", u"photos/someone/archives/date-taken/2019/06/")
+                    u"archive by date taken", u"photos/someone/archives/date-taken/2019/06/",
+                    u"archive")
               : row(kind,
                     {u"photos/{member}/archives/date-posted/{year}",
                      u"photos/{member}/archives/date-posted/{year}/{month}",
                      u"photos/{member}/archives/date-posted/{year}/{month}/{day}"},
                     u"flickr.people.getPhotos", u"user_id", ListingSubject::Member, "photos",
-                    u"archive by date posted", u"photos/someone/archives/date-posted/2019/06/15/");
+                    u"archive by date posted", u"photos/someone/archives/date-posted/2019/06/15/",
+                    u"archive");
     archive.spanParameters =
         taken ? std::array<QStringView, 2>{u"min_taken_date", u"max_taken_date"}
               : std::array<QStringView, 2>{u"min_upload_date", u"max_upload_date"};
@@ -90,7 +94,7 @@ GalleryKindRule memberGalleries()
     GalleryKindRule galleries =
         row(GalleryKind::MemberGalleries, {u"photos/{member}/galleries"},
             u"flickr.galleries.getList", u"user_id", ListingSubject::Member, "galleries",
-            u"a member's galleries", u"photos/someone/galleries/");
+            u"a member's galleries", u"photos/someone/galleries/", u"gallery");
     galleries.saving = GallerySaving::AlbumByAlbum;
     galleries.eachListed = GalleryKind::CuratedGallery;
     return galleries;
@@ -102,7 +106,7 @@ GalleryKindRule collections()
         row(GalleryKind::Collections,
             {u"photos/{member}/collections/{collection}", u"photos/{member}/collections"},
             u"flickr.collections.getTree", u"user_id", ListingSubject::Member, "collections",
-            u"collections", u"photos/someone/collections/72157720000000003/");
+            u"collections", u"photos/someone/collections/72157720000000003/", u"collection");
     collections.secondParameter = u"collection_id";
     collections.secondSubject = ListingSubject::Collection;
     collections.saving = GallerySaving::AlbumByAlbum;
@@ -116,9 +120,10 @@ GalleryKindRule tag(GalleryKind kind)
     GalleryKindRule tag =
         kind == GalleryKind::SiteTag
             ? row(kind, {u"photos/tags/{tag}"}, u"flickr.photos.search", {}, ListingSubject::None,
-                  "photos", u"tags of the whole site", u"photos/tags/sunset/")
+                  "photos", u"tags of the whole site", u"photos/tags/sunset/", u"tag")
             : row(kind, {u"photos/{member}/tags/{tag}"}, u"flickr.photos.search", u"user_id",
-                  ListingSubject::Member, "photos", u"tags", u"photos/someone/tags/sunset/");
+                  ListingSubject::Member, "photos", u"tags", u"photos/someone/tags/sunset/",
+                  u"tag");
     tag.withTags = true;
     tag.maxListed = SearchLimit;
     return tag;
@@ -129,7 +134,7 @@ GalleryKindRule album()
     GalleryKindRule album = row(
         GalleryKind::Album, {u"photos/{member}/albums/{album}", u"photos/{member}/sets/{album}"},
         u"flickr.photosets.getPhotos", u"photoset_id", ListingSubject::Album, "photoset", u"album",
-        u"photos/someone/albums/72157720000000001/");
+        u"photos/someone/albums/72157720000000001/", u"album");
     album.countEntry = u"set-models";
     return album;
 }
@@ -139,7 +144,7 @@ GalleryKindRule memberAlbums()
     GalleryKindRule albums =
         row(GalleryKind::MemberAlbums, {u"photos/{member}/albums", u"photos/{member}/sets"},
             u"flickr.photosets.getList", u"user_id", ListingSubject::Member, "photosets",
-            u"a member's albums", u"photos/someone/albums/");
+            u"a member's albums", u"photos/someone/albums/", u"album");
     albums.saving = GallerySaving::AlbumByAlbum;
     albums.eachListed = GalleryKind::Album;
     return albums;
@@ -152,25 +157,25 @@ GalleryKindRules makeRules()
     GalleryKindRule gallery =
         row(K::CuratedGallery, {u"photos/{member}/galleries/{gallery}"},
             u"flickr.galleries.getPhotos", u"gallery_id", S::Gallery, "photos", u"gallery",
-            u"photos/someone/galleries/72157720000000002/");
+            u"photos/someone/galleries/72157720000000002/", u"gallery");
     gallery.countEntry = u"gallery-models";
     gallery.lookUpWhenRefused = true;
     GalleryKindRule favourites =
         row(K::Favourites, {u"photos/{member}/favorites"}, u"flickr.favorites.getList", u"user_id",
-            S::Member, "photos", u"favorites", u"photos/someone/favorites/");
+            S::Member, "photos", u"favorites", u"photos/someone/favorites/", u"favorites");
     GalleryKindRule photo =
         row(K::SinglePhoto, {u"photos/{member}/{photo}"}, u"flickr.photos.getSizes", u"photo_id",
-            S::Photo, "sizes", u"photo", u"photos/someone/51234567890/");
+            S::Photo, "sizes", u"photo", u"photos/someone/51234567890/", u"photo");
     photo.saving = GallerySaving::OnePhoto;
     photo.pageAnyTail = true;
     GalleryKindRule stream = row(
         K::Photostream, {u"photos/{member}", u"people/{member}", u"photos/{member}/with/{photo}"},
         u"flickr.people.getPhotos", u"user_id", S::Member, "photos", u"user name or ID",
-        u"photos/someone/");
+        u"photos/someone/", u"member");
     stream.countEntry = u"photostream-models";
     GalleryKindRule pool = row(K::GroupPool, {u"groups/{group}/pool", u"groups/{group}"},
                                u"flickr.groups.pools.getPhotos", u"group_id", S::Group, "photos",
-                               u"group pool", u"groups/nightsky/pool/");
+                               u"group pool", u"groups/nightsky/pool/", u"group");
     // Tried in this order: the first pattern that fits names the kind.
     return {tag(K::SiteTag),
             tag(K::MemberTag),

@@ -83,6 +83,7 @@ struct GalleryKindRule
     bool pageAnyTail = false; // anything may follow the pattern (a photo "in" an album)
     QStringView help;         // how the address help names it: "By <help>: ..."
     QStringView example;      // an address of the kind after the site prefix, for the manuals
+    QStringView noun;         // what the window's address label calls it
 };
 
 inline constexpr std::size_t GalleryKindCount = 17;

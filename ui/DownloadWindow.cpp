@@ -49,8 +49,7 @@ DownloadWindow::DownloadWindow(const Settings &settings, DownloadService &servic
     m_buttonFaceColour = palette().color(QPalette::Button);
     setBaseColour(ui->LogMemo, m_buttonFaceColour);
 
-    ui->URLEdit->setText(m_settings.sitePrefix + QStringLiteral("photos/..."));
-    ui->HomepageLabel->setText(m_settings.homepageCaption);
+    showStartTexts(*ui, m_settings);
     fillSignInChoice(*ui->SignInComboBox, UserFolders::ofThisUser());
     applyWindowFont(*this, *ui);
     scaleToFont(*this, *ui);

@@ -2,6 +2,9 @@
 
 #include "ui_DownloadWindow.h"
 
+#include "JobTexts.h"
+#include "Settings.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -11,7 +14,7 @@ namespace Shutterhoard {
 namespace {
 
 constexpr qreal DesignLineHeight = 16;
-constexpr QSize DesignClientSize(494, 607);
+constexpr QSize DesignClientSize(494, 623);
 
 QRect scaled(const QRect &rect, qreal factor)
 {
@@ -20,6 +23,13 @@ QRect scaled(const QRect &rect, qreal factor)
 }
 
 } // namespace
+
+void showStartTexts(Ui::DownloadWindow &ui, const Settings &settings)
+{
+    ui.URLEdit->setText(settings.sitePrefix + QStringLiteral("photos/..."));
+    ui.URLLabel->setText(JobTexts::addressLabel());
+    ui.HomepageLabel->setText(settings.homepageCaption);
+}
 
 void applyWindowFont(QWidget &window, Ui::DownloadWindow &ui)
 {
@@ -66,7 +76,6 @@ void scaleToFont(QWidget &window, Ui::DownloadWindow &ui)
     }
     for (QWidget *control : controls)
         control->setGeometry(scaled(control->geometry(), factor));
-    ui.URLLabel->adjustSize();
     ui.HomepageLabel->adjustSize();
     window.setFixedSize(qRound(DesignClientSize.width() * factor),
                         qRound(DesignClientSize.height() * factor));

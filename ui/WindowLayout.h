@@ -9,6 +9,12 @@ class DownloadWindow;
 
 namespace Shutterhoard {
 
+struct Settings;
+
+// The texts the settings and the kinds' table give: the address's start, what it takes, the
+// homepage's caption.
+void showStartTexts(Ui::DownloadWindow &ui, const Settings &settings);
+
 // Tahoma where installed, the desktop's sans-serif otherwise; the homepage link underlined.
 void applyWindowFont(QWidget &window, Ui::DownloadWindow &ui);
 

@@ -1,5 +1,6 @@
 #include "DownloadService.h"
 #include "DownloadWindow.h"
+#include "JobTexts.h"
 #include "ProgramIcon.h"
 #include "ProgressDisplay.h"
 #include "Settings.h"
@@ -256,8 +257,7 @@ void TestDownloadForm::controlsAsDefined_data()
     };
     row("URLGroupBox", "QGroupBox", "TDownloadForm", u"Flickr URL"_s);
     row("URLEdit", "QLineEdit", "URLGroupBox", site(u"photos/..."_s));
-    row("URLLabel", "QLabel", "URLGroupBox",
-        u"Please input Flickr URL (user, set, favorites or tags)."_s);
+    row("URLLabel", "QLabel", "URLGroupBox", JobTexts::addressLabel());
     row("FolderGroupBox", "QGroupBox", "TDownloadForm", u"Output Folder"_s);
     row("FolderEdit", "QLineEdit", "FolderGroupBox", QString());
     row("BrowseButton", "QPushButton", "FolderGroupBox", u"Browse"_s);
@@ -346,7 +346,7 @@ void TestDownloadForm::windowIsFixedAndTextFits()
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     // Proportions of the design are kept, and every captioned control fits its text.
-    QVERIFY(qAbs(m_form->width() * 607.0 / m_form->height() - 494.0) < 2.0);
+    QVERIFY(qAbs(m_form->width() * 623.0 / m_form->height() - 494.0) < 2.0);
     for (QAbstractButton *button : m_form->findChildren<QAbstractButton *>()) {
         QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->objectName()));
         QVERIFY2(button->height() >= button->sizeHint().height(), qPrintable(button->objectName()));
