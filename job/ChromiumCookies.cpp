@@ -82,13 +82,8 @@ QString cookieStoreOf(const QString &profile)
 // host_key, name, value, encrypted_value, path, expires_utc, is_secure
 Cookie cookieOfRow(const QSqlQuery &query)
 {
-    Cookie cookie;
-    const QString host = query.value(0).toString().toLower();
-    cookie.subdomains = host.startsWith(u'.');
-    cookie.domain = cookie.subdomains ? host.mid(1) : host;
-    cookie.name = query.value(1).toString().toUtf8();
-    cookie.value = query.value(2).toString().toUtf8();
-    cookie.path = query.value(4).toString();
+    Cookie cookie = storedCookie(query.value(0).toString(), query.value(1).toString(),
+                                 query.value(2).toString(), query.value(4).toString());
     cookie.expires = unixExpiry(query.value(5));
     cookie.secure = query.value(6).toInt() != 0;
     return cookie;

@@ -107,13 +107,8 @@ std::optional<QList<Cookie>> firefoxCookies(const QString &profile, const QStrin
                                        "FROM moz_cookies WHERE originAttributes = ''")))
             return false;
         while (query.next()) {
-            Cookie cookie;
-            const QString host = query.value(0).toString().toLower();
-            cookie.subdomains = host.startsWith(u'.');
-            cookie.domain = cookie.subdomains ? host.mid(1) : host;
-            cookie.name = query.value(1).toString().toUtf8();
-            cookie.value = query.value(2).toString().toUtf8();
-            cookie.path = query.value(3).toString();
+            Cookie cookie = storedCookie(query.value(0).toString(), query.value(1).toString(),
+                                         query.value(2).toString(), query.value(3).toString());
             cookie.expires = farExpiry(query.value(4));
             if (cookie.expires > MillisecondsFrom &&
                 cookie.expires != std::numeric_limits<qint64>::max())

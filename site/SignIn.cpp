@@ -76,6 +76,19 @@ std::optional<Cookie> cookieOfLine(QByteArray line)
 
 } // namespace
 
+Cookie storedCookie(const QString &host, const QString &name, const QString &value,
+                    const QString &path)
+{
+    Cookie cookie;
+    const QString lower = host.toLower();
+    cookie.subdomains = lower.startsWith(u'.');
+    cookie.domain = cookie.subdomains ? lower.mid(1) : lower;
+    cookie.name = name.toUtf8();
+    cookie.value = value.toUtf8();
+    cookie.path = path;
+    return cookie;
+}
+
 QString siteDomainOf(const QString &sitePrefix)
 {
     QString host = QUrl(sitePrefix).host().toLower();

@@ -22,6 +22,10 @@ struct Cookie
     QByteArray value;
 };
 
+// A browser's cookie as it keeps it: by its host, a leading dot for the domain and its subdomains.
+Cookie storedCookie(const QString &host, const QString &name, const QString &value,
+                    const QString &path);
+
 // The domain whose cookies are the site's: the site prefix's host without "www.".
 QString siteDomainOf(const QString &sitePrefix);
 

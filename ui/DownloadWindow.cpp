@@ -227,14 +227,7 @@ void DownloadWindow::downloadButtonClick()
 
 void DownloadWindow::runJob()
 {
-    JobRequest entered;
-    entered.address = ui->URLEdit->text();
-    entered.folder = ui->FolderEdit->text();
-    entered.onePage = ui->OnlyCurrentPageRadioButton->isChecked();
-    entered.overwrite = ui->OverwriteCheckBox->isChecked();
-    entered.details = ui->DetailsCheckBox->isChecked();
-    entered.videos = ui->VideosCheckBox->isChecked();
-    const RequestCheck check = checkRequest(entered, m_settings);
+    const RequestCheck check = checkRequest(enteredRequest(*ui), m_settings);
     ui->URLEdit->setText(check.request.address);
     ui->FolderEdit->setText(check.request.folder);
     if (!check.passed()) {

@@ -3,6 +3,7 @@
 #include "ui_DownloadWindow.h"
 
 #include "JobTexts.h"
+#include "RequestCheck.h"
 #include "Settings.h"
 
 #include <QApplication>
@@ -29,6 +30,18 @@ void showStartTexts(Ui::DownloadWindow &ui, const Settings &settings)
     ui.URLEdit->setText(settings.sitePrefix + QStringLiteral("photos/..."));
     ui.URLLabel->setText(JobTexts::addressLabel());
     ui.HomepageLabel->setText(settings.homepageCaption);
+}
+
+JobRequest enteredRequest(const Ui::DownloadWindow &ui)
+{
+    JobRequest entered;
+    entered.address = ui.URLEdit->text();
+    entered.folder = ui.FolderEdit->text();
+    entered.onePage = ui.OnlyCurrentPageRadioButton->isChecked();
+    entered.overwrite = ui.OverwriteCheckBox->isChecked();
+    entered.details = ui.DetailsCheckBox->isChecked();
+    entered.videos = ui.VideosCheckBox->isChecked();
+    return entered;
 }
 
 void applyWindowFont(QWidget &window, Ui::DownloadWindow &ui)

@@ -9,11 +9,15 @@ class DownloadWindow;
 
 namespace Shutterhoard {
 
+struct JobRequest;
 struct Settings;
 
 // The texts the settings and the kinds' table give: the address's start, what it takes, the
 // homepage's caption.
 void showStartTexts(Ui::DownloadWindow &ui, const Settings &settings);
+
+// The request as the controls show it, before its checks.
+JobRequest enteredRequest(const Ui::DownloadWindow &ui);
 
 // Tahoma where installed, the desktop's sans-serif otherwise; the homepage link underlined.
 void applyWindowFont(QWidget &window, Ui::DownloadWindow &ui);
