@@ -19,7 +19,7 @@ constexpr qint64 MaxSidecarBytes = 16 * 1024 * 1024;
 
 std::string text(const QString &value)
 {
-    return xmlText(value).toStdString();
+    return toXmlCharacters(value).toStdString();
 }
 
 // The property takes the value in place of any it had, of whatever type.

@@ -46,7 +46,7 @@ void DownloadJob::start()
     m_fence.run([this] {
         m_view.addLog(JobTexts::readingFlickrUrl());
         if (!isShortLink(m_request.address, m_settings)) {
-            readGivenPage(m_request.address);
+            findGallery(m_request.address);
             return;
         }
         followShortLink(m_retrieval, m_settings, m_request.address,
@@ -58,7 +58,7 @@ void DownloadJob::start()
                             // The short link's host gets no cookies: the page it
                             // led to is read again with them.
                             if (m_site.awaitsSignIn() && !page.signedIn) {
-                                readGivenPage(landed);
+                                findGallery(landed);
                                 return;
                             }
                             m_site.settleSignIn(page);
@@ -73,7 +73,7 @@ void DownloadJob::stop()
         conclude();
 }
 
-void DownloadJob::readGivenPage(const QString &address)
+void DownloadJob::findGallery(const QString &address)
 {
     if (m_request.onePage) {
         settleGallery(address, std::nullopt);

@@ -58,7 +58,7 @@ Q_SIGNALS:
 
 private:
     // The given address's page is read to find the gallery, unless only that page is wanted.
-    void readGivenPage(const QString &address);
+    void findGallery(const QString &address);
     // The gallery the page read (or the given address itself) names, saved as its row says.
     void settleGallery(const QString &address, std::optional<QStringList> page);
     void saveGallery();

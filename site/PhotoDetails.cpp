@@ -196,7 +196,7 @@ std::optional<QDateTime> photoFileTime(const PhotoDetails &details, const QDateT
     return std::nullopt;
 }
 
-QString xmlText(const QString &text)
+QString toXmlCharacters(const QString &text)
 {
     QString safe = text;
     for (qsizetype i = 0; i < safe.size(); ++i) {

@@ -69,6 +69,6 @@ std::optional<QDateTime> photoFileTime(const PhotoDetails &details, const QDateT
 
 // A text as an XML document may hold it: characters XML forbids (control characters but tab
 // and line breaks, lone surrogates, U+FFFE and U+FFFF) become U+FFFD.
-QString xmlText(const QString &text);
+QString toXmlCharacters(const QString &text);
 
 } // namespace Shutterhoard

@@ -56,8 +56,8 @@ private slots:
     void fileTimes();
     void places_data();
     void places();
-    void xmlTexts_data();
-    void xmlTexts();
+    void xmlCharacters_data();
+    void xmlCharacters();
     void info();
     void modelTexts();
     void pageAddresses();
@@ -255,7 +255,7 @@ void TestDetailRules::places()
     QCOMPARE(details.hasPlace(), place);
 }
 
-void TestDetailRules::xmlTexts_data()
+void TestDetailRules::xmlCharacters_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("safe");
@@ -270,11 +270,11 @@ void TestDetailRules::xmlTexts_data()
     QTest::newRow("a right-to-left override stays") << u"a\u202Eb"_s << u"a\u202Eb"_s;
 }
 
-void TestDetailRules::xmlTexts()
+void TestDetailRules::xmlCharacters()
 {
     QFETCH(QString, text);
     QFETCH(QString, safe);
-    QCOMPARE(xmlText(text), safe);
+    QCOMPARE(toXmlCharacters(text), safe);
 }
 
 void TestDetailRules::info()
