@@ -1,9 +1,11 @@
 #include "CommandLineJob.h"
 
+#include "AddressList.h"
 #include "ConsoleView.h"
 #include "DownloadService.h"
 #include "JobLog.h"
 #include "JobRunner.h"
+#include "JobSequence.h"
 #include "JobTexts.h"
 #include "PhotoFiles.h"
 #include "PhotoSaver.h"
@@ -25,27 +27,11 @@ namespace Shutterhoard {
 
 namespace {
 
-// Exit statuses: every photo saved or kept by choice; some photo failed or a message ended the
-// job; the request or the options refused.
-constexpr int Saved = 0;
-constexpr int NotAllSaved = 1;
-constexpr int Refused = 2;
-
-int exitStatus(const JobSummary &summary)
-{
-    switch (summary.end) {
-    case JobSummary::End::Done:
-        return summary.failed == 0 && summary.albumsFailed == 0 ? Saved : NotAllSaved;
-    case JobSummary::End::Message:
-    case JobSummary::End::Stopped:
-        break;
-    }
-    return NotAllSaved;
-}
+using namespace ExitStatus;
 
 struct Invocation
 {
-    JobRequest request;
+    QList<JobRequest> requests; // one for each address, in order
     ConsoleView::Overwrite overwrite = ConsoleView::Overwrite::Ask;
 };
 
@@ -119,11 +105,16 @@ struct Options
     QCommandLineOption firefox{
         QStringLiteral("cookies-from-firefox"),
         QStringLiteral("The same as --cookies-from-browser firefox[:PROFILE].")};
+    QCommandLineOption inputFile{
+        QStringLiteral("input-file"),
+        QStringLiteral("Save the galleries of the addresses in FILE too, one a line (blank lines "
+                       "and # comments passed over; - reads standard input)."),
+        QStringLiteral("FILE")};
 
     void addTo(QCommandLineParser &parser) const
     {
         parser.addOptions({onePage, overwrite, noOverwrite, transfers, details, noVideos, cookies,
-                           browser, firefox, verbose});
+                           browser, firefox, inputFile, verbose});
     }
 };
 
@@ -173,7 +164,9 @@ std::variant<Invocation, int> readInvocation(const QCoreApplication &application
     const Options options;
     options.addTo(parser);
     parser.addPositionalArgument(QStringLiteral("ADDRESS"),
-                                 QStringLiteral("The gallery's address."));
+                                 QStringLiteral("The gallery's address; several are saved one "
+                                                "after another."),
+                                 QStringLiteral("ADDRESS..."));
     parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("The output folder."));
     QStringList given = application.arguments();
     const std::optional<QString> fromFirefox = takeFirefoxOption(given);
@@ -189,31 +182,45 @@ std::variant<Invocation, int> readInvocation(const QCoreApplication &application
     if (!number || inFlight < 1 || inFlight > PhotoSaver::MaxTransfers)
         return refuse(QStringLiteral("--transfers takes a number from 1 to %1.")
                           .arg(PhotoSaver::MaxTransfers));
-    if (arguments.size() != 2 ||
+    if (arguments.size() < 1 ||
         (parser.isSet(options.overwrite) && parser.isSet(options.noOverwrite)))
+        return refuse(parser.helpText());
+    QStringList addresses = arguments.mid(0, arguments.size() - 1);
+    if (parser.isSet(options.inputFile)) {
+        const AddressList listed = readAddressList(parser.value(options.inputFile));
+        if (!listed.problem.isEmpty())
+            return refuse(listed.problem);
+        addresses += listed.addresses;
+    }
+    if (addresses.isEmpty())
         return refuse(parser.helpText());
     if (parser.isSet(options.verbose))
         enableDiagnostics();
     JobRequest entered;
-    entered.address = arguments[0];
-    entered.folder = arguments[1];
+    entered.folder = arguments.last();
     entered.onePage = parser.isSet(options.onePage);
     entered.overwrite = parser.isSet(options.overwrite);
     entered.transfers = inFlight;
     entered.details = parser.isSet(options.details);
     entered.videos = !parser.isSet(options.noVideos);
-    const RequestCheck check = checkRequest(entered, settings);
-    if (!check.passed())
-        return refuse(check.problem);
+    Invocation invocation;
+    // Every address is checked before the first job starts.
+    for (const QString &address : addresses) {
+        entered.address = address;
+        const RequestCheck check = checkRequest(entered, settings);
+        if (!check.passed())
+            return refuse(check.problem);
+        invocation.requests.append(check.request);
+    }
     std::variant<QList<Cookie>, int> signIn =
         readSignInOptions(parser, options, fromFirefox, settings);
     if (const int *status = std::get_if<int>(&signIn))
         return *status;
-    Invocation invocation{check.request,
-                          parser.isSet(options.overwrite)     ? ConsoleView::Overwrite::Always
-                          : parser.isSet(options.noOverwrite) ? ConsoleView::Overwrite::Never
-                                                              : ConsoleView::Overwrite::Ask};
-    invocation.request.cookies = std::move(std::get<QList<Cookie>>(signIn));
+    invocation.overwrite = parser.isSet(options.overwrite)     ? ConsoleView::Overwrite::Always
+                           : parser.isSet(options.noOverwrite) ? ConsoleView::Overwrite::Never
+                                                               : ConsoleView::Overwrite::Ask;
+    for (JobRequest &request : invocation.requests)
+        request.cookies = std::get<QList<Cookie>>(signIn);
     return invocation;
 }
 
@@ -226,27 +233,22 @@ int runCommandLine(QCoreApplication &application, const Settings &settings)
     const std::variant<Invocation, int> invocation = readInvocation(application, settings);
     if (const int *status = std::get_if<int>(&invocation))
         return *status;
-    const JobRequest &request = std::get<Invocation>(invocation).request;
-
     ConsoleView console(std::get<Invocation>(invocation).overwrite);
     DownloadService service;
     const PhotoFiles files;
     JobRunner runner(service, console, console, files, settings);
-    int status = NotAllSaved;
-    QObject::connect(&runner, &JobRunner::finished, &application, [&](const JobSummary &summary) {
-        status = exitStatus(summary);
-        QCoreApplication::quit();
-    });
+    JobSequence sequence(runner, console, std::get<Invocation>(invocation).requests);
+    QObject::connect(&sequence, &JobSequence::finished, &application, &QCoreApplication::quit);
     // Ctrl-C or SIGTERM acts as Stop: the transfers under way are cancelled, no part file stays.
     int signalled = 0;
     TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::received, &runner, [&](int signal) {
+    QObject::connect(&termination, &TerminationSignals::received, &sequence, [&](int signal) {
         signalled = signal;
-        runner.stop();
+        sequence.stop();
     });
-    runner.start(request);
+    sequence.start();
     application.exec();
-    return signalled != 0 ? 128 + signalled : status;
+    return signalled != 0 ? 128 + signalled : sequence.status();
 }
 
 } // namespace Shutterhoard

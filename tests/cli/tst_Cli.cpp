@@ -38,6 +38,7 @@ private slots:
     void keyInNoLogLine_data();
     void keyInNoLogLine();
     void failedPhotoGivesStatusOne();
+    void severalAddressesOneAfterAnother();
     void transfersAtOnce_data();
     void transfersAtOnce();
     void refused_data();
@@ -379,6 +380,34 @@ void TestCli::failedPhotoGivesStatusOne()
     QVERIFY(lines(program.readAllStandardOutput()).contains(u"Cannot download photo \"1_aa\"."_s));
 }
 
+// Addresses given and read from standard input are saved one after another, each as if run
+// alone; the summary counts those saved whole and the status is the worst of them.
+void TestCli::severalAddressesOneAfterAnother()
+{
+    serveGallery({"1_aa"});
+    m_server.serve("/live/1_aa_o.jpg", jpeg("first"));
+    m_server.serve("/photos/other/", "<meta property=\"og:url\" content=\"" +
+                                         m_server.url(u"/photos/other"_s).toUtf8() +
+                                         "\">\n<div data-photo-owner=\"x\"><img src=\"" +
+                                         m_server.url(u"/live/"_s).toUtf8() +
+                                         "3_cc_m.jpg\"></div>\n");
+    const QString first = m_server.url(u"/photos/someone/"_s);
+    const QString second = m_server.url(u"/photos/other/"_s);
+    QProcess program;
+    start(program, {u"--input-file"_s, u"-"_s, first, m_folder->path()});
+    program.write("# the other member\n\n" + second.toUtf8() + "\n");
+    program.closeWriteChannel();
+    QVERIFY(finish(program));
+    QCOMPARE(lines(program.readAllStandardOutput()),
+             (QStringList{u"Address 1 of 2: "_s + first, u"Reading Flickr URL"_s,
+                          u"Downloading photo (1_aa)"_s, u"Done"_s, u"Address 2 of 2: "_s + second,
+                          u"Reading Flickr URL"_s, u"Downloading photo (3_cc)"_s,
+                          u"Cannot download photo \"3_cc\"."_s, u"Saved 0 of 1 photos."_s,
+                          u"Done"_s, u"Saved 1 of 2 addresses whole."_s}));
+    QCOMPARE(program.exitCode(), 1);
+    QCOMPARE(fileBytes(m_folder->filePath(u"1_aa.jpg"_s)), jpeg("first"));
+}
+
 void TestCli::transfersAtOnce_data()
 {
     QTest::addColumn<QStringList>("options");
@@ -445,6 +474,18 @@ void TestCli::refused_data()
                                                  u"--cookies-from-browser"_s, u"chromium"_s,
                                                  u"{site}photos/x/"_s, u"{folder}"_s}
                                   << u"Usage:"_s;
+    QTest::newRow("a second address of another site: checked before the first job")
+        << QStringList{u"{site}photos/x/"_s, u"https://elsewhere.example/y/"_s, u"{folder}"_s}
+        << u"Flickr URL should start with"_s;
+    QTest::newRow("an input file that is no text")
+        << QStringList{u"--input-file"_s, u"{folder}/binary.txt"_s, u"{folder}"_s}
+        << u"Cannot read addresses from"_s;
+    QTest::newRow("an input file of comments only")
+        << QStringList{u"--input-file"_s, u"{folder}/comments.txt"_s, u"{folder}"_s}
+        << u"Cannot read addresses from"_s;
+    QTest::newRow("no input file")
+        << QStringList{u"--input-file"_s, u"{folder}/missing.txt"_s, u"{folder}"_s}
+        << u"Cannot read addresses from"_s;
     for (const QString &count : {u"0"_s, u"9"_s, u"x"_s})
         QTest::addRow("--transfers %s", qPrintable(count))
             << QStringList{u"--transfers"_s, count, u"{site}photos/x/"_s, u"{folder}"_s}
@@ -458,6 +499,8 @@ void TestCli::refused()
     for (QString &argument : arguments)
         argument.replace(u"{site}"_s, m_server.url(u"/"_s))
             .replace(u"{folder}"_s, m_folder->path());
+    writeFile(m_folder->filePath(u"binary.txt"_s), QByteArray("https://x/\0\x01\x02", 13));
+    writeFile(m_folder->filePath(u"comments.txt"_s), "# nothing but comments\n\n  \n#\n");
     QProcess program;
     start(program, arguments);
     QVERIFY(finish(program));
