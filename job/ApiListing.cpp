@@ -8,6 +8,8 @@
 #include "PoliteRetrieval.h"
 #include "VideoStreams.h"
 
+#include <QDateTime>
+
 namespace Shutterhoard {
 
 ApiListing::ApiListing(PoliteRetrieval &retrieval, JobView &view, QString endpoint,
@@ -62,8 +64,10 @@ void ApiListing::list(const GalleryIdentity &gallery, const QString &galleryAddr
 
 void ApiListing::listPage(const SharedListing &listing, int number)
 {
-    Parameters asked = listing->parameters;
+    Parameters asked =
+        listing->windows ? windowParameters(listing, listing->window) : listing->parameters;
     asked.append({QStringLiteral("page"), QString::number(number)});
+    ++listing->calls;
     call(listing->gallery.rule().method.toString(), asked, listing->read,
          [this, listing, number](std::optional<ApiAnswer> answer) {
              if (!answer)
@@ -100,11 +104,20 @@ void ApiListing::lookUpRefused(const SharedListing &listing, int number, int cod
 
 void ApiListing::takeListingPage(const SharedListing &listing, int number, const ApiAnswer &answer)
 {
-    m_total = answer.total;
+    const qint64 limit = listing->gallery.rule().maxListed;
+    if (!listing->windows && limit > 0 && answer.total > limit) {
+        m_total = answer.total; // what the spans together should bring
+        listing->windows.emplace(UploadWindows::SiteStart, QDateTime::currentSecsSinceEpoch(),
+                                 answer.total);
+        countWindows(listing);
+        return;
+    }
+    if (!listing->windows)
+        m_total = answer.total;
     // The photos the answer brought, not what its page size promised.
     if (!answer.photos.isEmpty())
-        m_view.addLog(JobTexts::listingPhotos(
-            listing->brought + 1, listing->brought + answer.photos.size(), answer.total));
+        m_view.addLog(JobTexts::listingPhotos(listing->brought + 1,
+                                              listing->brought + answer.photos.size(), m_total));
     listing->brought += answer.photos.size();
     bool added = false;
     for (qsizetype i = 0; i < answer.photos.size(); ++i) {
@@ -119,8 +132,10 @@ void ApiListing::takeListingPage(const SharedListing &listing, int number, const
     }
     listing->onListed();
     // Asking past the last page may repeat photos: the end is what the answer says.
-    if (!added || number >= answer.pages || number >= listing->callLimit)
+    if (listing->calls >= MaxCalls)
         listing->ended(End::Listed);
+    else if (!added || number >= answer.pages || number >= listing->callLimit)
+        listNextWindow(listing);
     else
         listPage(listing, number + 1);
 }

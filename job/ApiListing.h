@@ -2,6 +2,7 @@
 
 #include "ApiAnswer.h"
 #include "GalleryIdentity.h"
+#include "UploadWindows.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -51,11 +52,13 @@ public:
     Q_DISABLE_COPY_MOVE(ApiListing)
 
     // Offers every photo of the gallery at the address to the list, answer after answer, at
-    // most MaxCalls of them (fewer where the method lists no further); with a book, each photo's
-    // details go into it. listed runs after each answer's photos are in the list.
+    // most MaxCalls of them; with a book, each photo's details go into it. listed runs after
+    // each answer's photos are in the list. A search counted above what it lists is listed in
+    // spans of upload times, each listed as far as the search goes.
     void list(const GalleryIdentity &gallery, const QString &galleryAddress, PhotoList &photos,
               DetailsBook *details, std::function<void()> listed, Ended ended);
-    // The gallery's count as the last listing answer gave it; -1 before any.
+    // The gallery's count as the last listing answer gave it (a search's whole count when it
+    // is listed in spans); -1 before any.
     qint64 total() const { return m_total; }
 
     // The galleries a member's list names (albums, curated galleries, a tree of collections'
@@ -92,6 +95,9 @@ private:
         Parameters parameters;
         Reader read;
         qint64 brought = 0;
+        int calls = 0;
+        std::optional<UploadWindows> windows; // a search too large to be listed at once
+        std::size_t window = 0;               // the span being listed
         QSet<quint64> listed; // what it brought: the page's own photos may be among them
         bool lookedUp = false;
         std::function<void()> onListed;
@@ -102,6 +108,11 @@ private:
     void listPage(const SharedListing &listing, int number);
     void takeListingPage(const SharedListing &listing, int number, const ApiAnswer &answer);
     void lookUpRefused(const SharedListing &listing, int number, int code);
+    // Divides the search into spans of upload times, counting each, then lists them.
+    void countWindows(const SharedListing &listing);
+    // The next span's photos, or the listing's end after the last.
+    void listNextWindow(const SharedListing &listing);
+    Parameters windowParameters(const SharedListing &listing, std::size_t window) const;
     // A call to be made page after page.
     struct Call
     {

@@ -209,6 +209,13 @@ QString listingPhotos(qint64 first, qint64 last, qint64 total)
     return QStringLiteral("Listing photos %1 to %2 of %3").arg(first).arg(last).arg(total);
 }
 
+QString listingWindows(qsizetype windows)
+{
+    if (windows == 1)
+        return QStringLiteral("Listing in 1 window of upload dates.");
+    return QStringLiteral("Listing in %1 windows of upload dates.").arg(windows);
+}
+
 QString found(qsizetype found, qint64 listed)
 {
     return QStringLiteral("Found %1 of %2 photos.").arg(found).arg(listed);

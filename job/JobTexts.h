@@ -51,6 +51,8 @@ QString listedGallery(GalleryKind kind, const QString &title);
 QString cannotOpenListed(GalleryKind kind, const QString &title);
 QString signInRefused();
 QString listingPhotos(qint64 first, qint64 last, qint64 total);
+// A search too large to be listed at once, listed in spans of upload times.
+QString listingWindows(qsizetype windows);
 QString found(qsizetype found, qint64 listed);
 // The closing count when some photos were not saved; it names those kept by choice.
 QString saved(qsizetype saved, qsizetype photos, qsizetype kept = 0);

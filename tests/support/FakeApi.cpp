@@ -35,12 +35,20 @@ QString baseSubjectOf(const QUrlQuery &query)
     return user;
 }
 
-// The subject, and after it " name=value" for each of the search's and spans' parameters given.
+bool isSearch(const QUrlQuery &query)
+{
+    return query.queryItemValue(u"method"_s) == u"flickr.photos.search";
+}
+
+// The subject, and after it " name=value" for each of the search's and spans' parameters given;
+// a search selects by its upload times instead.
 QString subjectOf(const QUrlQuery &query)
 {
     QString subject = baseSubjectOf(query);
     for (const QString &name : {u"text"_s, u"license"_s, u"min_taken_date"_s, u"max_taken_date"_s,
                                 u"min_upload_date"_s, u"max_upload_date"_s, u"date"_s}) {
+        if (isSearch(query) && name.contains(u"upload"))
+            continue;
         if (query.hasQueryItem(name))
             subject += u' ' + name + u'=' + query.queryItemValue(name, QUrl::FullyDecoded);
     }
@@ -59,6 +67,22 @@ QJsonObject withMedia(QJsonObject photo, const SitePhoto &listed)
                                              {u"width"_s, u"1920"_s},
                                              {u"height"_s, u"1080"_s}});
     return photo;
+}
+
+// The photos a search's span of upload times holds.
+QList<SitePhoto> uploadedWithin(const QUrlQuery &query, const QList<SitePhoto> &photos)
+{
+    if (!isSearch(query))
+        return photos;
+    const QString first = query.queryItemValue(u"min_upload_date"_s);
+    const QString last = query.queryItemValue(u"max_upload_date"_s);
+    QList<SitePhoto> within;
+    for (const SitePhoto &photo : photos) {
+        if ((first.isEmpty() || photo.uploaded >= first.toLongLong()) &&
+            (last.isEmpty() || photo.uploaded <= last.toLongLong()))
+            within.append(photo);
+    }
+    return within;
 }
 
 } // namespace
@@ -168,13 +192,7 @@ Route FakeApi::answer(const RecordedRequest &request)
     } else if (method == u"flickr.video.getStreamInfo") {
         route = streams(query);
     } else {
-        const QString listed = method + u' ' + subjectOf(query);
-        const auto photos = m_listings.constFind(listed);
-        const QList<SitePhoto> restricted = m_restricted.value(listed);
-        route = photos == m_listings.cend()
-                    ? failure(1, u"Not found"_s)
-                    : listing(query, isSignedIn(request, query) ? *photos + restricted : *photos,
-                              photos->size() + restricted.size());
+        route = listed(request, query);
     }
     // Without nojsoncallback the site wraps its answer in a call of its callback.
     if (query.queryItemValue(u"nojsoncallback"_s) != u"1" ||
@@ -344,16 +362,29 @@ bool FakeApi::isSignedIn(const RecordedRequest &request, const QUrlQuery &query)
            query.queryItemValue(u"hermesClient"_s) == u"1"_s;
 }
 
-Route FakeApi::listing(const QUrlQuery &query, const QList<SitePhoto> &photos,
-                       qsizetype total) const
+Route FakeApi::listed(const RecordedRequest &request, const QUrlQuery &query) const
+{
+    const QString subject = query.queryItemValue(u"method"_s) + u' ' + subjectOf(query);
+    const auto found = m_listings.constFind(subject);
+    if (found == m_listings.cend())
+        return failure(1, u"Not found"_s);
+    const QList<SitePhoto> photos = uploadedWithin(query, *found);
+    const QList<SitePhoto> restricted = uploadedWithin(query, m_restricted.value(subject));
+    const qint64 total = isSearch(query) && m_searchTotal > 0
+                             ? m_searchTotal
+                             : qint64(photos.size() + restricted.size());
+    return listing(query, isSignedIn(request, query) ? photos + restricted : photos, total);
+}
+
+Route FakeApi::listing(const QUrlQuery &query, const QList<SitePhoto> &photos, qint64 total) const
 {
     const int perPage =
         qBound(1, qMin(query.queryItemValue(u"per_page"_s).toInt(), m_perPageCap), 500);
     const int page = qMax(1, query.queryItemValue(u"page"_s).toInt());
-    if (query.queryItemValue(u"method"_s) == u"flickr.photos.search" &&
+    if (isSearch(query) &&
         qsizetype(page - 1) * query.queryItemValue(u"per_page"_s).toInt() >= 4000)
         return failure(20, u"Search limit exceeded"_s);
-    const int pages = int((total + perPage - 1) / perPage);
+    const qint64 pages = (total + perPage - 1) / perPage;
     QJsonArray listed;
     for (qsizetype i = qsizetype(page - 1) * perPage;
          i < qMin(photos.size(), qsizetype(page) * perPage); ++i)
@@ -361,12 +392,11 @@ Route FakeApi::listing(const QUrlQuery &query, const QList<SitePhoto> &photos,
                                     query.queryItemValue(u"extras"_s).contains(u"date_taken"_s)));
     const bool album = query.queryItemValue(u"method"_s) == u"flickr.photosets.getPhotos";
     // Albums give their total as a text and their pages as a number; the others the other way.
-    QJsonObject body{
-        {u"page"_s, page},
-        {u"perpage"_s, perPage},
-        {u"photo"_s, listed},
-        {u"pages"_s, album ? QJsonValue(pages) : QJsonValue(QString::number(pages))},
-        {u"total"_s, album ? QJsonValue(QString::number(total)) : QJsonValue(int(total))}};
+    QJsonObject body{{u"page"_s, page},
+                     {u"perpage"_s, perPage},
+                     {u"photo"_s, listed},
+                     {u"pages"_s, album ? QJsonValue(pages) : QJsonValue(QString::number(pages))},
+                     {u"total"_s, album ? QJsonValue(QString::number(total)) : QJsonValue(total)}};
     if (album) {
         body.insert(u"id"_s, query.queryItemValue(u"photoset_id"_s));
         body.insert(u"per_page"_s, perPage);

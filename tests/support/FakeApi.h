@@ -15,9 +15,10 @@ namespace Shutterhoard::Testing {
 
 // The site's REST API on a loopback server, in the documented shapes: the listing methods
 // ("photoset" and "photos" wrappers, paging, numbers as numbers or texts; a search lists no
-// further than 4,000 photos; each photo's details when the extras ask for them), the lookups of
-// members, groups and galleries, a member's list of albums, a photo's sizes and its info. Only its
-// key is accepted; any other gets code 100, as an expired key does.
+// further than 4,000 photos, and selects by the photos' upload times between min_upload_date and
+// max_upload_date, both included; each photo's details when the extras ask for them), the lookups
+// of members, groups and galleries, a member's list of albums, a photo's sizes and its info. Only
+// its key is accepted; any other gets code 100, as an expired key does.
 class FakeApi final
 {
 public:
@@ -60,6 +61,8 @@ public:
     void setSignIn(const QByteArray &cookie, const QString &csrf);
     void setRestricted(const QString &method, const QString &subject,
                        const QList<SitePhoto> &photos);
+    // Every search answer counts this many photos, whatever it lists (0: what it lists).
+    void setSearchTotal(qint64 total) { m_searchTotal = total; }
     // Answers at most this many photos a page, whatever was asked.
     void setPerPageCap(int cap) { m_perPageCap = cap; }
     // The next calls get this answer instead: an HTTP error or an answer of the site's own.
@@ -75,7 +78,8 @@ public:
 
 private:
     Route answer(const RecordedRequest &request);
-    Route listing(const QUrlQuery &query, const QList<SitePhoto> &photos, qsizetype total) const;
+    Route listing(const QUrlQuery &query, const QList<SitePhoto> &photos, qint64 total) const;
+    Route listed(const RecordedRequest &request, const QUrlQuery &query) const;
     bool isSignedIn(const RecordedRequest &request, const QUrlQuery &query) const;
     Route lookup(const QUrlQuery &query, const QHash<QString, QString> &known,
                  const QString &member) const;
@@ -104,6 +108,7 @@ private:
     int m_expiredAnswers = 0;
     QList<Route> m_streamAnswers;
     int m_perPageCap = 500;
+    qint64 m_searchTotal = 0;
     QList<Route> m_failures;
     std::function<void()> m_onKeyRefused;
     QList<QUrlQuery> m_calls;

@@ -17,6 +17,7 @@ struct SitePhoto
     QString originalExtension = QStringLiteral("jpg");
     // Also listed at "4k" with exactly the original's pixels: a copy the site re-encoded.
     bool copyAtOriginalSize = false;
+    qint64 uploaded = 0; // Unix seconds: what a search's min_ and max_upload_date select by
     // As the listings name its kind: "photo", "video", or anything else.
     QString media = QStringLiteral("photo");
     // A video's: whether the site has finished it, and the types of the streams it offers then.
