@@ -513,6 +513,68 @@ def whole_job(args, work, base, pages, photos):
     ])
 
 
+def make_many_photos(root: Path, base: str, photos: int, per_page: int = 500):
+    """A gallery of many tiny photos, every original a link to one file of 1 KiB, so that the
+    cost a photo outside its transfer (the log, the title, the bar) is what a job measures."""
+    folder_name = "many"
+    live = root / folder_name / "live"
+    live.mkdir(parents=True)
+    (live / "blob.jpg").write_bytes(b"\xff\xd8\xff\xe0" + bytes(1020))
+    pages = (photos + per_page - 1) // per_page
+    for page in range(1, pages + 1):
+        lines = ["<!DOCTYPE html>", "<html><head>",
+                 f'<meta property="og:url" content="{base}photos/{folder_name}" />', "</head><body>"]
+        for index in range((page - 1) * per_page, min(photos, page * per_page)):
+            name = f"{60000000 + index}_{index * 2654435761 % (1 << 24):06x}"
+            (live / f"{name}_o.jpg").symlink_to("blob.jpg")
+            lines.append(f'<div class="view photo-list-photo-view" data-photo-owner="many@N00">'
+                         f'<a href="/photos/{folder_name}/{name}/"></a><img src="{base}{folder_name}/'
+                         f'live/{name}_m.jpg" width="240" height="160" alt=""></div>')
+        lines.append("</body></html>")
+        page_folder = root / "photos" / folder_name / ("" if page == 1 else f"page{page}")
+        page_folder.mkdir(parents=True, exist_ok=True)
+        (page_folder / "index.html").write_text("\r\n".join(lines) + "\r\n")
+    return f"{base}photos/{folder_name}/"
+
+
+def window_and_command_line(args, work, base, gallery):
+    """The window's whole job and the command line's on the same gallery, taking turns."""
+    out = work / "many-out"
+    window_env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    cli_env = dict(os.environ, SHUTTERHOARD_TEST_SITE_PREFIX=base)
+    return measure(args.runs, out, [
+        ("window", [str(args.build / "bench" / "job_bench"), base, gallery, str(out)], window_env),
+        ("command line", [str(args.build / "bench" / "cli_bench"), gallery, str(out)], cli_env),
+    ])
+
+
+def print_window_rows(args, rows):
+    window, command_line = rows
+    print(f"\nThe window beside the command line, {args.window_photos} photos of 1 KiB "
+          "(offscreen, median [min-max])")
+    for r in rows:
+        print(f"  {r['name']:<14} wall {spread(r['wall'], 's'):>22}   cpu {spread(r['cpu'], 's'):>22}"
+              f"   {r['files']} files")
+    print(f"  window / command line: wall "
+          f"{statistics.median(window['wall']) / statistics.median(command_line['wall']):.2f}"
+          f" (target <= 1.3)   cpu "
+          f"{statistics.median(window['cpu']) / statistics.median(command_line['cpu']):.2f}")
+
+
+def window_row_alone(args):
+    with tempfile.TemporaryDirectory(prefix="shutterhoard-bench-") as temp:
+        work = Path(temp)
+        root = work / "www"
+        port = free_port()
+        base = f"http://127.0.0.1:{port}/"
+        gallery = make_many_photos(root, base, args.window_photos)
+        settle(root)
+        with Nginx(work, root, port):
+            rows = window_and_command_line(args, work, base, gallery)
+    print_window_rows(args, rows)
+    return 0
+
+
 def single_photo(args, work, base):
     out = work / "big"
     target = out / "huge.jpg"
@@ -530,7 +592,12 @@ def main():
     parser.add_argument("--pages", type=int, default=20)
     parser.add_argument("--per-page", type=int, default=50)
     parser.add_argument("--big-mib", type=int, default=1024)
+    parser.add_argument("--window-photos", type=int, default=100000)
+    parser.add_argument("--only-window", action="store_true",
+                        help="only the window beside the command line on many tiny photos")
     args = parser.parse_args()
+    if args.only_window:
+        return window_row_alone(args)
 
     with tempfile.TemporaryDirectory(prefix="shutterhoard-bench-") as temp:
         work = Path(temp)
@@ -548,6 +615,7 @@ def main():
         with open(root / "huge" / "huge_o.jpg", "wb") as huge:
             huge.write(b"\xff\xd8\xff\xe0")
             huge.truncate(args.big_mib * MIB)
+        many_photos = make_many_photos(root, base, args.window_photos)
         settle(root)
         gallery_bytes = sum(f.stat().st_size for f in (root / "live").iterdir() if not f.is_symlink())
         print(f"gallery: {args.pages} pages x {args.per_page} photos, "
@@ -555,6 +623,7 @@ def main():
 
         with Nginx(work, root, port):
             jobs = whole_job(args, work, base, pages, photos)
+            window_rows = window_and_command_line(args, work, base, many_photos)
             big = single_photo(args, work, base)
             today = todays_requests(args, work, base, todays_gallery, work / "nginx" / "today.log")
             big_page_peaks = big_page_peak(args, work, base, big_page)
@@ -609,6 +678,8 @@ def main():
           f"{statistics.median(transport['wall']) / statistics.median(curl['wall']):.2f}"
           "   (the program's transport alone on curl's list: pages and final photo addresses)")
     print("(files: what the last run left in its folder; curl, wget and the transfers also keep the pages)")
+
+    print_window_rows(args, window_rows)
 
     print(f"\nSingle photo of {args.big_mib} MiB")
     for r in big:

@@ -3,6 +3,7 @@
 #include "ui_DownloadWindow.h"
 
 #include "ControlKeys.h"
+#include "JobDisplay.h"
 #include "ProgressDisplay.h"
 #include "RequestCheck.h"
 #include "SignInChoice.h"
@@ -14,7 +15,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QUrl>
 
@@ -26,14 +26,6 @@
 
 namespace Shutterhoard {
 
-namespace {
-
-// The log shows its latest lines at most this often: a repaint for every line cost more than
-// the transfers themselves.
-constexpr int LogIntervalMs = 40;
-
-} // namespace
-
 DownloadWindow::DownloadWindow(const Settings &settings, DownloadService &service, QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::DownloadWindow>())
@@ -41,7 +33,6 @@ DownloadWindow::DownloadWindow(const Settings &settings, DownloadService &servic
     , m_runner(service, *this, *this, m_files, m_settings)
 {
     ui->setupUi(this);
-    m_title = windowTitle();
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
@@ -56,9 +47,7 @@ DownloadWindow::DownloadWindow(const Settings &settings, DownloadService &servic
     updateRadioTabStops(*ui);
 
     m_progress = new ProgressDisplay(*ui->ProgressBar, this);
-    m_logDisplay.setSingleShot(true);
-    m_logDisplay.setInterval(LogIntervalMs);
-    connect(&m_logDisplay, &QTimer::timeout, this, &DownloadWindow::showLog);
+    m_display = new JobDisplay(*ui->LogMemo, *this, windowTitle(), this);
 
     auto *keys = new ControlKeys(this);
     for (QLineEdit *edit : {ui->URLEdit, ui->FolderEdit}) {
@@ -96,16 +85,13 @@ void DownloadWindow::jobStarted()
 
 void DownloadWindow::jobEnded()
 {
-    setWindowTitle(m_title);
+    m_display->jobEnded();
     setControlsEnabled(true);
 }
 
 void DownloadWindow::showPhotos(qint64 ended, qint64 count)
 {
-    const QLocale locale;
-    // The program's name last, so the desktop adds it no second time.
-    setWindowTitle(QStringLiteral("%1 of %2 photos \u2014 %3")
-                       .arg(locale.toString(ended), locale.toString(count), m_title));
+    m_display->showPhotos(ended, count);
     m_progress->showPhotos(ended, count);
 }
 
@@ -116,26 +102,12 @@ void DownloadWindow::showTransferProgress(qint64 received, qint64 expected, int 
 
 void DownloadWindow::clearLog()
 {
-    ui->LogMemo->clear();
+    m_display->clearLog();
 }
 
 void DownloadWindow::addLog(const QString &text)
 {
-    // The text is in the memo at once; its layout and painting wait for the next frame, so a
-    // burst of lines costs one repaint.
-    if (!m_logDisplay.isActive()) {
-        ui->LogMemo->setUpdatesEnabled(false);
-        m_logDisplay.start();
-    }
-    // Every line ends with a break, so an empty first line shows and the caret stands after it.
-    ui->LogMemo->moveCursor(QTextCursor::End);
-    ui->LogMemo->insertPlainText(text + u'\n');
-}
-
-void DownloadWindow::showLog()
-{
-    ui->LogMemo->setUpdatesEnabled(true);
-    ui->LogMemo->ensureCursorVisible();
+    m_display->addLog(text);
 }
 
 void DownloadWindow::setControlsEnabled(bool enabled)
@@ -188,8 +160,7 @@ void DownloadWindow::showBoxes()
 // After a job: the log shown to its last line, and the bar at rest.
 void DownloadWindow::settleDisplay()
 {
-    m_logDisplay.stop();
-    showLog();
+    m_display->showLatest();
     m_progress->settle();
 }
 

@@ -9,7 +9,6 @@
 #include "Settings.h"
 
 #include <QColor>
-#include <QTimer>
 #include <QWidget>
 
 #include <deque>
@@ -22,6 +21,7 @@ class DownloadWindow;
 
 namespace Shutterhoard {
 
+class JobDisplay;
 class ProgressDisplay;
 
 // The program's one window. Download starts a job and returns; Stop ends it and unlocks the
@@ -72,17 +72,15 @@ private:
     void showBox(const QString &text, MessageKind kind, std::function<void(MessageAnswer)> answer);
     void showBoxes();
     void settleDisplay();
-    void showLog();
 
     std::unique_ptr<Ui::DownloadWindow> ui;
     const Settings m_settings;
     PhotoFiles m_files;
     JobRunner m_runner;
-    QString m_title; // as the window definition gives it; a job's count joins it meanwhile
     QColor m_windowColour;
     QColor m_buttonFaceColour;
     ProgressDisplay *m_progress = nullptr; // a child
-    QTimer m_logDisplay;
+    JobDisplay *m_display = nullptr;       // a child
     bool m_downloadPending = false;
     struct Box
     {

@@ -29,6 +29,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <functional>
@@ -131,6 +132,8 @@ private slots:
     void tabOrder();
     void setControlsEnabledLocksAndUnlocks();
     void addLogAppendsLines();
+    void burstIsShownInOneBatch();
+    void jobEndShowsTheLatestAtOnce();
     void enterPressesTheFocusedButtonOnly();
     void overwriteQuestionHasFiveAnswers_data();
     void overwriteQuestionHasFiveAnswers();
@@ -454,16 +457,51 @@ void TestDownloadForm::addLogAppendsLines()
     m_form->addLog(u"two"_s);
     m_form->addLog(QString());
     m_form->addLog(u"four"_s);
-    QCOMPARE(logLines(), (QStringList{QString(), u"two"_s, QString(), u"four"_s}));
+    QTRY_COMPARE(logLines(), (QStringList{QString(), u"two"_s, QString(), u"four"_s}));
     QCOMPARE(control<QPlainTextEdit>("LogMemo")->toPlainText(), u"\ntwo\n\nfour\n"_s);
     // A burst of lines is painted once, then shown to its last line.
     for (int line = 0; line < 200; ++line)
         m_form->addLog(u"line %1"_s.arg(line));
-    QCOMPARE(logLines().last(), u"line 199"_s);
+    QTRY_COMPARE(logLines().last(), u"line 199"_s);
     const QScrollBar *scroll = control<QPlainTextEdit>("LogMemo")->verticalScrollBar();
     QTRY_VERIFY(scroll->maximum() > 0 && scroll->value() == scroll->maximum());
     m_form->clearLog();
     QVERIFY(logLines().isEmpty());
+}
+
+// A photo's line and count, given many times in one go, reach the screen as one insert and one
+// title with the latest numbers.
+void TestDownloadForm::burstIsShownInOneBatch()
+{
+    QStringList titles;
+    connect(m_form.get(), &QWidget::windowTitleChanged, m_form.get(),
+            [&titles](const QString &title) { titles.append(title); });
+    QSignalSpy inserts(control<QPlainTextEdit>("LogMemo")->document(),
+                       &QTextDocument::contentsChange);
+    for (int photo = 1; photo <= 999; ++photo) {
+        m_form->addLog(u"Downloading photo (%1)"_s.arg(photo));
+        m_form->showPhotos(photo, 999);
+    }
+    QTRY_VERIFY(!titles.isEmpty());
+    QCOMPARE(titles, QStringList{u"999 of 999 photos \u2014 Shutterhoard"_s});
+    QCOMPARE(logLines().size(), 999);
+    QCOMPARE(logLines().last(), u"Downloading photo (999)"_s);
+    QCOMPARE(inserts.size(), 1);
+}
+
+// When the job ends, its last line and count are on screen at once, then the title at rest.
+void TestDownloadForm::jobEndShowsTheLatestAtOnce()
+{
+    QStringList titles;
+    connect(m_form.get(), &QWidget::windowTitleChanged, m_form.get(),
+            [&titles](const QString &title) { titles.append(title); });
+    m_form->jobStarted();
+    m_form->showPhotos(5, 9);
+    m_form->addLog(u"Done"_s);
+    m_form->jobEnded();
+    QCOMPARE(titles, (QStringList{u"5 of 9 photos \u2014 Shutterhoard"_s, u"Shutterhoard"_s}));
+    QCOMPARE(logLines(), QStringList{u"Done"_s});
+    QVERIFY(control<QWidget>("DownloadButton")->isEnabled());
 }
 
 void TestDownloadForm::enterPressesTheFocusedButtonOnly()
@@ -656,7 +694,7 @@ void TestDownloadForm::refusedRequestShowsItsMessage()
     click("DownloadButton"); // the initial text counts as no address
     QCOMPARE(answerer.texts().size(), 1);
     QVERIFY(answerer.texts()[0].startsWith(u"Please input a Flickr URL."_s));
-    QCOMPARE(logLines(), QStringList{u"previous job"_s});
+    QTRY_COMPARE(logLines(), QStringList{u"previous job"_s});
     QVERIFY(control<QWidget>("DownloadButton")->isEnabled());
 }
 
@@ -676,9 +714,13 @@ void TestDownloadForm::wholeJobThroughTheWindow()
     ModalAnswerer answerer;
     download();
     QVERIFY(answerer.texts().isEmpty());
-    // The program's name once, last, as the desktop shows it.
-    QCOMPARE(titles, (QStringList{u"0 of 1 photos \u2014 Shutterhoard"_s,
-                                  u"1 of 1 photos \u2014 Shutterhoard"_s, u"Shutterhoard"_s}));
+    // The program's name once, last, as the desktop shows it. The count is shown in batches, so
+    // "0 of 1" may have been overtaken before it was shown; the last count always is.
+    QVERIFY(titles.size() == 2 || titles.size() == 3);
+    if (titles.size() == 3)
+        QCOMPARE(titles.first(), u"0 of 1 photos \u2014 Shutterhoard"_s);
+    QCOMPARE(titles.mid(titles.size() - 2),
+             (QStringList{u"1 of 1 photos \u2014 Shutterhoard"_s, u"Shutterhoard"_s}));
     QCOMPARE(logLines(),
              (QStringList{u"Reading Flickr URL"_s, u"Downloading photo (1_aa)"_s, u"Done"_s}));
     QCOMPARE(control<QLineEdit>("URLEdit")->text(), site(u"photos/someone/"_s));
