@@ -138,7 +138,10 @@ void ApiListing::memberNsid(const QString &member, Then<QString> done)
 
 void ApiListing::lookUpSubject(ListingSubject subject, const QString &url, Then<QString> done)
 {
-    const auto [method, lookup] = lookupOf(subject);
+    // Named apart: a structured binding cannot be captured in C++17.
+    const std::pair<QString, Lookup> found = lookupOf(subject);
+    const QString method = found.first;
+    const Lookup lookup = found.second;
     call(
         method, {{QStringLiteral("url"), url}},
         [lookup](QByteArrayView bytes) { return readLookupAnswer(bytes, lookup); },
