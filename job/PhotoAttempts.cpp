@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QPointer>
+#include <QUrl>
 
 namespace Shutterhoard {
 
@@ -39,8 +40,7 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::proceed(Photo &photo)
             continue;
         }
         // The photo saving under that name ends first; a host that asked for a pause gets it.
-        if (photo.asking || isClaimed(photo.target, photo) ||
-            m_job.retrieval.isPaused(attempt.address))
+        if (photo.asking || isClaimed(photo.target, photo) || !hostTakes(attempt.address))
             return std::nullopt;
         photo.replacing = m_job.files.fileExists(photo.target);
         if (const std::optional<Outcome> refused = clearTarget(photo))
@@ -48,6 +48,8 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::proceed(Photo &photo)
         if (photo.asking || photo.answered)
             return std::nullopt; // its answer is taken up at the next round
         // The old file stays until a complete new copy replaces it in one step.
+        photo.host = QUrl(attempt.address).host();
+        photo.sentAt = m_job.retrieval.photoSent(attempt.address);
         photo.transfer = m_job.transfers.beginPhoto(
             attempt.address, photo.target, photo.video ? WholeFile::Video : WholeFile::Image);
         if (photo.transfer->isFinished()) // refused before any request
@@ -134,16 +136,17 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::afterTransfer(Photo &photo)
     qCDebug(jobLog).noquote() << "photo" << photo.plan.name << ": attempt" << photo.attempt + 1
                               << "of" << photo.plan.attempts.size() << attempt.address << "->"
                               << describe(result);
+    // A refusal holds every new request to the host; told once, whichever transfer met it.
+    m_job.retrieval.photoAnswered(attempt.address, photo.sentAt, result,
+                                  attempt.address + QStringLiteral(" (") + describe(result) + u')');
     if (result.ok()) {
         m_savedTargets.insert(photo.target);
         writeDetails(photo, true);
         return Outcome::Saved;
     }
     if (PoliteRetrieval::asksToSlowDown(result) && photo.waits < PoliteRetrieval::MaxWaits) {
-        // Every new request to the host waits; told once, whichever transfer met the answer.
-        m_job.retrieval.slowDown(attempt.address, result.retryAfterSeconds, photo.waits++,
-                                 attempt.address + QStringLiteral(" (") + describe(result) + u')');
-        return std::nullopt; // the same attempt once the pause is over
+        ++photo.waits;
+        return proceed(photo); // held until the host lets the same attempt go
     }
     if (const std::optional<Outcome> ended = afterFailure(photo, result))
         return ended;

@@ -11,6 +11,8 @@
 #include "RequestCheck.h"
 #include "SavingPhoto.h"
 
+#include <QUrl>
+
 #include <algorithm>
 #include <limits>
 
@@ -77,6 +79,7 @@ void PhotoSaver::advance()
     m_advanceQueued = false;
     if (m_ended)
         return;
+    m_wakeInMs.reset();
     for (auto photo = m_inFlight.begin(); !m_ended && photo != m_inFlight.end();) {
         std::optional<Outcome> outcome;
         if (!photo->transfer)
@@ -178,15 +181,28 @@ void PhotoSaver::showCount()
     m_job.view.showPhotos(ended.saved + ended.kept + ended.failed + ended.videosPassed, count);
 }
 
-// A photo held back by its host's pause goes on when the first pause runs out.
+bool PhotoSaver::hostTakes(const QString &address)
+{
+    const QString host = QUrl(address).host();
+    // A transfer that ended, its end still to be taken up, holds no place.
+    const auto underWay =
+        std::count_if(m_inFlight.begin(), m_inFlight.end(), [&](const Photo &photo) {
+            return photo.transfer && !photo.transfer->isFinished() && photo.host == host;
+        });
+    const std::optional<qint64> wait = m_job.retrieval.photoWaitMs(address, int(underWay));
+    if (wait && *wait > 0)
+        m_wakeInMs = qMin(m_wakeInMs.value_or(*wait), *wait);
+    return wait == 0; // nothing: one of its transfers ends first
+}
+
+// A photo held back by its host's pause or pace goes on when the first of them lets it.
 void PhotoSaver::armPauseTimer()
 {
-    const std::optional<qint64> soonest = m_job.retrieval.soonestPauseEndMs();
-    if (!soonest) {
+    if (!m_wakeInMs) {
         m_pauseOver.stop();
         return;
     }
-    m_pauseOver.start(int(qMin<qint64>(*soonest + 1, std::numeric_limits<int>::max())));
+    m_pauseOver.start(int(qMin<qint64>(*m_wakeInMs + 1, std::numeric_limits<int>::max())));
 }
 
 // An earlier photo still saving under the name keeps it, as it would one photo at a time.

@@ -92,6 +92,8 @@ private:
     // The details beside a photo in place; replace: the photo itself is new or replaced.
     void writeDetails(const Photo &photo, bool replace);
     void showCount();
+    // Whether a photo may be asked of the address's host now; if not, when to look again.
+    bool hostTakes(const QString &address);
     void armPauseTimer();
     bool isClaimed(const QString &target, const Photo &by) const;
     void endAll();
@@ -115,7 +117,8 @@ private:
     bool m_advanceQueued = false;
     bool m_holdForDetails = false;
     QTimer m_pauseOver;
-    QSet<QString> m_savedTargets; // no photo of a job replaces another of the same job
+    std::optional<qint64> m_wakeInMs; // when a photo held by its host's pause or pace may go
+    QSet<QString> m_savedTargets;     // no photo of a job replaces another of the same job
     qsizetype m_videosLeftOut = 0;
     qsizetype m_videosNotReady = 0;
 };

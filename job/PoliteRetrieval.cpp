@@ -37,7 +37,9 @@ PoliteRetrieval::PoliteRetrieval(Retrieval &retrieval, JobView &view, const Exce
     , m_fence(fence)
     , m_waitSecond(waitSecond)
     , m_wanted(std::make_shared<std::atomic_bool>(true))
-{}
+{
+    m_clock.start();
+}
 
 PoliteRetrieval::~PoliteRetrieval()
 {
@@ -135,10 +137,52 @@ void PoliteRetrieval::slowDown(const QString &address, std::optional<qint64> ret
     const qint64 seconds = retryAfterSeconds
                                ? qBound<qint64>(0, *retryAfterSeconds, MaxRetryAfterSeconds)
                                : FirstWaitSeconds << qBound(0, waitsMade, MaxWaits);
-    if (!m_pauses.pause(address, seconds * m_waitSecond))
+    pauseHost(address, seconds * m_waitSecond, why);
+}
+
+void PoliteRetrieval::pauseHost(const QString &address, std::chrono::milliseconds pause,
+                                const QString &why)
+{
+    if (!m_pauses.pause(address, pause))
         return; // the host is paused already: that pause was told
+    const qint64 second = qMax<qint64>(1, m_waitSecond.count());
+    const qint64 seconds = (pause.count() + second - 1) / second;
     qCDebug(jobLog).noquote() << "wait" << seconds << "s before asking again for" << why;
     m_view.addLog(JobTexts::waiting(seconds));
+}
+
+std::optional<qint64> PoliteRetrieval::photoWaitMs(const QString &address, int underWay) const
+{
+    qint64 wait = m_pauses.remainingMs(address).value_or(0);
+    const auto pace = m_photoPaces.find(QUrl(address).host());
+    if (pace != m_photoPaces.end()) {
+        if (underWay >= pace->second.lanes())
+            return std::nullopt;
+        wait = qMax(wait, pace->second.allowedAt() - m_clock.elapsed());
+    }
+    return qMax<qint64>(0, wait);
+}
+
+qint64 PoliteRetrieval::photoSent(const QString &address)
+{
+    const qint64 now = m_clock.elapsed();
+    m_photoPaces[QUrl(address).host()].sent(now);
+    return now;
+}
+
+void PoliteRetrieval::photoAnswered(const QString &address, qint64 sentAt,
+                                    const TransferResult &result, const QString &why)
+{
+    const auto pace = m_photoPaces.find(QUrl(address).host());
+    if (pace == m_photoPaces.end())
+        return;
+    if (!asksToSlowDown(result)) {
+        pace->second.accepted(sentAt);
+        return;
+    }
+    if (const std::optional<qint64> pause =
+            pace->second.refused(sentAt, m_clock.elapsed(), result.retryAfterSeconds, m_waitSecond))
+        pauseHost(address, std::chrono::milliseconds(*pause), why);
 }
 
 void PoliteRetrieval::read(const QString &address, const QString &shownAs, Done done,

@@ -2,10 +2,12 @@
 
 #include "ExceptionFence.h"
 #include "HostPauses.h"
+#include "PhotoHostPace.h"
 #include "SignIn.h"
 #include "TransferResult.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QObject>
 #include <QString>
@@ -18,6 +20,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <unordered_map>
 
 namespace Shutterhoard {
 
@@ -41,9 +44,11 @@ struct ReadOutcome
 // answer's Retry-After (at most 300 s), otherwise 10 s doubled for each wait already made; the
 // pause holds for every request to that host, page, answer or photo, and is told once however
 // many requests met it. A page or an answer is asked for again after its pause, at most MaxWaits
-// times; the saver holds a photo back until its host's pause is over. Every read and wait is its
-// caller's own, any number pending at once, each ending with its callback run inside the job's
-// fence; cancel ends everything under way, and no callback of it runs after.
+// times. A photo host's pauses come from its pace instead (PhotoHostPace), which learns from its
+// refusals how many photos it takes in a while; the saver holds a photo back until its host's
+// pause and pace let it go. Every read and wait is its caller's own, any number pending at once,
+// each ending with its callback run inside the job's fence; cancel ends everything under way,
+// and no callback of it runs after.
 class PoliteRetrieval final : public QObject
 {
     Q_OBJECT
@@ -87,8 +92,15 @@ public:
     // telling the user why unless the host is paused already.
     void slowDown(const QString &address, std::optional<qint64> retryAfterSeconds, int waitsMade,
                   const QString &why);
-    bool isPaused(const QString &address) const { return m_pauses.isPaused(address); }
-    std::optional<qint64> soonestPauseEndMs() const { return m_pauses.soonestEndMs(); }
+
+    // How long until a photo may be asked of the address's host, underWay of its transfers under
+    // way: 0 for now; nothing while the host takes no more at once (until one of them ends).
+    std::optional<qint64> photoWaitMs(const QString &address, int underWay) const;
+    // A photo is asked for now: when, on the job's clock, for photoAnswered.
+    qint64 photoSent(const QString &address);
+    // Its answer teaches the host's pace; a refusal pauses the host, told unless it is paused.
+    void photoAnswered(const QString &address, qint64 sentAt, const TransferResult &result,
+                       const QString &why);
 
     // A "too many requests" (429) or "unavailable" (503) answer.
     static bool asksToSlowDown(const TransferResult &result);
@@ -102,12 +114,15 @@ private:
     QByteArray cookiesFor(const QString &address, bool &signedIn) const;
     void sendWhenHostAllows(Requests::iterator request);
     void readEnded(Requests::iterator request);
+    void pauseHost(const QString &address, std::chrono::milliseconds pause, const QString &why);
 
     Retrieval &m_retrieval;
     JobView &m_view;
     const ExceptionFence &m_fence;
     const std::chrono::milliseconds m_waitSecond;
     HostPauses m_pauses;
+    QElapsedTimer m_clock;
+    std::unordered_map<QString, PhotoHostPace> m_photoPaces; // by host
     QList<Cookie> m_cookies;
     QStringList m_signedInHosts; // in lower case
     Requests m_requests;

@@ -29,6 +29,8 @@ struct PhotoSaver::Photo
     int waits = 0; // for the site to slow down, at this attempt
     QString target;
     std::unique_ptr<PendingTransfer> transfer;
+    QString host;      // of its transfer
+    qint64 sentAt = 0; // its transfer's start, on the job's clock
 
     // A video's attempts are its streams, best first, asked for right before it is fetched.
     bool video = false;

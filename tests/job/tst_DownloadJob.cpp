@@ -881,11 +881,13 @@ void TestDownloadJob::slowDownIsWaitedOut_data()
         << QStringList{u"Waiting 300 seconds: the site asks to slow down."_s} << true;
     QTest::newRow("the gallery's first read")
         << QByteArray("/photos/someone/page9/") << 429 << 2 << QByteArray() << twoWaits << true;
-    QStringList fiveWaits;
-    for (int seconds : {10, 20, 40, 80, 160})
-        fiveWaits.append(u"Waiting %1 seconds: the site asks to slow down."_s.arg(seconds));
+    // A photo host's pauses find how long it remembers requests: a minute's window at its end.
+    // The sixth refusal ends the attempt, and the next size waits for the host's pause too.
+    QStringList sixWaits;
+    for (int seconds : {10, 20, 30, 60, 120, 240})
+        sixWaits.append(u"Waiting %1 seconds: the site asks to slow down."_s.arg(seconds));
     QTest::newRow("five waits, then a failed attempt and the next size")
-        << QByteArray("/live/1234/1_aa_o.jpg") << 429 << 6 << QByteArray() << fiveWaits << false;
+        << QByteArray("/live/1234/1_aa_o.jpg") << 429 << 6 << QByteArray() << sixWaits << false;
 }
 
 void TestDownloadJob::slowDownIsWaitedOut()
@@ -924,8 +926,8 @@ void TestDownloadJob::slowDownIsWaitedOut()
         if (request.path == path)
             times.append(request.atMs);
     }
-    QCOMPARE(times.size(), waits.size() + 1);
-    for (qsizetype i = 0; i < waits.size(); ++i) {
+    QCOMPARE(times.size(), qMin<qsizetype>(waits.size() + 1, PoliteRetrieval::MaxWaits + 1));
+    for (qsizetype i = 0; i + 1 < times.size(); ++i) {
         const qint64 seconds = waits[i].section(u' ', 1, 1).toLongLong();
         QCOMPARE_GE(times[i + 1] - times[i], seconds * WaitSecond.count());
     }

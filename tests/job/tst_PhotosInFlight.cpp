@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <deque>
 
 using namespace Shutterhoard;
 using namespace Shutterhoard::Testing;
@@ -61,6 +62,7 @@ private slots:
     void existingPhotoAskedWhileOthersRun();
     void stopCancelsEveryTransfer();
     void slowDownPausesTheHostOnce();
+    void aLimitedHostsPaceIsLearnt();
     void twoPhotosOfOneName();
     void troubledHostEndsEveryPhotoOnce();
     void photosStartTogetherWithoutAConnection_data();
@@ -306,6 +308,41 @@ void TestPhotosInFlight::slowDownPausesTheHostOnce()
             QCOMPARE_GE(request.atMs, refusedMs + 3 * second.count() - 20);
     }
     QCOMPARE(photoRequests(m_server).size(), 8); // the two refused ones asked again
+}
+
+// A host that takes three photos in any 400 ms, and refuses the rest: once it refused, photos go
+// no faster than it allows, so every photo is saved after few refusals, each pause told once.
+// Four at once after every pause would meet the limit each time, and give photos up.
+void TestPhotosInFlight::aLimitedHostsPaceIsLearnt()
+{
+    constexpr int Photos = 16;
+    constexpr qint64 SpanMs = 400;
+    serveGallery(Photos);
+    std::deque<qint64> taken;
+    int refusals = 0;
+    for (int number = 1; number <= Photos; ++number) {
+        const Route photo = m_server.route(original(number));
+        m_server.setHandler(original(number), [&, photo](const RecordedRequest &) {
+            const qint64 now = m_server.elapsedMs();
+            while (!taken.empty() && taken.front() <= now - SpanMs)
+                taken.pop_front();
+            if (taken.size() >= 3) {
+                ++refusals;
+                return Route{429, "slow down", {}, ReplyMode::Normal, 0, 429, {}};
+            }
+            taken.push_back(now);
+            return photo;
+        });
+    }
+    const JobSummary summary = press(std::chrono::milliseconds(20));
+    QCOMPARE(summary.saved, Photos);
+    QCOMPARE(summary.failed, 0);
+    QCOMPARE_GE(refusals, 1);
+    QCOMPARE_LE(refusals, 10);
+    QCOMPARE_LE(window().log().filter(u"Waiting "_s).size(), refusals);
+    for (int number = 1; number <= Photos; ++number)
+        QCOMPARE(fileBytes(m_folder->filePath(u"%1_aa.jpg"_s.arg(number))),
+                 jpeg("photo " + QByteArray::number(number)));
 }
 
 void TestPhotosInFlight::twoPhotosOfOneName()
