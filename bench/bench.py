@@ -14,12 +14,11 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
-import zlib
 from pathlib import Path
 
 from link_emulator import LinkEmulator
+from page_memory import page_peaks, print_page_peaks
 
 KIB = 1024
 MIB = 1024 * KIB
@@ -367,75 +366,6 @@ def big_page_peak(args, work, base, address):
     return peaks
 
 
-class RefusedPages:
-    """Pages the job refuses, served from a thread of ours: one that never ends (no length, a
-    line after another) and a compressed bomb (300 MiB of lines in a few hundred KiB of gzip)."""
-
-    LINE = b'<div class="view photo-list-view"><span class="meta">' + b"x" * 120 + b"</span></div>\n"
-
-    def __init__(self):
-        packer = zlib.compressobj(9, zlib.DEFLATED, 31)
-        lines = self.LINE * 8000
-        self.bomb = b"".join(packer.compress(lines) for _ in range(300 * MIB // len(lines)))
-        self.bomb += packer.flush()
-        self.server = socket.socket()
-        self.server.bind(("127.0.0.1", 0))
-        self.server.listen(8)
-        self.base = f"http://127.0.0.1:{self.server.getsockname()[1]}/"
-
-    def __enter__(self):
-        threading.Thread(target=self.serve, daemon=True).start()
-        return self
-
-    def __exit__(self, *exc):
-        self.server.close()
-
-    def serve(self):
-        while True:
-            try:
-                connection, _ = self.server.accept()
-            except OSError:
-                return
-            threading.Thread(target=self.answer, args=(connection,), daemon=True).start()
-
-    def answer(self, connection):
-        with connection:
-            try:
-                path = connection.recv(65536).split(b" ")[1]
-                if path.startswith(b"/endless/"):
-                    connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
-                                       b"Connection: close\r\n\r\n")
-                    while True:
-                        connection.sendall(self.LINE * 1000)
-                elif path.startswith(b"/bomb/"):
-                    connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
-                                       b"Content-Encoding: gzip\r\nContent-Length: %d\r\n\r\n"
-                                       % len(self.bomb) + self.bomb)
-                else:
-                    connection.sendall(b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n")
-            except OSError:
-                pass
-
-
-def refused_page_peaks(args, work):
-    """The command line's whole job's peak on each refused page (the window's would wait on its
-    message), beside its peak on a page that is not there."""
-    out = work / "refused-out"
-    peaks = {"no page (the baseline)": "missing/", "an endless page": "endless/",
-             "a compressed bomb": "bomb/"}
-    with RefusedPages() as pages:
-        env = dict(os.environ, SHUTTERHOARD_TEST_SITE_PREFIX=pages.base)
-        for name, path in peaks.items():
-            runs = []
-            for _ in range(min(args.runs, 3)):
-                shutil.rmtree(out, ignore_errors=True)
-                out.mkdir(parents=True)
-                runs.append(timed([str(args.build / "bench" / "cli_bench"), "--only-current-page",
-                                   pages.base + path, str(out)], env, check=False)[2])
-            peaks[name] = runs
-    return peaks
-
-
 def timed(command, env=None, check=True):
     """Runs a command under /usr/bin/time: wall seconds, CPU seconds, peak memory in MiB."""
     with tempfile.NamedTemporaryFile("r") as report:
@@ -627,7 +557,7 @@ def main():
             big = single_photo(args, work, base)
             today = todays_requests(args, work, base, todays_gallery, work / "nginx" / "today.log")
             big_page_peaks = big_page_peak(args, work, base, big_page)
-            refused_peaks = refused_page_peaks(args, work)
+            page_rows = page_peaks(args, work)
             listed = listed_album_calls(args, work, base, listed_album, listed_photos,
                                         work / "nginx" / "api.log")
             first_photos = first_photo_times(args, work, base, api_only_album,
@@ -690,11 +620,7 @@ def main():
 
     print(f"\nA page of 64 MiB (less 4 KiB): whole job peak {spread(big_page_peaks, 'MiB', 0)}"
           " (target <= 256 for a page of 63 MiB)")
-    baseline = statistics.median(refused_peaks.pop("no page (the baseline)"))
-    print(f"Pages refused, whole job peak (the job's own on a missing page: {baseline:.0f} MiB)")
-    for name, runs in refused_peaks.items():
-        print(f"  {name:<20} {spread(runs, 'MiB', 0)}, "
-              f"{statistics.median(runs) - baseline:.0f} MiB above (target <= 64)")
+    print_page_peaks(page_rows)
 
     print(f"\nOver a link of {LINK_RTT_S * 1000:.0f} ms round trip and {LINK_BITS_PER_S / 1e6:.0f} Mbit/s "
           f"shared by all connections (today's page shape, 2 pages x 25 photos)")

@@ -15,7 +15,8 @@ namespace {
 constexpr qint64 MaxDiscardedBytes = 1024 * 1024;
 // Bytes for a body handler wait at most this many until it takes them: libcurl may read many
 // megabytes in one step, which would be held twice, as bytes here and as the handler's own. A
-// compressed body is never paused: libcurl would hold all it decodes of a piece meanwhile.
+// compressed body is never paused, since libcurl would hold all it decodes of a piece meanwhile
+// (a piece of a bomb decodes to many megabytes): its handler takes what waits at once instead.
 constexpr qint64 MaxPendingBytes = 1024 * 1024;
 
 } // namespace
@@ -61,10 +62,15 @@ size_t PendingTransfer::onBody(char *data, size_t size, size_t count, void *tran
         self->m_discarded += bytes;
         return self->m_discarded > MaxDiscardedBytes ? 0 : size_t(bytes);
     }
-    if (!self->m_file && !self->m_answer.head.encoded && !self->m_pending.isEmpty() &&
+    if (!self->m_file && !self->m_pending.isEmpty() &&
         self->m_pending.size() + bytes > MaxPendingBytes) {
-        self->m_paused = true; // the bytes come again once the handler took what waits
-        return CURL_WRITEFUNC_PAUSE;
+        if (!self->m_answer.head.encoded) {
+            self->m_paused = true; // the bytes come again once the handler took what waits
+            return CURL_WRITEFUNC_PAUSE;
+        }
+        self->deliverPending();
+        if (self->m_finishing)
+            return 0;
     }
     self->m_received += bytes;
     if (self->m_options.maxBytes >= 0 && self->m_received > self->m_options.maxBytes) {
@@ -78,7 +84,8 @@ size_t PendingTransfer::onBody(char *data, size_t size, size_t count, void *tran
     return self->store(data, bytes) ? size_t(bytes) : 0;
 }
 
-// The body handler is called from onStep, outside libcurl, so it may take its time.
+// The body handler is called from onStep, outside libcurl, so it may take its time; only a
+// compressed body's is called from the callback, once a megabyte waits.
 bool PendingTransfer::store(const char *data, qint64 bytes)
 {
     if (!m_file) {

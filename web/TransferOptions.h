@@ -17,8 +17,9 @@ namespace Shutterhoard {
 // Called on the calling thread; setting cancel to true ends the transfer as a failure.
 using ProgressHandler = std::function<void(const DownloadProgress &progress, bool &cancel)>;
 
-// Takes the next bytes of an accepted body, on the calling thread outside libcurl; false
-// cancels the transfer.
+// Takes the next bytes of an accepted body, on the calling thread; false cancels the transfer.
+// It is called outside libcurl, but for a compressed body's bytes, which it may be given inside
+// libcurl's callback: it only takes them, and starts, cancels or drops no transfer.
 using BodyHandler = std::function<bool(QByteArrayView bytes)>;
 
 // The only file a transfer's answer may be to succeed, whole and answered with 200.
