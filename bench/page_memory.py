@@ -9,13 +9,13 @@ import argparse
 import os
 import random
 import shutil
-import socket
 import statistics
 import subprocess
 import tempfile
-import threading
 import zlib
 from pathlib import Path
+
+from loopback import LoopbackServer
 
 KIB = 1024
 MIB = 1024 * KIB
@@ -50,34 +50,16 @@ def zstd_compressed(body: bytes) -> bytes:
                           capture_output=True).stdout
 
 
-class PageServer:
+class PageServer(LoopbackServer):
     """Answers on 127.0.0.1 from a thread of ours: each page is a path, with the encoding it is
     served in; any address ending in .jpg is a small photo."""
 
     def __init__(self):
-        self.server = socket.socket()
-        self.server.bind(("127.0.0.1", 0))
-        self.server.listen(16)
-        self.base = f"http://127.0.0.1:{self.server.getsockname()[1]}/"
+        super().__init__()
         self.pages = {}  # path -> (Content-Encoding or None, body)
 
     def add(self, name: str, body: bytes, encoding=None):
         self.pages[f"/{name}/".encode()] = (encoding, body)
-
-    def __enter__(self):
-        threading.Thread(target=self.serve, daemon=True).start()
-        return self
-
-    def __exit__(self, *exc):
-        self.server.close()
-
-    def serve(self):
-        while True:
-            try:
-                connection, _ = self.server.accept()
-            except OSError:
-                return
-            threading.Thread(target=self.answer, args=(connection,), daemon=True).start()
 
     def answer(self, connection):
         with connection:
