@@ -14,11 +14,11 @@ namespace Shutterhoard {
 class HostPauses final
 {
 public:
-    // How long the address's host stays paused; nothing when it is not.
-    std::optional<qint64> remainingMs(const QString &address) const;
-    // Pauses the address's host for the duration; true when it was not paused already (the
-    // pause is then for the user to hear of), false when a running pause is only drawn out.
-    bool pause(const QString &address, std::chrono::milliseconds duration);
+    // How long the host stays paused; nothing when it is not.
+    std::optional<qint64> remainingMs(const QString &host) const;
+    // Pauses the host for the duration; true when it was not paused already (the pause is then
+    // for the user to hear of), false when a running pause is only drawn out.
+    bool pause(const QString &host, std::chrono::milliseconds duration);
 
 private:
     QHash<QString, QDeadlineTimer> m_until; // by host

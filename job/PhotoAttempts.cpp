@@ -40,7 +40,8 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::proceed(Photo &photo)
             continue;
         }
         // The photo saving under that name ends first; a host that asked for a pause gets it.
-        if (photo.asking || isClaimed(photo.target, photo) || !hostTakes(attempt.address))
+        const QString host = QUrl(attempt.address).host();
+        if (photo.asking || isClaimed(photo.target, photo) || !hostTakes(host))
             return std::nullopt;
         photo.replacing = m_job.files.fileExists(photo.target);
         if (const std::optional<Outcome> refused = clearTarget(photo))
@@ -48,8 +49,8 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::proceed(Photo &photo)
         if (photo.asking || photo.answered)
             return std::nullopt; // its answer is taken up at the next round
         // The old file stays until a complete new copy replaces it in one step.
-        photo.host = QUrl(attempt.address).host();
-        photo.sentAt = m_job.retrieval.photoSent(attempt.address);
+        photo.host = host;
+        photo.sentAt = m_job.retrieval.photoSent(host);
         photo.transfer = m_job.transfers.beginPhoto(
             attempt.address, photo.target, photo.video ? WholeFile::Video : WholeFile::Image);
         if (photo.transfer->isFinished()) // refused before any request
@@ -137,15 +138,15 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::afterTransfer(Photo &photo)
                               << "of" << photo.plan.attempts.size() << attempt.address << "->"
                               << describe(result);
     // A refusal holds every new request to the host; told once, whichever transfer met it.
-    m_job.retrieval.photoAnswered(attempt.address, photo.sentAt, result,
-                                  attempt.address + QStringLiteral(" (") + describe(result) + u')');
+    const bool countsAsAWait = m_job.retrieval.photoAnswered(attempt.address, photo.sentAt, result);
     if (result.ok()) {
         m_savedTargets.insert(photo.target);
         writeDetails(photo, true);
         return Outcome::Saved;
     }
-    if (PoliteRetrieval::asksToSlowDown(result) && photo.waits < PoliteRetrieval::MaxWaits) {
-        ++photo.waits;
+    if (PoliteRetrieval::asksToSlowDown(result) &&
+        (!countsAsAWait || photo.waits < PoliteRetrieval::MaxWaits)) {
+        photo.waits += countsAsAWait ? 1 : 0;
         return proceed(photo); // held until the host lets the same attempt go
     }
     if (const std::optional<Outcome> ended = afterFailure(photo, result))

@@ -1,26 +1,21 @@
 #include "PhotoHostPace.h"
 
-#include <QtGlobal>
-
 #include <algorithm>
 #include <array>
-#include <limits>
+#include <utility>
 
 namespace Shutterhoard {
 
 namespace {
 
-// Pauses while the span is unknown: a minute's window is met at its end, an hour's in few probes.
-constexpr std::array<qint64, 7> ProbeSeconds{10, 20, 30, 60, 120, 240, 300};
-constexpr qint64 MaxRetryAfterSeconds = 300;
+// Pauses while the span is unknown: a minute's window is met at its end, and the first five
+// together last as long as five waits of a page (310 s), after which a photo tries its next size.
+constexpr std::array<qint64, 6> ProbeSeconds{10, 20, 30, 90, 160, 300};
+constexpr qint64 MaxSpanMs = 3'600'000;
 constexpr std::size_t MaxRemembered = 4096; // requests of a host, the allowance at most
-constexpr int Unlimited = std::numeric_limits<int>::max();
+constexpr int AnswersForATransfer = 4;
 
 } // namespace
-
-PhotoHostPace::PhotoHostPace()
-    : m_lanes(Unlimited)
-{}
 
 qint64 PhotoHostPace::allowedAt() const
 {
@@ -32,88 +27,132 @@ qint64 PhotoHostPace::allowedAt() const
 
 void PhotoHostPace::sent(qint64 at)
 {
-    bool nearEdge = false;
-    if (learnt() && m_sends.size() >= std::size_t(m_allowance)) {
-        const qint64 edge = m_sends[m_sends.size() - m_allowance].at + m_span;
-        nearEdge = at - edge <= m_span / 10;
+    const auto edge = [this](int allowance, qint64 span) {
+        return m_sends.size() >= std::size_t(allowance)
+                   ? std::optional(m_sends[m_sends.size() - allowance].at + span)
+                   : std::nullopt;
+    };
+    Send send{at};
+    if (learnt()) {
+        const std::optional<qint64> now = edge(m_allowance, m_span);
+        send.nearEdge = now && at - *now <= m_span / 10;
+        const std::optional<qint64> held = edge(m_allowanceHeld, m_spanHeld);
+        send.triesChange = m_tried != Change::None && held && at < *held;
     }
-    m_sends.push_back({at, nearEdge});
+    m_sends.push_back(send);
     if (m_sends.size() > MaxRemembered)
         m_sends.pop_front();
 }
 
 void PhotoHostPace::accepted(qint64 sentAt)
 {
-    if (m_firstRefusal >= 0 && !learnt()) {
+    if (probing()) {
         if (sentAt > m_firstRefusal) // a probe, not one under way when the host refused
-            learnFromProbe(sentAt);
+            learn(sentAt);
         return;
     }
-    if (const auto send = find(sentAt); learnt() && send != m_sends.end())
-        takeAllowance(send->nearEdge);
+    if (m_lanes < Unlimited && ++m_answers % AnswersForATransfer == 0)
+        ++m_lanes;
+    const auto send = find(sentAt);
+    if (!learnt() || send == m_sends.end())
+        return;
+    if (send->triesChange)
+        m_tried = Change::None; // the change held for its first photo: the others follow
+    if (send->nearEdge && ++m_takenNearEdge >= m_allowance) {
+        m_takenNearEdge = 0;
+        tryMore();
+    }
 }
 
 std::optional<qint64> PhotoHostPace::refused(qint64 sentAt, qint64 now,
                                              std::optional<qint64> retryAfterSeconds,
                                              std::chrono::milliseconds second)
 {
-    if (const auto send = find(sentAt); send != m_sends.end())
+    bool triedChange = false;
+    if (const auto send = find(sentAt); send != m_sends.end()) {
+        triedChange = send->triesChange;
         m_sends.erase(send);
+    }
     if (sentAt <= m_lastLesson)
         return std::nullopt; // it went before the host's last refusal was heard
     m_lastLesson = now;
     m_lanes = 1;
-    m_taken = m_takenNearEdge = 0;
-    const qint64 asked =
-        retryAfterSeconds ? qBound<qint64>(0, *retryAfterSeconds, MaxRetryAfterSeconds) : -1;
+    m_answers = m_takenNearEdge = 0;
     qint64 pauseSeconds = 1; // a refusal is never answered at once
     if (!learnt()) {
         if (m_firstRefusal < 0)
             m_firstRefusal = now;
         m_probeRefused = sentAt;
         pauseSeconds = ProbeSeconds[std::min<std::size_t>(m_probes++, ProbeSeconds.size() - 1)];
-    } else if (m_span < m_spanHeld) {
-        m_spanRefused = qMax(m_spanRefused, m_span);
-        m_span = m_spanHeld;
     } else {
-        m_allowance = qMax(1, m_allowance / 2);
+        takeBack(triedChange);
     }
-    m_notBefore =
-        now + (asked >= 0 ? qMax(asked, learnt() ? 1 : 0) : pauseSeconds) * second.count();
+    if (retryAfterSeconds)
+        pauseSeconds = qBound<qint64>(learnt() ? 1 : 0, *retryAfterSeconds, MaxRetryAfterSeconds);
+    m_notBefore = now + pauseSeconds * second.count();
     return allowedAt() - now;
 }
 
-// What went before the first refusal is the allowance; the probe that passed tells the span.
-void PhotoHostPace::learnFromProbe(qint64 sentAt)
+// What went in as long before the first refusal as the probe waited after it is the allowance;
+// the span, from the first of them to the probe that passed.
+void PhotoHostPace::learn(qint64 probeAt)
 {
-    const auto firstAfter =
-        std::lower_bound(m_sends.begin(), m_sends.end(), m_firstRefusal,
-                         [](const Send &send, qint64 at) { return send.at < at; });
-    const auto taken = int(firstAfter - m_sends.begin());
-    m_allowance = qMax(1, taken);
-    const qint64 oldest = taken > 0 ? m_sends.front().at : sentAt;
-    m_span = m_spanHeld = sentAt - oldest;
-    m_spanRefused = qBound<qint64>(0, m_probeRefused - oldest, m_span);
+    const qint64 from = m_firstRefusal - (probeAt - m_firstRefusal);
+    const auto byTime = [](const Send &send, qint64 at) { return send.at < at; };
+    const auto first = std::lower_bound(m_sends.begin(), m_sends.end(), from, byTime);
+    const auto end = std::lower_bound(first, m_sends.end(), m_firstRefusal, byTime);
+    const qint64 probeRefused = std::exchange(m_probeRefused, -1);
+    m_firstRefusal = -1;
+    m_probes = 0;
+    if (first == end)
+        return; // it refused before it took anything: nothing to learn from
+    m_allowance = m_allowanceHeld = int(end - first);
+    m_span = m_spanHeld = probeAt - first->at;
+    m_spanRefused = qBound<qint64>(0, probeRefused - first->at, m_span);
 }
 
-// A whole allowance taken without a refusal: one transfer more and, where most of it went as
-// soon as the span let it, a little shorter a span.
-void PhotoHostPace::takeAllowance(bool nearEdge)
+// An allowance went near the span's edge and none was refused: a shorter span, halfway to one
+// refused when near it, or where the span is settled a larger allowance, up to below one refused.
+void PhotoHostPace::tryMore()
 {
-    m_takenNearEdge += nearEdge ? 1 : 0;
-    if (++m_taken < m_allowance)
-        return;
-    if (m_lanes < Unlimited)
-        ++m_lanes;
-    const bool spanTried = m_takenNearEdge * 2 >= m_allowance;
-    m_taken = m_takenNearEdge = 0;
-    if (!spanTried)
-        return;
-    m_spanHeld = qMin(m_spanHeld, m_span);
-    // Near a span refused, halfway to it.
+    m_allowanceHeld = m_allowance;
+    m_spanHeld = m_span;
     const qint64 shorter = qMax(m_span - m_span / 20, (m_span + m_spanRefused) / 2);
-    if (shorter > m_spanRefused + m_span / 100)
+    if (shorter > m_spanRefused + m_span / 50) {
         m_span = shorter;
+        m_tried = Change::Span;
+    } else if (m_allowance + 1 < m_allowanceRefused) {
+        const int step = m_allowanceRefused == Unlimited ? qMax(1, m_allowance / 4) : 1;
+        m_allowance = qMin(m_allowance + step, m_allowanceRefused - 1);
+        m_tried = Change::Allowance;
+    }
+}
+
+// A refused change is taken back, never to be tried again; where what held was refused, the
+// host allows less than it did.
+void PhotoHostPace::takeBack(bool triedChange)
+{
+    switch (triedChange ? std::exchange(m_tried, Change::None) : Change::None) {
+    case Change::Span:
+        m_spanRefused = qMax(m_spanRefused, m_span);
+        m_span = m_spanHeld;
+        return;
+    case Change::Allowance:
+        m_allowanceRefused = m_allowance;
+        m_allowance = m_allowanceHeld;
+        return;
+    case Change::None:
+        break;
+    }
+    if (m_tried != Change::None) { // untried: what held is kept to
+        m_allowance = m_allowanceHeld;
+        m_span = m_spanHeld;
+        m_tried = Change::None;
+    }
+    if (m_allowance > 1)
+        m_allowance = m_allowanceHeld = m_allowance / 2;
+    else
+        m_span = m_spanHeld = qMin(MaxSpanMs, qMax<qint64>(1, m_span) * 2);
 }
 
 std::deque<PhotoHostPace::Send>::iterator PhotoHostPace::find(qint64 at)

@@ -11,8 +11,6 @@
 #include "RequestCheck.h"
 #include "SavingPhoto.h"
 
-#include <QUrl>
-
 #include <algorithm>
 #include <limits>
 
@@ -181,15 +179,14 @@ void PhotoSaver::showCount()
     m_job.view.showPhotos(ended.saved + ended.kept + ended.failed + ended.videosPassed, count);
 }
 
-bool PhotoSaver::hostTakes(const QString &address)
+bool PhotoSaver::hostTakes(const QString &host)
 {
-    const QString host = QUrl(address).host();
     // A transfer that ended, its end still to be taken up, holds no place.
     const auto underWay =
         std::count_if(m_inFlight.begin(), m_inFlight.end(), [&](const Photo &photo) {
             return photo.transfer && !photo.transfer->isFinished() && photo.host == host;
         });
-    const std::optional<qint64> wait = m_job.retrieval.photoWaitMs(address, int(underWay));
+    const std::optional<qint64> wait = m_job.retrieval.photoWaitMs(host, int(underWay));
     if (wait && *wait > 0)
         m_wakeInMs = qMin(m_wakeInMs.value_or(*wait), *wait);
     return wait == 0; // nothing: one of its transfers ends first

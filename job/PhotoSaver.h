@@ -92,8 +92,8 @@ private:
     // The details beside a photo in place; replace: the photo itself is new or replaced.
     void writeDetails(const Photo &photo, bool replace);
     void showCount();
-    // Whether a photo may be asked of the address's host now; if not, when to look again.
-    bool hostTakes(const QString &address);
+    // Whether a photo may be asked of the host now; if not, when to look again.
+    bool hostTakes(const QString &host);
     void armPauseTimer();
     bool isClaimed(const QString &target, const Photo &by) const;
     void endAll();

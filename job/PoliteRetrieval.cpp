@@ -13,7 +13,6 @@ namespace Shutterhoard {
 
 namespace {
 
-constexpr qint64 MaxRetryAfterSeconds = 300;
 constexpr qint64 FirstWaitSeconds = 10;
 
 } // namespace
@@ -134,16 +133,16 @@ bool PoliteRetrieval::asksToSlowDown(const TransferResult &result)
 void PoliteRetrieval::slowDown(const QString &address, std::optional<qint64> retryAfterSeconds,
                                int waitsMade, const QString &why)
 {
-    const qint64 seconds = retryAfterSeconds
-                               ? qBound<qint64>(0, *retryAfterSeconds, MaxRetryAfterSeconds)
-                               : FirstWaitSeconds << qBound(0, waitsMade, MaxWaits);
-    pauseHost(address, seconds * m_waitSecond, why);
+    const qint64 seconds = retryAfterSeconds ? qBound<qint64>(0, *retryAfterSeconds,
+                                                              PhotoHostPace::MaxRetryAfterSeconds)
+                                             : FirstWaitSeconds << qBound(0, waitsMade, MaxWaits);
+    pauseHost(QUrl(address).host(), seconds * m_waitSecond, why);
 }
 
-void PoliteRetrieval::pauseHost(const QString &address, std::chrono::milliseconds pause,
+void PoliteRetrieval::pauseHost(const QString &host, std::chrono::milliseconds pause,
                                 const QString &why)
 {
-    if (!m_pauses.pause(address, pause))
+    if (!m_pauses.pause(host, pause))
         return; // the host is paused already: that pause was told
     const qint64 second = qMax<qint64>(1, m_waitSecond.count());
     const qint64 seconds = (pause.count() + second - 1) / second;
@@ -151,38 +150,42 @@ void PoliteRetrieval::pauseHost(const QString &address, std::chrono::millisecond
     m_view.addLog(JobTexts::waiting(seconds));
 }
 
-std::optional<qint64> PoliteRetrieval::photoWaitMs(const QString &address, int underWay) const
+std::optional<qint64> PoliteRetrieval::photoWaitMs(const QString &host, int underWay) const
 {
-    qint64 wait = m_pauses.remainingMs(address).value_or(0);
-    const auto pace = m_photoPaces.find(QUrl(address).host());
+    qint64 wait = m_pauses.remainingMs(host).value_or(0);
+    const auto pace = m_photoPaces.find(host);
     if (pace != m_photoPaces.end()) {
-        if (underWay >= pace->second.lanes())
+        if (underWay >= pace->lanes())
             return std::nullopt;
-        wait = qMax(wait, pace->second.allowedAt() - m_clock.elapsed());
+        wait = qMax(wait, pace->allowedAt() - m_clock.elapsed());
     }
     return qMax<qint64>(0, wait);
 }
 
-qint64 PoliteRetrieval::photoSent(const QString &address)
+qint64 PoliteRetrieval::photoSent(const QString &host)
 {
     const qint64 now = m_clock.elapsed();
-    m_photoPaces[QUrl(address).host()].sent(now);
+    m_photoPaces[host].sent(now);
     return now;
 }
 
-void PoliteRetrieval::photoAnswered(const QString &address, qint64 sentAt,
-                                    const TransferResult &result, const QString &why)
+bool PoliteRetrieval::photoAnswered(const QString &address, qint64 sentAt,
+                                    const TransferResult &result)
 {
-    const auto pace = m_photoPaces.find(QUrl(address).host());
+    const QString host = QUrl(address).host();
+    const auto pace = m_photoPaces.find(host);
     if (pace == m_photoPaces.end())
-        return;
+        return true;
     if (!asksToSlowDown(result)) {
-        pace->second.accepted(sentAt);
-        return;
+        if (result.status >= 200) // an answer came: the host counted it
+            pace->accepted(sentAt);
+        return true;
     }
     if (const std::optional<qint64> pause =
-            pace->second.refused(sentAt, m_clock.elapsed(), result.retryAfterSeconds, m_waitSecond))
-        pauseHost(address, std::chrono::milliseconds(*pause), why);
+            pace->refused(sentAt, m_clock.elapsed(), result.retryAfterSeconds, m_waitSecond))
+        pauseHost(host, std::chrono::milliseconds(*pause),
+                  address + QStringLiteral(" (") + describe(result) + u')');
+    return !pace->findingSpan();
 }
 
 void PoliteRetrieval::read(const QString &address, const QString &shownAs, Done done,
@@ -198,7 +201,8 @@ void PoliteRetrieval::read(const QString &address, const QString &shownAs, Done 
 
 void PoliteRetrieval::sendWhenHostAllows(Requests::iterator request)
 {
-    if (const std::optional<qint64> remaining = m_pauses.remainingMs(request->address)) {
+    if (const std::optional<qint64> remaining =
+            m_pauses.remainingMs(QUrl(request->address).host())) {
         after(std::chrono::milliseconds(*remaining + 1),
               [this, request] { sendWhenHostAllows(request); });
         return;

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFutureWatcher>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -20,7 +21,6 @@
 #include <functional>
 #include <list>
 #include <memory>
-#include <unordered_map>
 
 namespace Shutterhoard {
 
@@ -93,14 +93,15 @@ public:
     void slowDown(const QString &address, std::optional<qint64> retryAfterSeconds, int waitsMade,
                   const QString &why);
 
-    // How long until a photo may be asked of the address's host, underWay of its transfers under
-    // way: 0 for now; nothing while the host takes no more at once (until one of them ends).
-    std::optional<qint64> photoWaitMs(const QString &address, int underWay) const;
-    // A photo is asked for now: when, on the job's clock, for photoAnswered.
-    qint64 photoSent(const QString &address);
+    // How long until a photo may be asked of the host, underWay of its transfers under way: 0
+    // for now; nothing while the host takes no more at once (until one of them ends).
+    std::optional<qint64> photoWaitMs(const QString &host, int underWay) const;
+    // A photo is asked of the host now: when, on the job's clock, for photoAnswered.
+    qint64 photoSent(const QString &host);
     // Its answer teaches the host's pace; a refusal pauses the host, told unless it is paused.
-    void photoAnswered(const QString &address, qint64 sentAt, const TransferResult &result,
-                       const QString &why);
+    // True when the refusal counts as one of the photo's waits: not while the pace is still to
+    // find how long the host remembers requests.
+    bool photoAnswered(const QString &address, qint64 sentAt, const TransferResult &result);
 
     // A "too many requests" (429) or "unavailable" (503) answer.
     static bool asksToSlowDown(const TransferResult &result);
@@ -114,7 +115,7 @@ private:
     QByteArray cookiesFor(const QString &address, bool &signedIn) const;
     void sendWhenHostAllows(Requests::iterator request);
     void readEnded(Requests::iterator request);
-    void pauseHost(const QString &address, std::chrono::milliseconds pause, const QString &why);
+    void pauseHost(const QString &host, std::chrono::milliseconds pause, const QString &why);
 
     Retrieval &m_retrieval;
     JobView &m_view;
@@ -122,7 +123,7 @@ private:
     const std::chrono::milliseconds m_waitSecond;
     HostPauses m_pauses;
     QElapsedTimer m_clock;
-    std::unordered_map<QString, PhotoHostPace> m_photoPaces; // by host
+    QHash<QString, PhotoHostPace> m_photoPaces; // by host
     QList<Cookie> m_cookies;
     QStringList m_signedInHosts; // in lower case
     Requests m_requests;

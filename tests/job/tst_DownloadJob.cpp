@@ -867,27 +867,26 @@ void TestDownloadJob::slowDownIsWaitedOut_data()
     QTest::addColumn<int>("busyAnswers");
     QTest::addColumn<QByteArray>("retryAfter");
     QTest::addColumn<QStringList>("waits");
-    QTest::addColumn<bool>("saved"); // at its original size
 
     const QStringList twoWaits{u"Waiting 10 seconds: the site asks to slow down."_s,
                                u"Waiting 20 seconds: the site asks to slow down."_s};
     QTest::newRow("photo, 429 without Retry-After")
-        << QByteArray("/live/1234/1_aa_o.jpg") << 429 << 2 << QByteArray() << twoWaits << true;
+        << QByteArray("/live/1234/1_aa_o.jpg") << 429 << 2 << QByteArray() << twoWaits;
     QTest::newRow("photo, 503 with Retry-After in seconds")
         << QByteArray("/live/1234/1_aa_o.jpg") << 503 << 1 << QByteArray("3")
-        << QStringList{u"Waiting 3 seconds: the site asks to slow down."_s} << true;
+        << QStringList{u"Waiting 3 seconds: the site asks to slow down."_s};
     QTest::newRow("Retry-After above 300 s is cut")
         << QByteArray("/live/1234/1_aa_o.jpg") << 429 << 1 << QByteArray("86400")
-        << QStringList{u"Waiting 300 seconds: the site asks to slow down."_s} << true;
+        << QStringList{u"Waiting 300 seconds: the site asks to slow down."_s};
     QTest::newRow("the gallery's first read")
-        << QByteArray("/photos/someone/page9/") << 429 << 2 << QByteArray() << twoWaits << true;
-    // A photo host's pauses find how long it remembers requests: a minute's window at its end.
-    // The sixth refusal ends the attempt, and the next size waits for the host's pause too.
+        << QByteArray("/photos/someone/page9/") << 429 << 2 << QByteArray() << twoWaits;
+    // A photo host's pauses find how long it remembers requests (a minute's window at its end)
+    // and the photo is not to blame meanwhile: it keeps its size however many they are.
     QStringList sixWaits;
-    for (int seconds : {10, 20, 30, 60, 120, 240})
+    for (int seconds : {10, 20, 30, 90, 160, 300})
         sixWaits.append(u"Waiting %1 seconds: the site asks to slow down."_s.arg(seconds));
-    QTest::newRow("five waits, then a failed attempt and the next size")
-        << QByteArray("/live/1234/1_aa_o.jpg") << 429 << 6 << QByteArray() << sixWaits << false;
+    QTest::newRow("a photo host's six pauses, then the original")
+        << QByteArray("/live/1234/1_aa_o.jpg") << 429 << 6 << QByteArray() << sixWaits;
 }
 
 void TestDownloadJob::slowDownIsWaitedOut()
@@ -897,13 +896,11 @@ void TestDownloadJob::slowDownIsWaitedOut()
     QFETCH(int, busyAnswers);
     QFETCH(QByteArray, retryAfter);
     QFETCH(QStringList, waits);
-    QFETCH(bool, saved);
 
     const QString gallery = site(u"photos/someone/"_s);
     m_server.serve("/photos/someone/page9/", ogLine(gallery));
     m_server.serve("/photos/someone/", page({photo(u"1_aa_m.jpg"_s)}));
     m_server.serve("/live/1234/1_aa_o.jpg", jpeg("original"));
-    m_server.serve("/live/1234/1_aa_b.jpg", jpeg("large"));
     Route busy = m_server.route(path);
     busy.busyStatus = busyStatus;
     busy.busyAnswers = busyAnswers;
@@ -919,15 +916,15 @@ void TestDownloadJob::slowDownIsWaitedOut()
     if (path.startsWith("/live/"))
         expected += waits;
     QCOMPARE(window.log(), expected + QStringList{Done});
-    QCOMPARE(fileBytes(m_folder->filePath(u"1_aa.jpg"_s)), jpeg(saved ? "original" : "large"));
+    QCOMPARE(fileBytes(m_folder->filePath(u"1_aa.jpg"_s)), jpeg("original"));
     // Each wait stands between two requests for the same address.
     QList<qint64> times;
     for (const RecordedRequest &request : m_server.requests()) {
         if (request.path == path)
             times.append(request.atMs);
     }
-    QCOMPARE(times.size(), qMin<qsizetype>(waits.size() + 1, PoliteRetrieval::MaxWaits + 1));
-    for (qsizetype i = 0; i + 1 < times.size(); ++i) {
+    QCOMPARE(times.size(), waits.size() + 1);
+    for (qsizetype i = 0; i < waits.size(); ++i) {
         const qint64 seconds = waits[i].section(u' ', 1, 1).toLongLong();
         QCOMPARE_GE(times[i + 1] - times[i], seconds * WaitSecond.count());
     }
