@@ -53,11 +53,15 @@ void PhotoHostPace::accepted(qint64 sentAt)
     }
     if (m_lanes < Unlimited && ++m_answers % AnswersForATransfer == 0)
         ++m_lanes;
+    if (!learnt())
+        return;
     const auto send = find(sentAt);
-    if (!learnt() || send == m_sends.end())
+    if (send == m_sends.end())
         return;
     if (send->triesChange)
         m_tried = Change::None; // the change held for its first photo: the others follow
+    if (send->triesChange || !send->nearEdge)
+        m_triedAlone = false;
     if (send->nearEdge && ++m_takenNearEdge >= m_allowance) {
         m_takenNearEdge = 0;
         tryMore();
@@ -126,12 +130,14 @@ void PhotoHostPace::tryMore()
         m_allowance = qMin(m_allowance + step, m_allowanceRefused - 1);
         m_tried = Change::Allowance;
     }
+    m_triedAlone = m_tried != Change::None;
 }
 
 // A refused change is taken back, never to be tried again; where what held was refused, the
 // host allows less than it did.
 void PhotoHostPace::takeBack(bool triedChange)
 {
+    m_triedAlone = false;
     switch (triedChange ? std::exchange(m_tried, Change::None) : Change::None) {
     case Change::Span:
         m_spanRefused = qMax(m_spanRefused, m_span);

@@ -27,7 +27,7 @@ public:
     // a photo refused meanwhile is not to blame.
     bool findingSpan() const { return probing(); }
     // How many transfers may be under way to the host at once.
-    int lanes() const { return m_tried != Change::None ? 1 : m_lanes; }
+    int lanes() const { return m_triedAlone ? 1 : m_lanes; }
     // The earliest time the next request may go.
     qint64 allowedAt() const;
     void sent(qint64 at);
@@ -66,7 +66,8 @@ private:
     qint64 m_span = -1; // unknown until a probe passes
     qint64 m_spanHeld = -1;
     qint64 m_spanRefused = 0;
-    Change m_tried = Change::None; // tried by one photo alone
+    Change m_tried = Change::None;
+    bool m_triedAlone = false; // by one photo, while the window is what holds photos back
     int m_takenNearEdge = 0;
     qint64 m_notBefore = 0;
     qint64 m_firstRefusal = -1;

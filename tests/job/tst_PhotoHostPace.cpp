@@ -172,6 +172,11 @@ void TestPhotoHostPace::learnsTheLimit_data()
     QTest::newRow("20 in any 60 s, photos of a second")
         << slidingWindow(20, 60'000) << 130 << 4 << qint64(1000) << qint64(363'500 * 115 / 100)
         << 15;
+    // Photos of six seconds need two at a time to keep up with the limit: the last ten go six
+    // minutes after the first twenty, which took thirty seconds.
+    QTest::newRow("20 in any 60 s, photos of six seconds")
+        << slidingWindow(20, 60'000) << 130 << 4 << qint64(6000) << qint64(396'000 * 115 / 100)
+        << 15;
     QTest::newRow("20 a minute of the clock")
         << fixedWindow(20, 60'000) << 130 << 4 << qint64(50) << minute << 15;
     QTest::newRow("a bucket of 20, one more every 3 s")
