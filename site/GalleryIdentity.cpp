@@ -92,7 +92,8 @@ bool takeSpan(const GalleryKindRule &rule, const QList<int> &date, GalleryIdenti
 {
     if (date.isEmpty())
         return true;
-    const QDate first(date[0], qMax(1, date.value(1)), qMax(1, date.value(2)));
+    // A month or a day the address leaves out is the first; one it gives as "00" is none.
+    const QDate first(date[0], date.size() > 1 ? date[1] : 1, date.size() > 2 ? date[2] : 1);
     if (date[0] < 1 || !first.isValid())
         return false;
     const QDate last = date.size() == 3   ? first

@@ -196,6 +196,12 @@ void TestListingRules::addressParameters_data()
     QTest::newRow("a month that is not")
         << taken + u"2019/13/45/"_s << Kind::Other << QStringList();
     QTest::newRow("a day that is not") << u"explore/2023/02/29/"_s << Kind::Other << QStringList();
+    QTest::newRow("Explore of month 00")
+        << u"explore/2026/00/15/"_s << Kind::Other << QStringList();
+    QTest::newRow("Explore of day 00") << u"explore/2026/01/00/"_s << Kind::Other << QStringList();
+    QTest::newRow("a month 00 taken") << taken + u"2026/00/"_s << Kind::Other << QStringList();
+    QTest::newRow("a day 0 posted")
+        << u"photos/someone/archives/date-posted/2026/01/0/"_s << Kind::Other << QStringList();
     QTest::newRow("a year of two digits") << taken + u"19/"_s << Kind::Other << QStringList();
     QTest::newRow("a day of three digits")
         << taken + u"2019/06/015/"_s << Kind::Other << QStringList();
