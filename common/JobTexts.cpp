@@ -199,6 +199,11 @@ QString cannotOpenListed(GalleryKind kind, const QString &title)
                : cannotOpenAlbum(title);
 }
 
+QString cannotOpenCollection(const QString &name)
+{
+    return QStringLiteral("Cannot open collection \"%1\".").arg(name);
+}
+
 QString signInRefused()
 {
     return QStringLiteral("The site did not accept the sign-in; going on signed out.");

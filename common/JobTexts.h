@@ -49,6 +49,7 @@ QString cannotOpenAlbum(const QString &title);
 // A gallery of a member's list, of the kind the list holds: an album or a curated gallery.
 QString listedGallery(GalleryKind kind, const QString &title);
 QString cannotOpenListed(GalleryKind kind, const QString &title);
+QString cannotOpenCollection(const QString &name);
 QString signInRefused();
 QString listingPhotos(qint64 first, qint64 last, qint64 total);
 // A search too large to be listed at once, listed in spans of upload times.

@@ -107,8 +107,6 @@ GalleryKindRule collections()
             {u"photos/{member}/collections/{collection}", u"photos/{member}/collections"},
             u"flickr.collections.getTree", u"user_id", ListingSubject::Member, "collections",
             u"collections", u"photos/someone/collections/72157720000000003/", u"collection");
-    collections.secondParameter = u"collection_id";
-    collections.secondSubject = ListingSubject::Collection;
     collections.saving = GallerySaving::AlbumByAlbum;
     collections.eachListed = GalleryKind::Album;
     return collections;

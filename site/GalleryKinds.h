@@ -37,7 +37,6 @@ enum class ListingSubject {
     Gallery, // the gallery id of the address; looked up by the gallery's page when refused
     Group,   // the group's NSID: the address's own, or looked up by the group's page
     Photo,   // the photo id of the address
-    Collection, // the collection id of the address; none when it names all of them
 };
 
 // How the job saves a gallery of the kind.
