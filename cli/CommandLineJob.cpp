@@ -158,7 +158,7 @@ std::variant<Invocation, int> readInvocation(const QCoreApplication &application
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Saves the photos of a Flickr gallery into a folder.\n\n") +
-        JobTexts::galleryAddressList(settings.sitePrefix));
+        JobTexts::galleryAddressList(settings.sitePrefix, settings.photoHostPrefix));
     parser.addHelpOption();
     parser.addVersionOption();
     const Options options;
