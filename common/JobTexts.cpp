@@ -223,6 +223,11 @@ QString listingWindows(qsizetype windows)
     return QStringLiteral("Listing in %1 windows of upload dates.").arg(windows);
 }
 
+QString leftOutOfSearch(const QStringList &names)
+{
+    return QStringLiteral("Left out of the search: %1.").arg(names.join(QStringLiteral(", ")));
+}
+
 QString found(qsizetype found, qint64 listed)
 {
     return QStringLiteral("Found %1 of %2 photos.").arg(found).arg(listed);

@@ -3,6 +3,7 @@
 #include "GalleryKinds.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace Shutterhoard {
 
@@ -54,6 +55,8 @@ QString signInRefused();
 QString listingPhotos(qint64 first, qint64 last, qint64 total);
 // A search too large to be listed at once, listed in spans of upload times.
 QString listingWindows(qsizetype windows);
+// The items of a search's address that are not passed on to the site's API, by name.
+QString leftOutOfSearch(const QStringList &names);
 QString found(qsizetype found, qint64 listed);
 // The closing count when some photos were not saved; it names those kept by choice.
 QString saved(qsizetype saved, qsizetype photos, qsizetype kept = 0);

@@ -118,6 +118,9 @@ void DownloadJob::settleGallery(const QString &address, std::optional<QStringLis
     if (!m_tagListing && m_gallery.rule().withTags)
         m_gallery = GalleryIdentity{};
     qCDebug(jobLog).noquote() << "gallery" << m_galleryAddress << ": kind" << int(m_gallery.kind);
+    // The site's API lists it only as the items passed on ask; a single page is what it shows.
+    if (!m_gallery.leftOut.isEmpty() && !m_request.onePage)
+        m_view.addLog(JobTexts::leftOutOfSearch(m_gallery.leftOut));
     switch (m_gallery.rule().saving) {
     case GallerySaving::OnePhoto:
         saveSinglePhoto();

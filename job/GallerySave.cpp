@@ -65,16 +65,13 @@ void GallerySave::listFromApi()
     m_saver->holdForDetails(m_job.request.details);
     m_job.site.api()->list(
         m_gallery, m_address, m_photos, m_job.request.details ? &m_details : nullptr,
-        [this] {
-            expectCount();
-            m_saver->listed();
-        },
-        [this](ApiListing::End end) { apiListed(end); });
+        [this](qint64 total) { apiAnswered(total); },
+        [this](ApiListing::End end, qint64 total) { apiListed(end, total); });
 }
 
-void GallerySave::apiListed(ApiListing::End end)
+void GallerySave::apiListed(ApiListing::End end, qint64 total)
 {
-    m_count = m_job.site.api()->total();
+    m_count = total;
     m_apiFailed = end == ApiListing::End::Failed;
     settleDetails();
     if (!m_apiFailed && m_photos.size() >= m_count) {
@@ -192,17 +189,22 @@ void GallerySave::listRest(const PageHarvest &firstPage, ApiListing::Ended ended
     m_saver->holdForDetails(m_job.request.details);
     api->list(
         m_gallery, m_address, m_photos, m_job.request.details ? &m_details : nullptr,
-        [this] {
-            expectCount();
-            m_saver->listed();
-        },
-        [this, api, ended](ApiListing::End end) {
+        [this](qint64 total) { apiAnswered(total); },
+        [this, ended](ApiListing::End end, qint64 total) {
             // The larger of the page's count and the API's: a listing short of either is no
             // whole one.
-            m_count = qMax(m_count, api->total());
+            m_apiCount = total;
+            m_count = qMax(m_count, total);
             settleDetails();
             ended(end);
         });
+}
+
+void GallerySave::apiAnswered(qint64 total)
+{
+    m_apiCount = total;
+    expectCount();
+    m_saver->listed();
 }
 
 // A photo's model gives its title, description and licence; an answer of the API, which tells
@@ -257,8 +259,7 @@ void GallerySave::expectCount()
 {
     if (m_job.request.onePage)
         return;
-    const ApiListing *api = m_job.site.api();
-    m_saver->expect(qMax(m_count, api ? api->total() : -1));
+    m_saver->expect(qMax(m_count, m_apiCount));
 }
 
 } // namespace Shutterhoard

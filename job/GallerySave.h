@@ -53,7 +53,9 @@ private:
     void walkEnded();
     // After the first page: the photos it leaves out, through the site's API when it can.
     void listRest(const PageHarvest &firstPage, ApiListing::Ended ended);
-    void apiListed(ApiListing::End end);
+    // Each answer of the API's listing, with its count of the gallery.
+    void apiAnswered(qint64 total);
+    void apiListed(ApiListing::End end, qint64 total);
     void takeModelDetails(const PageHarvest &harvest);
     // The models' details join those of the API where it told none, and the photos held for
     // them go on.
@@ -73,6 +75,7 @@ private:
     DetailsBook m_details;     // with the request's details: what the listings told of the photos
     DetailsBook m_pageDetails; // what the pages' models told, until the API has had its say
     qint64 m_count = -1;       // the gallery's, as its pages and the API tell it
+    qint64 m_apiCount = -1;    // the gallery's, as its listing by the API tells it so far
     bool m_apiTried = false;   // the site's API listed it already, or tried to
     bool m_apiFailed = false;
     std::optional<QStringList> m_firstPage;

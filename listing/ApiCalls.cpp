@@ -1,5 +1,5 @@
-// The calls of the site's API: their subjects and lookups, the pace between them, the renewal of
-// an expired key and the waits for a site that is briefly unavailable.
+// The calls of the site's API: the pace between them, the renewal of an expired key and the waits
+// for a site that is briefly unavailable.
 #include "ApiListing.h"
 
 #include "JobLog.h"
@@ -33,19 +33,6 @@ QString pageOf(const QList<std::pair<QString, QString>> &parameters)
     return QStringLiteral("-");
 }
 
-// The lookup that finds a subject's id by its page.
-std::pair<QString, Lookup> lookupOf(ListingSubject subject)
-{
-    switch (subject) {
-    case ListingSubject::Group:
-        return {QStringLiteral("flickr.urls.lookupGroup"), Lookup::Group};
-    case ListingSubject::Gallery:
-        return {QStringLiteral("flickr.urls.lookupGallery"), Lookup::Gallery};
-    default:
-        return {QStringLiteral("flickr.urls.lookupUser"), Lookup::Member};
-    }
-}
-
 const char *statName(ApiAnswer::Stat stat)
 {
     switch (stat) {
@@ -58,176 +45,114 @@ const char *statName(ApiAnswer::Stat stat)
     }
 }
 
+// The least time between two renewals of the key, in the seconds of the job's waits.
+constexpr int RenewalGapSeconds = 60;
+
 } // namespace
-
-void ApiListing::subjectOf(const GalleryIdentity &gallery, Then<Parameters> done)
-{
-    // The parameters, once the subjects are known; nothing when one is needed and unknown.
-    subjectId(gallery.rule().subject, gallery, [this, gallery, done](std::optional<QString> first) {
-        const GalleryKindRule &rule = gallery.rule();
-        if (rule.subject != ListingSubject::None && !first) {
-            done(std::nullopt);
-            return;
-        }
-        subjectId(rule.secondSubject, gallery,
-                  [&rule, gallery, first, done](std::optional<QString> second) {
-                      if (rule.secondSubject != ListingSubject::None && !second) {
-                          done(std::nullopt);
-                          return;
-                      }
-                      Parameters parameters;
-                      if (first)
-                          parameters.append({rule.parameter.toString(), *first});
-                      if (second && !second->isEmpty())
-                          parameters.append({rule.secondParameter.toString(), *second});
-                      if (rule.withTags)
-                          parameters.append({QStringLiteral("tags"), gallery.tag});
-                      done(parameters + gallery.parameters);
-                  });
-    });
-}
-
-void ApiListing::subjectId(ListingSubject subject, const GalleryIdentity &gallery,
-                           Then<QString> done)
-{
-    switch (subject) {
-    case ListingSubject::None:
-        done(std::nullopt);
-        break;
-    case ListingSubject::Album:
-        done(gallery.albumId);
-        break;
-    case ListingSubject::Member:
-        memberNsid(gallery.member, std::move(done));
-        break;
-    case ListingSubject::Gallery:
-        done(gallery.galleryId);
-        break;
-    case ListingSubject::Group:
-        if (isNsid(gallery.group))
-            done(gallery.group);
-        else
-            lookUpSubject(subject, m_sitePrefix + QStringLiteral("groups/") + gallery.group + u'/',
-                          std::move(done));
-        break;
-    case ListingSubject::Photo:
-        done(gallery.photoId);
-        break;
-    }
-}
-
-void ApiListing::memberNsid(const QString &member, Then<QString> done)
-{
-    if (const QString decoded = QUrl::fromPercentEncoding(member.toUtf8()); isNsid(decoded)) {
-        qCDebug(jobLog).noquote() << "member" << member << ": the address's NSID";
-        done(decoded);
-        return;
-    }
-    const QString known = m_firstPage.memberNsids.value(member.toCaseFolded());
-    if (!known.isEmpty()) {
-        qCDebug(jobLog).noquote() << "member" << member << ": NSID" << known << "from the page";
-        done(known);
-        return;
-    }
-    lookUpSubject(ListingSubject::Member, m_sitePrefix + QStringLiteral("photos/") + member + u'/',
-                  std::move(done));
-}
-
-void ApiListing::lookUpSubject(ListingSubject subject, const QString &url, Then<QString> done)
-{
-    // Named apart: a structured binding cannot be captured in C++17.
-    const std::pair<QString, Lookup> found = lookupOf(subject);
-    const QString method = found.first;
-    const Lookup lookup = found.second;
-    call(
-        method, {{QStringLiteral("url"), url}},
-        [lookup](QByteArrayView bytes) { return readLookupAnswer(bytes, lookup); },
-        [method, url, done = std::move(done)](std::optional<ApiAnswer> answer) {
-            if (!answer || answer->stat != ApiAnswer::Stat::Ok) {
-                done(std::nullopt);
-                return;
-            }
-            qCDebug(jobLog).noquote() << method << url << ":" << answer->id;
-            done(answer->id);
-        });
-}
 
 void ApiListing::call(const QString &method, const Parameters &parameters, const Reader &read,
                       Then<ApiAnswer> done, int waits)
 {
-    callOnce(method, parameters, read, [=](std::optional<ApiAnswer> answer) {
-        if (!answer || answer->stat == ApiAnswer::Stat::Ok) {
-            done(std::move(answer));
-            return;
-        }
-        if (answer->stat == ApiAnswer::Stat::Unreadable) {
-            done(std::nullopt);
-            return;
-        }
-        if (answer->code == ApiCode::InvalidKey && !m_keyRenewed) {
-            // The key has expired or is unknown: the page carries the current one.
-            m_keyRenewed = true;
-            m_freshKey([=](const QString &key) {
-                m_key = key;
-                if (m_key.isEmpty())
-                    done(std::nullopt);
-                else
-                    call(method, parameters, read, done, waits);
-            });
-            return;
-        }
-        if (answer->code != ApiCode::Unavailable && answer->code != ApiCode::Busy) {
-            done(std::move(answer)); // the site's own word: the caller decides
-            return;
-        }
-        if (waits == PoliteRetrieval::MaxWaits) {
-            done(std::nullopt);
-            return;
-        }
-        // Its host is paused as after a 429: the next call waits for it.
-        m_retrieval.slowDown(m_endpoint, std::nullopt, waits,
-                             method + QStringLiteral(" (code ") + QString::number(answer->code) +
-                                 u')');
-        call(method, parameters, read, done, waits + 1);
+    keepPace([this, call = Call{method, parameters, read}, done = std::move(done), waits] {
+        send(call, done, waits);
     });
 }
 
-void ApiListing::callOnce(const QString &method, const Parameters &parameters, const Reader &read,
-                          Then<ApiAnswer> done)
+void ApiListing::send(const Call &call, const Then<ApiAnswer> &done, int waits)
 {
-    keepPace([=] {
-        Parameters query{{QStringLiteral("method"), method}, {QStringLiteral("api_key"), m_key}};
-        query += parameters;
-        query += {{QStringLiteral("format"), QStringLiteral("json")},
-                  {QStringLiteral("nojsoncallback"), QStringLiteral("1")}};
-        // A signed-in visitor's calls, as the site's own pages make them.
-        if (!m_csrf.isEmpty())
-            query += {{QStringLiteral("csrf"), m_csrf},
-                      {QStringLiteral("hermes"), QStringLiteral("1")},
-                      {QStringLiteral("hermesClient"), QStringLiteral("1")}};
-        m_retrieval.readAnswer(
-            m_endpoint + u'?' + encodedQuery(query), {m_key, m_csrf}, method,
-            [=](ReadOutcome answered) {
+    Parameters query{{QStringLiteral("method"), call.method}, {QStringLiteral("api_key"), m_key}};
+    query += call.parameters;
+    query += {{QStringLiteral("format"), QStringLiteral("json")},
+              {QStringLiteral("nojsoncallback"), QStringLiteral("1")}};
+    // A signed-in visitor's calls, as the site's own pages make them.
+    if (!m_csrf.isEmpty())
+        query += {{QStringLiteral("csrf"), m_csrf},
+                  {QStringLiteral("hermes"), QStringLiteral("1")},
+                  {QStringLiteral("hermesClient"), QStringLiteral("1")}};
+    m_retrieval.readAnswer(
+        m_endpoint + u'?' + encodedQuery(query), {m_key, m_csrf}, call.method,
+        [=](ReadOutcome outcome) {
+            if (!outcome.ok) {
+                qCDebug(jobLog).noquote()
+                    << "API" << call.method << "page" << pageOf(call.parameters) << ":"
+                    << describe(outcome.result);
                 callEnded();
-                if (!answered.ok) {
-                    qCDebug(jobLog).noquote() << "API" << method << "page" << pageOf(parameters)
-                                              << ":" << describe(answered.result);
-                    done(std::nullopt);
-                    return;
-                }
-                const int status = answered.result.status;
-                m_retrieval.offThread<ApiAnswer>(
-                    [read, bytes = std::move(answered.bytes)] { return read(bytes); },
-                    [=](ApiAnswer answer) {
-                        // The site's message may repeat the key it refused.
-                        answer.reason = withoutSecret(answer.reason, {m_key, m_csrf});
-                        qCDebug(jobLog).noquote()
-                            << "API" << method << "page" << pageOf(parameters) << ": HTTP" << status
-                            << ", stat" << statName(answer.stat) << "code" << answer.code
-                            << answer.reason << "," << answer.photos.size() << "photos";
-                        done(std::move(answer));
-                    });
-            });
+                done(std::nullopt);
+                return;
+            }
+            const int status = outcome.result.status;
+            m_retrieval.offThread<ApiAnswer>(
+                [read = call.read, bytes = std::move(outcome.bytes)] { return read(bytes); },
+                [=](ApiAnswer answer) {
+                    // The site's message may repeat the key it refused.
+                    answer.reason = withoutSecret(answer.reason, {m_key, m_csrf});
+                    qCDebug(jobLog).noquote()
+                        << "API" << call.method << "page" << pageOf(call.parameters) << ": HTTP"
+                        << status << ", stat" << statName(answer.stat) << "code" << answer.code
+                        << answer.reason << "," << answer.photos.size() << "photos";
+                    answered(call, std::move(answer), done, waits);
+                });
+        });
+}
+
+void ApiListing::answered(const Call &call, ApiAnswer answer, const Then<ApiAnswer> &done,
+                          int waits)
+{
+    if (answer.stat == ApiAnswer::Stat::Fail && answer.code == ApiCode::InvalidKey) {
+        keyRefused([=] { send(call, done, waits); },
+                   [done, answer] { done(answer); }); // the site's own word
+        return;
+    }
+    callEnded();
+    if (answer.stat == ApiAnswer::Stat::Unreadable) {
+        done(std::nullopt);
+        return;
+    }
+    if (answer.stat == ApiAnswer::Stat::Ok ||
+        (answer.code != ApiCode::Unavailable && answer.code != ApiCode::Busy)) {
+        m_keyTaken = true;
+        done(std::move(answer)); // a failure is the site's own word: the caller decides
+        return;
+    }
+    if (waits == PoliteRetrieval::MaxWaits) {
+        done(std::nullopt);
+        return;
+    }
+    // Its host is paused as after a 429: the next call waits for it.
+    m_retrieval.slowDown(m_endpoint, std::nullopt, waits,
+                         call.method + QStringLiteral(" (code ") + QString::number(answer.code) +
+                             u')');
+    this->call(call.method, call.parameters, call.read, done, waits + 1);
+}
+
+void ApiListing::keyRefused(std::function<void()> resend, std::function<void()> giveUp)
+{
+    const std::chrono::milliseconds gap = RenewalGapSeconds * m_retrieval.second();
+    const bool renewedLately = m_sinceRenewal.isValid() && !m_sinceRenewal.hasExpired(gap.count());
+    if (renewedLately && !m_keyTaken) {
+        // The key the page gave last was refused before any call went through with it: a site
+        // that calls every key expired is not asked again before the minute is over.
+        callEnded();
+        giveUp();
+        return;
+    }
+    // The key expired (again): the page carries the current one. The turn stays this call's,
+    // so no call waiting goes out with the expired key.
+    const std::chrono::milliseconds wait =
+        renewedLately ? gap - std::chrono::milliseconds(m_sinceRenewal.elapsed())
+                      : std::chrono::milliseconds(0);
+    m_retrieval.after(wait, [this, resend = std::move(resend), giveUp = std::move(giveUp)] {
+        m_freshKey([this, resend, giveUp](const QString &key) {
+            m_sinceRenewal.start();
+            m_keyTaken = false;
+            if (key.isEmpty()) {
+                callEnded();
+                giveUp();
+                return;
+            }
+            m_key = key;
+            callEnded(resend);
+        });
     });
 }
 
@@ -244,10 +169,12 @@ void ApiListing::keepPace(std::function<void()> then)
         then();
 }
 
-void ApiListing::callEnded()
+void ApiListing::callEnded(std::function<void()> first)
 {
     m_sinceCall.start();
     m_calling = false;
+    if (first)
+        m_waiting.push_front(std::move(first));
     if (m_waiting.empty())
         return;
     std::function<void()> next = std::move(m_waiting.front());

@@ -24,13 +24,11 @@ ApiListing::ApiListing(PoliteRetrieval &retrieval, JobView &view, QString endpoi
 {}
 
 void ApiListing::list(const GalleryIdentity &gallery, const QString &galleryAddress,
-                      PhotoList &photos, DetailsBook *details, std::function<void()> listed,
-                      Ended ended)
+                      PhotoList &photos, DetailsBook *details, Listed listed, ListingEnded ended)
 {
-    m_total = -1;
     const GalleryKindRule &rule = gallery.rule();
     if (rule.method.isEmpty() || rule.saving != GallerySaving::Listed) {
-        ended(End::Failed); // its method lists no photos
+        ended(End::Failed, -1); // its method lists no photos
         return;
     }
     auto listing = std::make_shared<Listing>();
@@ -48,7 +46,7 @@ void ApiListing::list(const GalleryIdentity &gallery, const QString &galleryAddr
         return readListingAnswer(bytes, wrapper, goOn, withDetails);
     };
     listing->onListed = std::move(listed);
-    listing->ended = std::move(ended);
+    listing->onEnded = std::move(ended);
     subjectOf(gallery, [this, listing](std::optional<Parameters> parameters) {
         if (!parameters) {
             listing->ended(End::Failed);
@@ -105,32 +103,21 @@ void ApiListing::lookUpRefused(const SharedListing &listing, int number, int cod
 void ApiListing::takeListingPage(const SharedListing &listing, int number, const ApiAnswer &answer)
 {
     const qint64 limit = listing->gallery.rule().maxListed;
-    if (!listing->windows && limit > 0 && answer.total > limit) {
-        m_total = answer.total; // what the spans together should bring
-        listing->windows.emplace(UploadWindows::SiteStart, QDateTime::currentSecsSinceEpoch(),
-                                 answer.total);
+    const bool tooLarge = !listing->windows && limit > 0 && answer.total > limit;
+    if (!listing->windows)
+        listing->total = answer.total; // the spans' own counts are parts of it
+    const bool added = takePhotos(*listing, answer);
+    if (tooLarge) {
+        // The spans list it again from its start: what they bring is counted afresh, and the
+        // first answer's photos are new to them.
+        listing->brought = 0;
+        listing->listed.clear();
+        const UploadSpan searched =
+            searchedUploads(listing->parameters, QDateTime::currentSecsSinceEpoch());
+        listing->windows.emplace(searched.first, searched.last, answer.total);
         countWindows(listing);
         return;
     }
-    if (!listing->windows)
-        m_total = answer.total;
-    // The photos the answer brought, not what its page size promised.
-    if (!answer.photos.isEmpty())
-        m_view.addLog(JobTexts::listingPhotos(listing->brought + 1,
-                                              listing->brought + answer.photos.size(), m_total));
-    listing->brought += answer.photos.size();
-    bool added = false;
-    for (qsizetype i = 0; i < answer.photos.size(); ++i) {
-        const ListedPhoto &photo = answer.photos[i];
-        listing->photos->offerListed(photo);
-        if (listing->details && i < answer.details.size())
-            listing->details->insert(photo.id, answer.details[i]); // richer than a page's
-        if (!listing->listed.contains(photo.id)) {
-            listing->listed.insert(photo.id);
-            added = true;
-        }
-    }
-    listing->onListed();
     // Asking past the last page may repeat photos: the end is what the answer says.
     if (listing->calls >= MaxCalls)
         listing->ended(End::Listed);
@@ -138,6 +125,28 @@ void ApiListing::takeListingPage(const SharedListing &listing, int number, const
         listNextWindow(listing);
     else
         listPage(listing, number + 1);
+}
+
+bool ApiListing::takePhotos(Listing &listing, const ApiAnswer &answer)
+{
+    // The photos the answer brought, not what its page size promised.
+    if (!answer.photos.isEmpty())
+        m_view.addLog(JobTexts::listingPhotos(
+            listing.brought + 1, listing.brought + answer.photos.size(), listing.total));
+    listing.brought += answer.photos.size();
+    bool added = false;
+    for (qsizetype i = 0; i < answer.photos.size(); ++i) {
+        const ListedPhoto &photo = answer.photos[i];
+        listing.photos->offerListed(photo);
+        if (listing.details && i < answer.details.size())
+            listing.details->insert(photo.id, answer.details[i]); // richer than a page's
+        if (!listing.listed.contains(photo.id)) {
+            listing.listed.insert(photo.id);
+            added = true;
+        }
+    }
+    listing.onListed(listing.total);
+    return added;
 }
 
 void ApiListing::listAlbums(const GalleryIdentity &member, QList<ListedAlbum> &albums, Ended ended)

@@ -26,7 +26,9 @@ class PoliteRetrieval;
 // visitor on its pages: the photos a page leaves out for the browser to fetch later. Each kind's
 // method, subject and answer come from its row of the kinds' table. Calls go one at a time, at
 // least a second apart, to the endpoint of the build's settings only; each ends with its
-// callback, and a job that stopped hears nothing more of them.
+// callback, and a job that stopped hears nothing more of them. One for a whole job: each
+// listing keeps its own state, the key is the job's. A key the site calls expired is renewed
+// from the page that carried it, the calls waiting meanwhile, at most once a minute.
 class ApiListing final
 {
 public:
@@ -44,6 +46,10 @@ public:
     };
 
     using Ended = std::function<void(End)>;
+    // A listing's count of the gallery as its last answer gave it (a search's whole count when
+    // it is listed in spans); -1 before any.
+    using Listed = std::function<void(qint64 total)>;
+    using ListingEnded = std::function<void(End, qint64 total)>;
     template <typename T> using Then = std::function<void(std::optional<T>)>;
     // Reads the gallery's first page again and gives the key it carries now (empty: none).
     using FreshKey = std::function<void(std::function<void(const QString &key)>)>;
@@ -55,12 +61,10 @@ public:
     // Offers every photo of the gallery at the address to the list, answer after answer, at
     // most MaxCalls of them; with a book, each photo's details go into it. listed runs after
     // each answer's photos are in the list. A search counted above what it lists is listed in
-    // spans of upload times, each listed as far as the search goes.
+    // spans of upload times within its own upload dates, each listed as far as the search goes;
+    // what its first answer listed is taken whatever the spans' counts say.
     void list(const GalleryIdentity &gallery, const QString &galleryAddress, PhotoList &photos,
-              DetailsBook *details, std::function<void()> listed, Ended ended);
-    // The gallery's count as the last listing answer gave it (a search's whole count when it
-    // is listed in spans); -1 before any.
-    qint64 total() const { return m_total; }
+              DetailsBook *details, Listed listed, ListingEnded ended);
 
     // The galleries a member's list names (albums, curated galleries, a tree of collections'
     // albums, or one collection's of the tree), each once, in the site's order; those listed
@@ -96,26 +100,30 @@ private:
         int callLimit = 0;
         Parameters parameters;
         Reader read;
+        qint64 total = -1;
         qint64 brought = 0;
         int calls = 0;
         std::optional<UploadWindows> windows; // a search too large to be listed at once
         std::size_t window = 0;               // the span being listed
         QSet<quint64> listed; // what it brought: the page's own photos may be among them
         bool lookedUp = false;
-        std::function<void()> onListed;
-        Ended ended;
+        Listed onListed;
+        ListingEnded onEnded;
+        void ended(End end) const { onEnded(end, total); }
     };
     using SharedListing = std::shared_ptr<Listing>;
 
     void listPage(const SharedListing &listing, int number);
     void takeListingPage(const SharedListing &listing, int number, const ApiAnswer &answer);
+    // The answer's photos into the list; false when none was new.
+    bool takePhotos(Listing &listing, const ApiAnswer &answer);
     void lookUpRefused(const SharedListing &listing, int number, int code);
     // Divides the search into spans of upload times, counting each, then lists them.
     void countWindows(const SharedListing &listing);
     // The next span's photos, or the listing's end after the last.
     void listNextWindow(const SharedListing &listing);
     Parameters windowParameters(const SharedListing &listing, std::size_t window) const;
-    // A call to be made page after page.
+    // A method, its parameters and how its answer is read.
     struct Call
     {
         QString method;
@@ -131,16 +139,21 @@ private:
     void memberNsid(const QString &member, Then<QString> done);
     // The subject's id by the address of its page.
     void lookUpSubject(ListingSubject subject, const QString &pageAddress, Then<QString> done);
-    // The answer of a call, after renewing an expired key once and waiting out a site that is
+    // The answer of a call, after renewing an expired key and waiting out a site that is
     // briefly unavailable: a success or the site's own failure; nothing when the call failed or
     // its answer was unreadable.
     void call(const QString &method, const Parameters &parameters, const Reader &read,
               Then<ApiAnswer> done, int waits = 0);
-    void callOnce(const QString &method, const Parameters &parameters, const Reader &read,
-                  Then<ApiAnswer> done);
+    // Sends the call with the key of the moment; the turn is the call's until its answer is read.
+    void send(const Call &call, const Then<ApiAnswer> &done, int waits);
+    void answered(const Call &call, ApiAnswer answer, const Then<ApiAnswer> &done, int waits);
+    // The key was refused: the turn stays the call's while the key is renewed, then it is sent
+    // again first; giveUp where the site refuses even a key just renewed.
+    void keyRefused(std::function<void()> resend, std::function<void()> giveUp);
     // One call at a time, at least a second from the end of one to the start of the next.
     void keepPace(std::function<void()> then);
-    void callEnded();
+    // The turn passes on: to first when given, before every call waiting.
+    void callEnded(std::function<void()> first = {});
 
     PoliteRetrieval &m_retrieval;
     JobView &m_view;
@@ -150,11 +163,11 @@ private:
     const FreshKey m_freshKey;
     QString m_key;
     QString m_csrf;
-    bool m_keyRenewed = false;
+    QElapsedTimer m_sinceRenewal; // invalid until the key is first renewed
+    bool m_keyTaken = false;      // a call went through with the key since it was renewed
     QElapsedTimer m_sinceCall;
     bool m_calling = false;
     std::deque<std::function<void()>> m_waiting; // calls that start after the one under way
-    qint64 m_total = -1;
 };
 
 } // namespace Shutterhoard

@@ -1,5 +1,6 @@
 // A search the site cuts short at its limit, listed in spans of upload times small enough to be
-// listed whole: the site counts each span before it is listed.
+// listed whole, within the search's own upload dates: the site counts each span before it is
+// listed.
 #include "ApiListing.h"
 
 #include "JobTexts.h"
@@ -11,7 +12,11 @@ ApiListing::Parameters ApiListing::windowParameters(const SharedListing &listing
                                                     std::size_t window) const
 {
     const UploadWindow &span = listing->windows->windows()[window];
-    Parameters asked = listing->parameters;
+    Parameters asked;
+    for (const auto &parameter : listing->parameters) {
+        if (!isUploadBound(parameter.first))
+            asked.append(parameter); // the span lies within the search's own
+    }
     asked.append({QStringLiteral("min_upload_date"), QString::number(span.first)});
     asked.append({QStringLiteral("max_upload_date"), QString::number(span.last)});
     return asked;
@@ -53,7 +58,8 @@ void ApiListing::countWindows(const SharedListing &listing)
                  listing->ended(End::Failed);
                  return;
              }
-             listing->windows->count(index, qMax<qint64>(answer->total, 0));
+             // A span holds at least what its answer listed, whatever its count says.
+             listing->windows->count(index, qMax<qint64>(answer->total, answer->photos.size()));
              countWindows(listing);
          });
 }

@@ -2,8 +2,10 @@
 
 #include "GalleryAddress.h"
 #include "PhotoAddress.h"
+#include "UploadWindows.h"
 
 #include <QDate>
+#include <QSet>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -118,14 +120,26 @@ bool takeSpan(const GalleryKindRule &rule, const QList<int> &date, GalleryIdenti
     return true;
 }
 
-// The items of the query the row passes on, decoded; "+" is a blank, as forms write it.
+// The items of the query the row passes on, decoded, in the row's order, each once; an upload
+// date only when it is one. "+" is a blank, as forms write it.
 void takeQuery(const GalleryKindRule &rule, QString query, GalleryIdentity &gallery)
 {
-    const QUrlQuery items(query.replace(u'+', QStringLiteral("%20")));
+    if (rule.queryParameters.isEmpty())
+        return;
+    const QList<std::pair<QString, QString>> items =
+        QUrlQuery(query.replace(u'+', QStringLiteral("%20"))).queryItems(QUrl::FullyDecoded);
+    QSet<QString> passed;
     for (const QStringView name : rule.queryParameters) {
-        if (!name.isEmpty() && items.hasQueryItem(name.toString()))
-            gallery.parameters.append(
-                {name.toString(), items.queryItemValue(name.toString(), QUrl::FullyDecoded)});
+        const auto item = std::find_if(items.begin(), items.end(),
+                                       [name](const auto &item) { return item.first == name; });
+        if (item == items.end() || (isUploadBound(name) && !uploadTime(item->second)))
+            continue;
+        gallery.parameters.append(*item);
+        passed.insert(item->first);
+    }
+    for (const auto &[name, value] : items) {
+        if (!name.isEmpty() && !passed.contains(name) && !gallery.leftOut.contains(name))
+            gallery.leftOut.append(name);
     }
 }
 

@@ -25,6 +25,9 @@ struct GalleryIdentity
     // What the address gives the listing beside its subjects: its query's items and its
     // date's span, as the row names them.
     QList<std::pair<QString, QString>> parameters;
+    // The names of the query's items that its row does not pass on, each once, in the
+    // address's order; only for a row that passes some on.
+    QStringList leftOut;
 
     const GalleryKindRule &rule() const { return ruleOf(kind); }
 };

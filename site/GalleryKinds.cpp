@@ -45,8 +45,13 @@ GalleryKindRule search()
     GalleryKindRule search =
         row(GalleryKind::Search, {u"search"}, u"flickr.photos.search", {}, ListingSubject::None,
             "photos", u"search", u"search/?text=aurora", u"search");
-    search.queryParameters = {u"text",    u"tags",           u"user_id",
-                              u"license", u"min_taken_date", u"max_taken_date"};
+    // Every choice of the search page that the method takes; none of the call's own.
+    search.queryParameters =
+        QStringView(u"text tags user_id license min_taken_date max_taken_date tag_mode "
+                    u"min_upload_date max_upload_date sort safe_search content_types media "
+                    u"color_codes styles orientation dimension_search_mode height width has_geo "
+                    u"in_gallery is_commons group_id")
+            .split(u' ');
     search.maxListed = SearchLimit;
     search.addressGiven = true;
     return search;

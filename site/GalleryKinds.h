@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -68,8 +69,9 @@ struct GalleryKindRule
     ListingSubject subject = ListingSubject::None;
     QStringView secondParameter; // the parameter that takes the second subject, if any
     ListingSubject secondSubject = ListingSubject::None;
-    // The items of the address's query passed on to the method as they are.
-    std::array<QStringView, 6> queryParameters{};
+    // The items of the address's query passed on to the method as they are; the others are
+    // left out, and said.
+    QList<QStringView> queryParameters;
     // The parameters that take the first and the last moment of the span the address's date
     // names; a first alone takes the date's day ("YYYY-MM-DD").
     std::array<QStringView, 2> spanParameters{};

@@ -1,8 +1,50 @@
 #include "UploadWindows.h"
 
+#include "PhotoAddress.h"
+
+#include <QDateTime>
+
 #include <algorithm>
 
 namespace Shutterhoard {
+
+namespace {
+
+constexpr QStringView MinUpload = u"min_upload_date";
+constexpr QStringView MaxUpload = u"max_upload_date";
+
+} // namespace
+
+std::optional<qint64> uploadTime(QStringView text)
+{
+    if (!text.isEmpty() && text.size() <= 12 && std::all_of(text.begin(), text.end(), isAsciiDigit))
+        return text.toLongLong();
+    const QDate day = QDate::fromString(text.left(10).toString(), u"yyyy-MM-dd");
+    QTime time(0, 0);
+    if (text.size() > 10)
+        time = text[10] == u' ' ? QTime::fromString(text.mid(11).toString(), u"HH:mm:ss") : QTime();
+    if (!day.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(day, time, Qt::UTC).toSecsSinceEpoch();
+}
+
+bool isUploadBound(QStringView name)
+{
+    return name == MinUpload || name == MaxUpload;
+}
+
+UploadSpan searchedUploads(const QList<std::pair<QString, QString>> &parameters, qint64 now)
+{
+    UploadSpan span{UploadWindows::SiteStart, now};
+    for (const auto &[name, value] : parameters) {
+        const std::optional<qint64> time = isUploadBound(name) ? uploadTime(value) : std::nullopt;
+        if (time && name == MinUpload)
+            span.first = qMax(span.first, *time);
+        else if (time)
+            span.last = qMin(span.last, *time);
+    }
+    return span;
+}
 
 UploadWindows::UploadWindows(qint64 first, qint64 last, qint64 total)
     : m_windows{{first, qMax(first, last), total}}

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QList>
+#include <QString>
+#include <QStringView>
 #include <QtGlobal>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace Shutterhoard {
@@ -15,6 +19,22 @@ struct UploadWindow
     qint64 last = 0;
     qint64 total = -1;
 };
+
+// A span of upload times, in Unix seconds, both ends included.
+struct UploadSpan
+{
+    qint64 first = 0;
+    qint64 last = 0;
+};
+
+// An upload date as the API takes it: Unix seconds, or a day ("YYYY-MM-DD") or a moment
+// ("YYYY-MM-DD HH:MM:SS") in UTC; nothing when it is neither.
+std::optional<qint64> uploadTime(QStringView text);
+// Whether the parameter bounds a search's upload dates (min_upload_date, max_upload_date).
+bool isUploadBound(QStringView name);
+// The span a search may find photos in: from the site's start to now, within the search's own
+// upload dates where its parameters give them.
+UploadSpan searchedUploads(const QList<std::pair<QString, QString>> &parameters, qint64 now);
 
 // A search the site cuts short, divided into spans of upload times, each small enough to be
 // listed whole, in the order of their times. A span of one second cannot be divided further.

@@ -168,11 +168,9 @@ void TestGalleryKinds::eachKindListedWhole_data()
     QTest::newRow("a search, its query kept as given")
         << u"search/?text=northern+lights&license=4%2C5&user_id=12345678%40N00&sort=relevance"_s
         << u"search"_s << PageShape::Photos << Nsid + u"  text=northern lights license=4,5"_s
-        << QStringList{search} << QStringList{u"text"_s,    u"northern lights"_s,
-                                              u"license"_s, u"4,5"_s,
-                                              u"user_id"_s, Nsid,
-                                              u"sort"_s,    QString(),
-                                              u"tags"_s,    QString()};
+        << QStringList{search}
+        << QStringList{u"text"_s, u"northern lights"_s, u"license"_s, u"4,5"_s, u"user_id"_s, Nsid,
+                       u"sort"_s, u"relevance"_s,       u"tags"_s,    QString()};
     QTest::newRow("a search by tags, between two dates taken")
         << u"search/?tags=aurora&min_taken_date=2020-01-01&max_taken_date=2020-12-31"_s
         << u"search"_s << PageShape::Photos

@@ -7,6 +7,7 @@
 #include "ListedPhoto.h"
 #include "PageModel.h"
 #include "TodaysSite.h"
+#include "UploadWindows.h"
 #include "VideoStreams.h"
 
 #include <QJsonArray>
@@ -62,6 +63,10 @@ private slots:
     void imageAddress();
     void addressParameters_data();
     void addressParameters();
+    void searchLeftOut_data();
+    void searchLeftOut();
+    void searchedUploads_data();
+    void searchedUploads();
     void nsid_data();
     void nsid();
     void siteKey_data();
@@ -279,7 +284,8 @@ void TestListingRules::addressParameters_data()
     QTest::newRow("Explore today") << u"explore/"_s << Kind::Explore << QStringList();
     QTest::newRow("a search: the items it takes, decoded, in the row's order")
         << u"search/?sort=relevance&tags=red%20sky&text=a+b%2Bc&license=4%2C5#top"_s << Kind::Search
-        << QStringList{u"text"_s, u"a b+c"_s, u"tags"_s, u"red sky"_s, u"license"_s, u"4,5"_s};
+        << QStringList{u"text"_s,    u"a b+c"_s, u"tags"_s, u"red sky"_s,
+                       u"license"_s, u"4,5"_s,   u"sort"_s, u"relevance"_s};
     QTest::newRow("a search's fragment is no part of its query")
         << u"search/?text=x#&tags=y"_s << Kind::Search << QStringList{u"text"_s, u"x"_s};
     QTest::newRow("a query on a kind that takes none")
@@ -311,6 +317,105 @@ void TestListingRules::addressParameters()
     for (const auto &[name, value] : gallery.parameters)
         given << name << value;
     QCOMPARE(given, parameters);
+}
+
+void TestListingRules::searchLeftOut_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QStringList>("leftOut");
+    QTest::addColumn<QStringList>("passed"); // names
+
+    QTest::newRow("the call's own, each once, in the address's order")
+        << u"search/?view_all=1&text=a&api_key=k&view_all=2&per_page=1&extras=url_o"_s
+        << QStringList{u"view_all"_s, u"api_key"_s, u"per_page"_s, u"extras"_s}
+        << QStringList{u"text"_s};
+    QTest::newRow("a name that smuggles another, decoded")
+        << u"search/?tags%26per_page%3D1=x&text=a"_s << QStringList{u"tags&per_page=1"_s}
+        << QStringList{u"text"_s};
+    QTest::newRow("an upload date that is no date")
+        << u"search/?text=a&min_upload_date=yesterday&max_upload_date=2024-06-30"_s
+        << QStringList{u"min_upload_date"_s} << QStringList{u"text"_s, u"max_upload_date"_s};
+    QTest::newRow("every choice of the search page")
+        << u"search/?text=a&tag_mode=all&sort=date-posted-desc&safe_search=2&content_types=0"
+           u"&media=photos&color_codes=4&styles=pattern&orientation=square"
+           u"&dimension_search_mode=min&height=640&width=640&has_geo=1&in_gallery=1"
+           u"&is_commons=1&group_id=34427469792%40N01&min_upload_date=1700000000"_s
+        << QStringList()
+        << QStringList{u"text"_s,
+                       u"tag_mode"_s,
+                       u"min_upload_date"_s,
+                       u"sort"_s,
+                       u"safe_search"_s,
+                       u"content_types"_s,
+                       u"media"_s,
+                       u"color_codes"_s,
+                       u"styles"_s,
+                       u"orientation"_s,
+                       u"dimension_search_mode"_s,
+                       u"height"_s,
+                       u"width"_s,
+                       u"has_geo"_s,
+                       u"in_gallery"_s,
+                       u"is_commons"_s,
+                       u"group_id"_s};
+    QTest::newRow("an empty item")
+        << u"search/?&text=a&"_s << QStringList() << QStringList{u"text"_s};
+    QTest::newRow("a kind that takes no query says nothing of it")
+        << u"photos/someone/?view_all=1"_s << QStringList() << QStringList();
+}
+
+void TestListingRules::searchLeftOut()
+{
+    QFETCH(QString, path);
+    QFETCH(QStringList, leftOut);
+    QFETCH(QStringList, passed);
+
+    const GalleryIdentity gallery = identifyGallery(P + path, P);
+    QCOMPARE(gallery.leftOut, leftOut);
+    QStringList names;
+    for (const auto &[name, value] : gallery.parameters)
+        names.append(name);
+    QCOMPARE(names, passed);
+}
+
+void TestListingRules::searchedUploads_data()
+{
+    QTest::addColumn<QStringList>("parameters"); // name, value, each
+    QTest::addColumn<qint64>("first");
+    QTest::addColumn<qint64>("last");
+
+    constexpr qint64 now = 1750000000;
+    constexpr qint64 start = UploadWindows::SiteStart;
+    QTest::newRow("none: the site's start to now")
+        << QStringList{u"text"_s, u"a"_s} << start << now;
+    QTest::newRow("Unix seconds") << QStringList{u"min_upload_date"_s, u"1500000000"_s,
+                                                 u"max_upload_date"_s, u"1600000000"_s}
+                                  << qint64(1500000000) << qint64(1600000000);
+    QTest::newRow("a day and a moment, in UTC")
+        << QStringList{u"min_upload_date"_s, u"2020-01-01"_s, u"max_upload_date"_s,
+                       u"2020-12-31 23:59:59"_s}
+        << qint64(1577836800) << qint64(1609459199);
+    QTest::newRow("within the site's start and now")
+        << QStringList{u"min_upload_date"_s, u"1000"_s, u"max_upload_date"_s, u"4000000000"_s}
+        << start << now;
+    QTest::newRow("what is no date bounds nothing")
+        << QStringList{u"min_upload_date"_s, u"2023-02-29"_s, u"max_upload_date"_s,
+                       u"2020-01-01T00:00:00"_s}
+        << start << now;
+}
+
+void TestListingRules::searchedUploads()
+{
+    QFETCH(QStringList, parameters);
+    QFETCH(qint64, first);
+    QFETCH(qint64, last);
+
+    QList<std::pair<QString, QString>> given;
+    for (qsizetype i = 0; i + 1 < parameters.size(); i += 2)
+        given.append({parameters[i], parameters[i + 1]});
+    const UploadSpan span = Shutterhoard::searchedUploads(given, 1750000000);
+    QCOMPARE(span.first, first);
+    QCOMPARE(span.last, last);
 }
 
 void TestListingRules::nsid_data()

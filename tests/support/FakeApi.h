@@ -5,11 +5,14 @@
 
 #include <QHash>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QUrlQuery>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace Shutterhoard::Testing {
 
@@ -29,6 +32,10 @@ public:
     FakeApi(TestHttpServer &server, QString photoHost, QString key);
 
     void setKey(const QString &key) { m_key = key; }
+    const QString &key() const { return m_key; }
+    // From its call number call on (counting every call from 1), key is the only one taken: the
+    // one before it has expired.
+    void expireKeyAt(int call, const QString &key) { m_keyChanges.append({call, key}); }
     // The photos a method lists for its subject (an album id, an NSID, "NSID tag", " tag" for
     // the whole site, a gallery or group id).
     void setListing(const QString &method, const QString &subject, const QList<SitePhoto> &photos);
@@ -63,6 +70,8 @@ public:
                        const QList<SitePhoto> &photos);
     // Every search answer counts this many photos, whatever it lists (0: what it lists).
     void setSearchTotal(qint64 total) { m_searchTotal = total; }
+    // Every answer of a search within upload dates counts this many instead, whatever it lists.
+    void setSpanTotal(qint64 total) { m_spanTotal = total; }
     // Answers at most this many photos a page, whatever was asked.
     void setPerPageCap(int cap) { m_perPageCap = cap; }
     // The next calls get this answer instead: an HTTP error or an answer of the site's own.
@@ -77,6 +86,7 @@ public:
     static Route failure(int code, const QString &message);
 
 private:
+    static Route json(const QJsonObject &object);
     Route answer(const RecordedRequest &request);
     Route listing(const QUrlQuery &query, const QList<SitePhoto> &photos, qint64 total) const;
     Route listed(const RecordedRequest &request, const QUrlQuery &query) const;
@@ -109,6 +119,8 @@ private:
     QList<Route> m_streamAnswers;
     int m_perPageCap = 500;
     qint64 m_searchTotal = 0;
+    std::optional<qint64> m_spanTotal;
+    QList<std::pair<int, QString>> m_keyChanges; // by call number, in order
     QList<Route> m_failures;
     std::function<void()> m_onKeyRefused;
     QList<QUrlQuery> m_calls;
