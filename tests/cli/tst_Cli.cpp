@@ -57,6 +57,9 @@ private slots:
 private:
     // Starts the program (the test's own build, or the real one); the server keeps serving.
     void start(QProcess &program, const QStringList &arguments, const QString &binary = {});
+    // The test's build on a pseudo-terminal of script(1), which passes it what the test writes;
+    // stty: how the terminal is set first.
+    void startOnTerminal(QProcess &program, const QStringList &arguments, const QString &stty = {});
     static bool finish(QProcess &program);
     static QStringList lines(const QByteArray &output);
     void serveGallery(const QByteArrayList &photos);
@@ -87,6 +90,16 @@ void TestCli::start(QProcess &program, const QStringList &arguments, const QStri
     environment.insert(u"SHUTTERHOARD_TEST_SITE_PREFIX"_s, m_server.url(u"/"_s));
     program.setProcessEnvironment(environment);
     program.start(binary.isEmpty() ? QStringLiteral(CLI_JOB) : binary, arguments);
+}
+
+void TestCli::startOnTerminal(QProcess &program, const QStringList &arguments, const QString &stty)
+{
+    QStringList command;
+    if (!stty.isEmpty())
+        command += {u"stty"_s, stty, u"&&"_s};
+    for (const QString &argument : QStringList{QStringLiteral(CLI_JOB)} + arguments)
+        command.append(u'\'' + argument + u'\'');
+    start(program, {u"-qec"_s, command.join(u' '), u"/dev/null"_s}, u"script"_s);
 }
 
 bool TestCli::finish(QProcess &program)
@@ -533,11 +546,7 @@ void TestCli::existingPhoto()
         options + QStringList{m_server.url(u"/photos/someone/"_s), m_folder->path()};
     QProcess program;
     if (terminal) {
-        // script(1) gives the program a pseudo-terminal and passes it what we write.
-        QStringList quoted;
-        for (const QString &argument : QStringList{QStringLiteral(CLI_JOB)} + arguments)
-            quoted.append(u'\'' + argument + u'\'');
-        start(program, {u"-qec"_s, quoted.join(u' '), u"/dev/null"_s}, u"script"_s);
+        startOnTerminal(program, arguments);
         QVERIFY(program.waitForStarted());
         program.write("y\n");
     } else {
@@ -554,7 +563,8 @@ void TestCli::existingPhoto()
 
 void TestCli::terminalQuestionTakesFiveKeys_data()
 {
-    QTest::addColumn<QByteArrayList>("keys"); // one a question
+    QTest::addColumn<QByteArrayList>("keys"); // each written once a question comes, a line each
+    QTest::addColumn<QString>("stty");        // how the terminal is set
     QTest::addColumn<QByteArrayList>("replaced");
     QTest::addColumn<QString>("closing"); // a line the log must hold
     QTest::addColumn<int>("status");
@@ -562,17 +572,27 @@ void TestCli::terminalQuestionTakesFiveKeys_data()
     const QByteArrayList all{"1_aa", "2_bb", "3_cc"};
     const QString kept = u"Saved 1 of 4 photos, kept 3 already in the folder."_s;
     const QString downloaded = u"Downloading photo (4_dd)"_s;
-    QTest::newRow("y, each") << QByteArrayList{"y", "y", "y"} << all << downloaded << 0;
-    QTest::newRow("A, all") << QByteArrayList{"A"} << all << downloaded << 0;
-    QTest::newRow("n, each") << QByteArrayList{"n", "n", "n"} << QByteArrayList() << kept << 0;
-    QTest::newRow("N, none") << QByteArrayList{"N"} << QByteArrayList() << kept << 0;
-    QTest::newRow("c") << QByteArrayList{"c"} << QByteArrayList() << u"Downloading photo (1_aa)"_s
-                       << 1;
+    const QString lines; // the terminal's own setting: a line at a time
+    QTest::newRow("y, each") << QByteArrayList{"y", "y", "y"} << lines << all << downloaded << 0;
+    QTest::newRow("A, all") << QByteArrayList{"A"} << lines << all << downloaded << 0;
+    QTest::newRow("n, each") << QByteArrayList{"n", "n", "n"} << lines << QByteArrayList() << kept
+                             << 0;
+    QTest::newRow("N, none") << QByteArrayList{"N"} << lines << QByteArrayList() << kept << 0;
+    QTest::newRow("c") << QByteArrayList{"c"} << lines << QByteArrayList()
+                       << u"Downloading photo (1_aa)"_s << 1;
+    // Answers typed ahead wait for the questions they answer, also where the terminal hands
+    // over the keys as they come, several lines at once.
+    const QByteArrayList typedAhead{"y\nn\nbad\ny"};
+    const QByteArrayList firstAndLast{"1_aa", "3_cc"};
+    QTest::newRow("typed ahead") << typedAhead << lines << firstAndLast << downloaded << 0;
+    QTest::newRow("typed ahead, keys as they come")
+        << typedAhead << u"-icanon"_s << firstAndLast << downloaded << 0;
 }
 
 void TestCli::terminalQuestionTakesFiveKeys()
 {
     QFETCH(QByteArrayList, keys);
+    QFETCH(QString, stty);
     QFETCH(QByteArrayList, replaced);
     QFETCH(QString, closing);
     QFETCH(int, status);
@@ -583,14 +603,9 @@ void TestCli::terminalQuestionTakesFiveKeys()
         if (name != "4_dd")
             writeFile(m_folder->filePath(QString::fromLatin1(name + ".jpg")), "saved before");
     }
-    // script(1) gives the program a pseudo-terminal; each key waits for its question.
+    // Each key waits for its question.
     QProcess program;
-    start(program,
-          {u"-qec"_s,
-           u"'%1' '%2' '%3'"_s.arg(QStringLiteral(CLI_JOB), m_server.url(u"/photos/someone/"_s),
-                                   m_folder->path()),
-           u"/dev/null"_s},
-          u"script"_s);
+    startOnTerminal(program, {m_server.url(u"/photos/someone/"_s), m_folder->path()}, stty);
     QByteArray output;
     for (const QByteArray &key : keys) {
         const qsizetype asked = output.count("already exists");
@@ -600,7 +615,8 @@ void TestCli::terminalQuestionTakesFiveKeys()
     }
     QVERIFY(finish(program));
     output += program.readAllStandardOutput();
-    QCOMPARE(output.count("already exists"), keys.size());
+    // A question a line: one a bad key answered is asked again.
+    QCOMPARE(output.count("already exists"), keys.join('\n').count('\n') + 1);
     QVERIFY(output.contains("[y] to overwrite, [A] to overwrite all, [n] to skip, [N] to skip all, "
                             "[c] to stop:"));
     QCOMPARE(program.exitCode(), status);
