@@ -80,6 +80,13 @@ void ConsoleView::addLog(const QString &text)
         prompt(); // the photos before the one asked about go on meanwhile
 }
 
+// With several addresses, a job's transfer line shows nothing of the one before.
+void ConsoleView::jobStarted()
+{
+    m_photosEnded = 0;
+    m_photoCount = -1;
+}
+
 // The job is over: no transfer line stays on the terminal, and a question still open is moot.
 void ConsoleView::jobEnded()
 {

@@ -32,7 +32,7 @@ public:
     explicit ConsoleView(Overwrite overwrite);
     Q_DISABLE_COPY_MOVE(ConsoleView)
 
-    void jobStarted() override {}
+    void jobStarted() override;
     void jobEnded() override;
     void addLog(const QString &text) override;
     void showMessage(const QString &text) override;

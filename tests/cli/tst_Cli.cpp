@@ -39,6 +39,7 @@ private slots:
     void keyInNoLogLine();
     void failedPhotoGivesStatusOne();
     void severalAddressesOneAfterAnother();
+    void transferLineOfEachAddressItsOwn();
     void transfersAtOnce_data();
     void transfersAtOnce();
     void refused_data();
@@ -62,7 +63,7 @@ private:
     void startOnTerminal(QProcess &program, const QStringList &arguments, const QString &stty = {});
     static bool finish(QProcess &program);
     static QStringList lines(const QByteArray &output);
-    void serveGallery(const QByteArrayList &photos);
+    void serveGallery(const QByteArrayList &photos, const QString &member = u"someone"_s);
     // A member's stream of two photos that the API lists with the key, its page showing the
     // first shown of them.
     QList<SitePhoto> serveStream(FakeApi &api, const QString &key, int shown);
@@ -119,15 +120,16 @@ QStringList TestCli::lines(const QByteArray &output)
     return result;
 }
 
-// A one-page gallery at /photos/someone/ of the photos 1_aa, 2_bb, ...; the given ones answer.
-void TestCli::serveGallery(const QByteArrayList &photos)
+// A one-page gallery at /photos/someone/ (or the member's) of the photos given (1_aa, 2_bb, ...).
+void TestCli::serveGallery(const QByteArrayList &photos, const QString &member)
 {
-    QByteArray page = "<meta property=\"og:url\" content=\"" +
-                      m_server.url(u"/photos/someone"_s).toUtf8() + "\">\n";
+    const QString gallery = u"/photos/"_s + member;
+    QByteArray page =
+        "<meta property=\"og:url\" content=\"" + m_server.url(gallery).toUtf8() + "\">\n";
     for (const QByteArray &photo : photos)
         page += "<div data-photo-owner=\"x\"><img src=\"" + m_server.url(u"/live/"_s).toUtf8() +
                 photo + "_m.jpg\"></div>\n";
-    m_server.serve("/photos/someone/", page);
+    m_server.serve(gallery.toUtf8() + '/', page);
 }
 
 void TestCli::wholeGalleryLogsAsTheWindowDoes()
@@ -399,11 +401,7 @@ void TestCli::severalAddressesOneAfterAnother()
 {
     serveGallery({"1_aa"});
     m_server.serve("/live/1_aa_o.jpg", jpeg("first"));
-    m_server.serve("/photos/other/", "<meta property=\"og:url\" content=\"" +
-                                         m_server.url(u"/photos/other"_s).toUtf8() +
-                                         "\">\n<div data-photo-owner=\"x\"><img src=\"" +
-                                         m_server.url(u"/live/"_s).toUtf8() +
-                                         "3_cc_m.jpg\"></div>\n");
+    serveGallery({"3_cc"}, u"other"_s);
     const QString first = m_server.url(u"/photos/someone/"_s);
     const QString second = m_server.url(u"/photos/other/"_s);
     QProcess program;
@@ -419,6 +417,30 @@ void TestCli::severalAddressesOneAfterAnother()
                           u"Done"_s, u"Saved 1 of 2 addresses whole."_s}));
     QCOMPARE(program.exitCode(), 1);
     QCOMPARE(fileBytes(m_folder->filePath(u"1_aa.jpg"_s)), jpeg("first"));
+}
+
+// On a terminal, the transfer line of the second address shows no count of the first.
+void TestCli::transferLineOfEachAddressItsOwn()
+{
+    serveGallery({"1_aa"});
+    m_server.serve("/live/1_aa_o.jpg", jpeg("first"));
+    serveGallery({"3_cc"}, u"other"_s);
+    m_server.serve("/live/3_cc_o.jpg", jpeg("second"));
+    m_server.hold("/photos/other/"); // its page is read while the line shows
+    QProcess program;
+    startOnTerminal(program, {m_server.url(u"/photos/someone/"_s),
+                              m_server.url(u"/photos/other/"_s), m_folder->path()});
+    QByteArray output;
+    const auto secondLine = [&] {
+        output += program.readAllStandardOutput();
+        const qsizetype second = output.indexOf("Address 2 of 2");
+        return second < 0 ? QByteArray() : output.mid(second);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(secondLine().contains("/s\x1b[K"), 10000);
+    QVERIFY2(!secondLine().contains(" photos, "), secondLine().constData());
+    m_server.release("/photos/other/");
+    QVERIFY(finish(program));
+    QCOMPARE(program.exitCode(), 0);
 }
 
 void TestCli::transfersAtOnce_data()
