@@ -138,7 +138,8 @@ void DownloadJob::saveGallery()
     replacePart(gallery);
     // The page read to find the gallery is its page 1 when it has that very address.
     const bool firstPageRead = m_page && pageAddress(m_galleryAddress, 1) == m_pageAddress;
-    gallery->walkFromFirstPage(firstPageRead ? m_page : std::nullopt);
+    std::optional<QStringList> page = std::exchange(m_page, std::nullopt);
+    gallery->walkFromFirstPage(firstPageRead ? std::move(page) : std::nullopt);
 }
 
 void DownloadJob::saveSinglePhoto()
@@ -147,7 +148,7 @@ void DownloadJob::saveSinglePhoto()
         m_context, m_gallery, m_galleryAddress, [this](JobPart::End end) { galleryEnded(end); },
         this);
     replacePart(photo);
-    photo->start(m_page);
+    photo->start(std::exchange(m_page, std::nullopt));
 }
 
 void DownloadJob::galleryEnded(JobPart::End end)
