@@ -150,7 +150,21 @@ GalleryKindRule memberAlbums()
     return albums;
 }
 
-GalleryKindRules makeRules()
+// The table's rows, one for each kind: a list of another length fails the build.
+struct KindRows
+{
+    template <typename... Row>
+    KindRows(Row... rows)
+        : table{std::move(rows)...}
+    {
+        static_assert(sizeof...(Row) == GalleryKindCount,
+                      "GalleryKindCount counts the rows of the kinds' table");
+    }
+
+    GalleryKindRules table;
+};
+
+KindRows makeRules()
 {
     using K = GalleryKind;
     using S = ListingSubject;
@@ -200,7 +214,7 @@ GalleryKindRules makeRules()
 
 const GalleryKindRules &galleryKindRules()
 {
-    static const GalleryKindRules rules = makeRules();
+    static const GalleryKindRules rules = makeRules().table;
     return rules;
 }
 
