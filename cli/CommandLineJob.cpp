@@ -151,40 +151,37 @@ std::variant<QList<Cookie>, int> readSignInOptions(const QCommandLineParser &par
     return std::move(signIn.cookies);
 }
 
-// The checked request of the command line, or the exit status when the program ends here.
-std::variant<Invocation, int> readInvocation(const QCoreApplication &application,
-                                             const Settings &settings)
+// What the program takes and says of itself in its help.
+void describe(QCommandLineParser &parser, const Options &options, const Settings &settings)
 {
-    QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Saves the photos of a Flickr gallery into a folder.\n\n") +
         JobTexts::galleryAddressList(settings.sitePrefix));
     parser.addHelpOption();
     parser.addVersionOption();
-    const Options options;
     options.addTo(parser);
     parser.addPositionalArgument(QStringLiteral("ADDRESS"),
                                  QStringLiteral("The gallery's address; several are saved one "
                                                 "after another."),
                                  QStringLiteral("ADDRESS..."));
     parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("The output folder."));
-    QStringList given = application.arguments();
-    const std::optional<QString> fromFirefox = takeFirefoxOption(given);
-    if (!parser.parse(given))
-        return refuse(parser.errorText());
-    if (parser.isSet(QStringLiteral("help")))
-        parser.showHelp(Saved);
-    if (parser.isSet(QStringLiteral("version")))
-        parser.showVersion();
-    const QStringList arguments = parser.positionalArguments();
+}
+
+// The photos saved at once; nothing when --transfers is no number the job takes.
+std::optional<int> transfersOf(const QCommandLineParser &parser, const Options &options)
+{
     bool number = false;
     const int inFlight = parser.value(options.transfers).toInt(&number);
     if (!number || inFlight < 1 || inFlight > PhotoSaver::MaxTransfers)
-        return refuse(QStringLiteral("--transfers takes a number from 1 to %1.")
-                          .arg(PhotoSaver::MaxTransfers));
-    if (arguments.size() < 1 ||
-        (parser.isSet(options.overwrite) && parser.isSet(options.noOverwrite)))
-        return refuse(parser.helpText());
+        return std::nullopt;
+    return inFlight;
+}
+
+// The addresses given before the folder, then those of the input file; or the exit status.
+std::variant<QStringList, int> readAddresses(const QCommandLineParser &parser,
+                                             const Options &options)
+{
+    const QStringList arguments = parser.positionalArguments();
     QStringList addresses = arguments.mid(0, arguments.size() - 1);
     if (parser.isSet(options.inputFile)) {
         const AddressList listed = readAddressList(parser.value(options.inputFile));
@@ -194,31 +191,78 @@ std::variant<Invocation, int> readInvocation(const QCoreApplication &application
     }
     if (addresses.isEmpty())
         return refuse(parser.helpText());
-    if (parser.isSet(options.verbose))
-        enableDiagnostics();
+    return addresses;
+}
+
+// A request for each address, every one checked before the first job starts; or the exit
+// status.
+std::variant<QList<JobRequest>, int> checkRequests(const QCommandLineParser &parser,
+                                                   const Options &options, int transfers,
+                                                   const QStringList &addresses,
+                                                   const Settings &settings)
+{
     JobRequest entered;
-    entered.folder = arguments.last();
+    entered.folder = parser.positionalArguments().last();
     entered.onePage = parser.isSet(options.onePage);
     entered.overwrite = parser.isSet(options.overwrite);
-    entered.transfers = inFlight;
+    entered.transfers = transfers;
     entered.details = parser.isSet(options.details);
     entered.videos = !parser.isSet(options.noVideos);
-    Invocation invocation;
-    // Every address is checked before the first job starts.
+    QList<JobRequest> requests;
     for (const QString &address : addresses) {
         entered.address = address;
         const RequestCheck check = checkRequest(entered, settings);
         if (!check.passed())
             return refuse(check.problem);
-        invocation.requests.append(check.request);
+        requests.append(check.request);
     }
+    return requests;
+}
+
+ConsoleView::Overwrite overwriteOf(const QCommandLineParser &parser, const Options &options)
+{
+    return parser.isSet(options.overwrite)     ? ConsoleView::Overwrite::Always
+           : parser.isSet(options.noOverwrite) ? ConsoleView::Overwrite::Never
+                                               : ConsoleView::Overwrite::Ask;
+}
+
+// The checked request of the command line, or the exit status when the program ends here.
+std::variant<Invocation, int> readInvocation(const QCoreApplication &application,
+                                             const Settings &settings)
+{
+    QCommandLineParser parser;
+    const Options options;
+    describe(parser, options, settings);
+    QStringList given = application.arguments();
+    const std::optional<QString> fromFirefox = takeFirefoxOption(given);
+    if (!parser.parse(given))
+        return refuse(parser.errorText());
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(Saved);
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion();
+    const std::optional<int> transfers = transfersOf(parser, options);
+    if (!transfers)
+        return refuse(QStringLiteral("--transfers takes a number from 1 to %1.")
+                          .arg(PhotoSaver::MaxTransfers));
+    if (parser.positionalArguments().isEmpty() ||
+        (parser.isSet(options.overwrite) && parser.isSet(options.noOverwrite)))
+        return refuse(parser.helpText());
+    const std::variant<QStringList, int> addresses = readAddresses(parser, options);
+    if (const int *status = std::get_if<int>(&addresses))
+        return *status;
+    if (parser.isSet(options.verbose))
+        enableDiagnostics();
+    std::variant<QList<JobRequest>, int> requests =
+        checkRequests(parser, options, *transfers, std::get<QStringList>(addresses), settings);
+    if (const int *status = std::get_if<int>(&requests))
+        return *status;
     std::variant<QList<Cookie>, int> signIn =
         readSignInOptions(parser, options, fromFirefox, settings);
     if (const int *status = std::get_if<int>(&signIn))
         return *status;
-    invocation.overwrite = parser.isSet(options.overwrite)     ? ConsoleView::Overwrite::Always
-                           : parser.isSet(options.noOverwrite) ? ConsoleView::Overwrite::Never
-                                                               : ConsoleView::Overwrite::Ask;
+    Invocation invocation{std::get<QList<JobRequest>>(std::move(requests)),
+                          overwriteOf(parser, options)};
     for (JobRequest &request : invocation.requests)
         request.cookies = std::get<QList<Cookie>>(signIn);
     return invocation;
