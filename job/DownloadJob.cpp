@@ -162,9 +162,8 @@ void DownloadJob::galleryEnded(JobPart::End end)
         break;
     case JobPart::End::NoPhotos:
         // An address of no kind may be any page of the site: the kinds it might have been.
-        endWithMessage(m_gallery.kind == GalleryKind::Other
-                           ? JobTexts::noKnownKind(m_settings.examplePrefix)
-                           : JobTexts::cannotFindPhotos());
+        endWithMessage(m_gallery.rule().known ? JobTexts::cannotFindPhotos()
+                                              : JobTexts::noKnownKind(m_settings.examplePrefix));
         break;
     case JobPart::End::Stopped:
         conclude();

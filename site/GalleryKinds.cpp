@@ -25,6 +25,7 @@ GalleryKindRule row(GalleryKind kind, std::array<QStringView, 3> patterns, QStri
     rule.help = help;
     rule.example = example;
     rule.noun = noun;
+    rule.known = true;
     return rule;
 }
 
