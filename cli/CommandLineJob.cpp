@@ -151,23 +151,103 @@ std::variant<QList<Cookie>, int> readSignInOptions(const QCommandLineParser &par
     return std::move(signIn.cookies);
 }
 
-// The checked request of the command line, or the exit status when the program ends here.
-std::variant<Invocation, int> readInvocation(const QCoreApplication &application,
-                                             const Settings &settings)
+// What the program takes and says of itself in its help.
+void describe(QCommandLineParser &parser, const Options &options, const Settings &settings)
 {
-    QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Saves the photos of a Flickr gallery into a folder.\n\n") +
         JobTexts::galleryAddressList(settings.sitePrefix, settings.photoHostPrefix));
     parser.addHelpOption();
     parser.addVersionOption();
-    const Options options;
     options.addTo(parser);
     parser.addPositionalArgument(QStringLiteral("ADDRESS"),
                                  QStringLiteral("The gallery's address; several are saved one "
                                                 "after another."),
                                  QStringLiteral("ADDRESS..."));
     parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("The output folder."));
+}
+
+// The photos saved at once; nothing when --transfers is no number the job takes.
+std::optional<int> transfersOf(const QCommandLineParser &parser, const Options &options)
+{
+    bool number = false;
+    const int inFlight = parser.value(options.transfers).toInt(&number);
+    if (!number || inFlight < 1 || inFlight > PhotoSaver::MaxTransfers)
+        return std::nullopt;
+    return inFlight;
+}
+
+// The addresses given before the folder, then those of the input file.
+struct GivenAddresses
+{
+    QStringList addresses;
+    qsizetype onCommandLine = 0; // the list's come after them
+    AddressList listed;
+};
+
+// The addresses of the command line and its input file; or the exit status.
+std::variant<GivenAddresses, int> readAddresses(const QCommandLineParser &parser,
+                                                const Options &options)
+{
+    const QStringList arguments = parser.positionalArguments();
+    GivenAddresses given;
+    given.addresses = arguments.mid(0, arguments.size() - 1);
+    given.onCommandLine = given.addresses.size();
+    if (parser.isSet(options.inputFile)) {
+        given.listed = readAddressList(parser.value(options.inputFile));
+        if (!given.listed.problem.isEmpty())
+            return refuse(given.listed.problem);
+        given.addresses += given.listed.addresses;
+    }
+    if (given.addresses.isEmpty())
+        return refuse(parser.helpText());
+    return given;
+}
+
+// A request for each address, every one checked before the first job starts, a refused one
+// named; or the exit status.
+std::variant<QList<JobRequest>, int> checkRequests(const QCommandLineParser &parser,
+                                                   const Options &options, int transfers,
+                                                   const GivenAddresses &given,
+                                                   const Settings &settings)
+{
+    JobRequest entered;
+    entered.folder = parser.positionalArguments().last();
+    entered.onePage = parser.isSet(options.onePage);
+    entered.overwrite = parser.isSet(options.overwrite);
+    entered.transfers = transfers;
+    entered.details = parser.isSet(options.details);
+    entered.videos = !parser.isSet(options.noVideos);
+    const QStringList &addresses = given.addresses;
+    QList<JobRequest> requests;
+    for (qsizetype i = 0; i < addresses.size(); ++i) {
+        entered.address = addresses[i];
+        const RequestCheck check = checkRequest(entered, settings);
+        if (!check.passed())
+            return refuse(i < given.onCommandLine
+                              ? addressProblem(check.problem, i + 1, addresses.size())
+                              : addressProblem(check.problem, i + 1, addresses.size(),
+                                               given.listed.lines[i - given.onCommandLine],
+                                               given.listed.source));
+        requests.append(check.request);
+    }
+    return requests;
+}
+
+ConsoleView::Overwrite overwriteOf(const QCommandLineParser &parser, const Options &options)
+{
+    return parser.isSet(options.overwrite)     ? ConsoleView::Overwrite::Always
+           : parser.isSet(options.noOverwrite) ? ConsoleView::Overwrite::Never
+                                               : ConsoleView::Overwrite::Ask;
+}
+
+// The checked request of the command line, or the exit status when the program ends here.
+std::variant<Invocation, int> readInvocation(const QCoreApplication &application,
+                                             const Settings &settings)
+{
+    QCommandLineParser parser;
+    const Options options;
+    describe(parser, options, settings);
     QStringList given = application.arguments();
     const std::optional<QString> fromFirefox = takeFirefoxOption(given);
     if (!parser.parse(given))
@@ -176,54 +256,28 @@ std::variant<Invocation, int> readInvocation(const QCoreApplication &application
         parser.showHelp(Saved);
     if (parser.isSet(QStringLiteral("version")))
         parser.showVersion();
-    const QStringList arguments = parser.positionalArguments();
-    bool number = false;
-    const int inFlight = parser.value(options.transfers).toInt(&number);
-    if (!number || inFlight < 1 || inFlight > PhotoSaver::MaxTransfers)
+    const std::optional<int> transfers = transfersOf(parser, options);
+    if (!transfers)
         return refuse(QStringLiteral("--transfers takes a number from 1 to %1.")
                           .arg(PhotoSaver::MaxTransfers));
-    if (arguments.size() < 1 ||
+    if (parser.positionalArguments().isEmpty() ||
         (parser.isSet(options.overwrite) && parser.isSet(options.noOverwrite)))
         return refuse(parser.helpText());
-    QStringList addresses = arguments.mid(0, arguments.size() - 1);
-    const qsizetype onCommandLine = addresses.size(); // the list's come after them
-    AddressList listed;
-    if (parser.isSet(options.inputFile)) {
-        listed = readAddressList(parser.value(options.inputFile));
-        if (!listed.problem.isEmpty())
-            return refuse(listed.problem);
-        addresses += listed.addresses;
-    }
-    if (addresses.isEmpty())
-        return refuse(parser.helpText());
+    const std::variant<GivenAddresses, int> addresses = readAddresses(parser, options);
+    if (const int *status = std::get_if<int>(&addresses))
+        return *status;
     if (parser.isSet(options.verbose))
         enableDiagnostics();
-    JobRequest entered;
-    entered.folder = arguments.last();
-    entered.onePage = parser.isSet(options.onePage);
-    entered.overwrite = parser.isSet(options.overwrite);
-    entered.transfers = inFlight;
-    entered.details = parser.isSet(options.details);
-    entered.videos = !parser.isSet(options.noVideos);
-    Invocation invocation;
-    // Every address is checked before the first job starts; a refused one is named.
-    for (qsizetype i = 0; i < addresses.size(); ++i) {
-        entered.address = addresses[i];
-        const RequestCheck check = checkRequest(entered, settings);
-        if (!check.passed())
-            return refuse(i < onCommandLine
-                              ? addressProblem(check.problem, i + 1, addresses.size())
-                              : addressProblem(check.problem, i + 1, addresses.size(),
-                                               listed.lines[i - onCommandLine], listed.source));
-        invocation.requests.append(check.request);
-    }
+    std::variant<QList<JobRequest>, int> requests =
+        checkRequests(parser, options, *transfers, std::get<GivenAddresses>(addresses), settings);
+    if (const int *status = std::get_if<int>(&requests))
+        return *status;
     std::variant<QList<Cookie>, int> signIn =
         readSignInOptions(parser, options, fromFirefox, settings);
     if (const int *status = std::get_if<int>(&signIn))
         return *status;
-    invocation.overwrite = parser.isSet(options.overwrite)     ? ConsoleView::Overwrite::Always
-                           : parser.isSet(options.noOverwrite) ? ConsoleView::Overwrite::Never
-                                                               : ConsoleView::Overwrite::Ask;
+    Invocation invocation{std::get<QList<JobRequest>>(std::move(requests)),
+                          overwriteOf(parser, options)};
     for (JobRequest &request : invocation.requests)
         request.cookies = std::get<QList<Cookie>>(signIn);
     return invocation;

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 
@@ -21,6 +22,27 @@ void writeLine(std::FILE *stream, const QString &text)
     std::fputs(text.toLocal8Bit().constData(), stream);
     std::fputc('\n', stream);
     std::fflush(stream);
+}
+
+// The answer a line's first key gives; nothing for a key the question does not take.
+std::optional<MessageAnswer> answerOfKey(char key)
+{
+    switch (key) {
+    case 'y':
+    case 'Y':
+        return MessageAnswer::Yes;
+    case 'A':
+        return MessageAnswer::YesToAll;
+    case 'n':
+        return MessageAnswer::No;
+    case 'N':
+        return MessageAnswer::NoToAll;
+    case 'c':
+    case 'C':
+        return MessageAnswer::Cancel;
+    default:
+        return std::nullopt;
+    }
 }
 
 QString amount(qint64 bytes)
@@ -58,6 +80,13 @@ void ConsoleView::addLog(const QString &text)
         prompt(); // the photos before the one asked about go on meanwhile
 }
 
+// With several addresses, a job's transfer line shows nothing of the one before.
+void ConsoleView::jobStarted()
+{
+    m_photosEnded = 0;
+    m_photoCount = -1;
+}
+
 // The job is over: no transfer line stays on the terminal, and a question still open is moot.
 void ConsoleView::jobEnded()
 {
@@ -73,7 +102,7 @@ void ConsoleView::showMessage(const QString &text)
 }
 
 // y, A (all), n, N (none) or c on the terminal; without a terminal, No. The answer is read when
-// the terminal has it, while the job goes on.
+// the terminal has it, while the job goes on; one typed ahead answers at once.
 void ConsoleView::ask(const QString &question, std::function<void(MessageAnswer)> answer)
 {
     clearProgress();
@@ -86,10 +115,13 @@ void ConsoleView::ask(const QString &question, std::function<void(MessageAnswer)
     m_prompt.replace(QStringLiteral("[Yes] to overwrite, [No] to skip, [Cancel] to stop;"),
                      PromptKeys);
     m_answer = std::move(answer);
-    m_input = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(m_input.get(), &QSocketNotifier::activated, m_input.get(),
-                     [this] { readAnswer(); });
     prompt();
+    takeAnswers();
+    if (m_answer && !m_input) {
+        m_input = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+        QObject::connect(m_input.get(), &QSocketNotifier::activated, m_input.get(),
+                         [this] { readInput(); });
+    }
 }
 
 void ConsoleView::prompt()
@@ -99,42 +131,45 @@ void ConsoleView::prompt()
     std::fflush(stderr);
 }
 
-void ConsoleView::readAnswer()
+// Everything the terminal has now: stdio's buffer would keep lines typed ahead from the notifier.
+void ConsoleView::readInput()
 {
-    char line[64] = {};
-    std::optional<MessageAnswer> answer;
-    if (!std::fgets(line, sizeof line, stdin)) {
-        answer = MessageAnswer::No; // the terminal went away
-    } else {
-        switch (line[0]) {
-        case 'y':
-        case 'Y':
-            answer = MessageAnswer::Yes;
-            break;
-        case 'A':
-            answer = MessageAnswer::YesToAll;
-            break;
-        case 'n':
-            answer = MessageAnswer::No;
-            break;
-        case 'N':
-            answer = MessageAnswer::NoToAll;
-            break;
-        case 'c':
-        case 'C':
-            answer = MessageAnswer::Cancel;
-            break;
-        default:
-            break;
-        }
-    }
-    if (!answer) {
-        prompt(); // asked again
+    char bytes[4096];
+    const ssize_t got = ::read(STDIN_FILENO, bytes, sizeof bytes);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN))
+        return;
+    if (got > 0) {
+        m_typed.append(bytes, got);
+        takeAnswers();
         return;
     }
-    m_input.release()->deleteLater(); // its own signal is under way
+    // The terminal went away: what was typed last counts, else No.
+    if (!m_typed.isEmpty())
+        m_typed.append('\n');
+    takeAnswers();
+    if (m_answer)
+        answerWith(MessageAnswer::No);
+}
+
+void ConsoleView::takeAnswers()
+{
+    qsizetype end = 0;
+    while (m_answer && (end = m_typed.indexOf('\n')) >= 0) {
+        const char key = m_typed.front();
+        m_typed.remove(0, end + 1);
+        if (const std::optional<MessageAnswer> answer = answerOfKey(key))
+            answerWith(*answer);
+        else
+            prompt(); // asked again
+    }
+}
+
+void ConsoleView::answerWith(MessageAnswer answer)
+{
+    if (m_input)
+        m_input.release()->deleteLater(); // its own signal may be under way
     if (const std::function<void(MessageAnswer)> answered = std::exchange(m_answer, {}))
-        answered(*answer);
+        answered(answer);
 }
 
 void ConsoleView::showPhotos(qint64 ended, qint64 count)

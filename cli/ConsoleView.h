@@ -3,6 +3,7 @@
 #include "JobView.h"
 #include "ProgressView.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QString>
@@ -31,7 +32,7 @@ public:
     explicit ConsoleView(Overwrite overwrite);
     Q_DISABLE_COPY_MOVE(ConsoleView)
 
-    void jobStarted() override {}
+    void jobStarted() override;
     void jobEnded() override;
     void addLog(const QString &text) override;
     void showMessage(const QString &text) override;
@@ -43,14 +44,18 @@ public:
 
 private:
     void prompt();
-    void readAnswer();
+    void readInput();
+    // The lines typed so far, each an answer or asked again, until the question has its answer.
+    void takeAnswers();
+    void answerWith(MessageAnswer answer);
     void clearProgress();
 
     const Overwrite m_overwrite;
     QString m_prompt; // of the question on the terminal
     std::function<void(MessageAnswer)> m_answer;
     std::unique_ptr<QSocketNotifier> m_input; // while a question waits for its answer
-    const bool m_progressShown;               // standard error is a terminal
+    QByteArray m_typed;         // read off the terminal and not yet taken: answers typed ahead
+    const bool m_progressShown; // standard error is a terminal
     bool m_progressOnScreen = false;
     QElapsedTimer m_sinceDraw;
     QElapsedTimer m_sinceTransferStart;

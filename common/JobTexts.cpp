@@ -178,27 +178,15 @@ QString waiting(qint64 seconds)
     return QStringLiteral("Waiting %1 seconds: the site asks to slow down.").arg(seconds);
 }
 
-QString album(const QString &title)
-{
-    return QStringLiteral("Album \"%1\"").arg(title);
-}
-
-QString cannotOpenAlbum(const QString &title)
-{
-    return QStringLiteral("Cannot open album \"%1\".").arg(title);
-}
-
 QString listedGallery(GalleryKind kind, const QString &title)
 {
-    return kind == GalleryKind::CuratedGallery ? QStringLiteral("Gallery \"%1\"").arg(title)
-                                               : album(title);
+    const QString noun = ruleOf(kind).noun.toString();
+    return QStringLiteral("%1 \"%2\"").arg(noun.left(1).toUpper() + noun.mid(1), title);
 }
 
 QString cannotOpenListed(GalleryKind kind, const QString &title)
 {
-    return kind == GalleryKind::CuratedGallery
-               ? QStringLiteral("Cannot open gallery \"%1\".").arg(title)
-               : cannotOpenAlbum(title);
+    return QStringLiteral("Cannot open %1 \"%2\".").arg(ruleOf(kind).noun.toString(), title);
 }
 
 QString cannotOpenCollection(const QString &name)

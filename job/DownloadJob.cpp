@@ -147,7 +147,8 @@ void DownloadJob::saveGallery()
     replacePart(gallery);
     // The page read to find the gallery is its page 1 when it has that very address.
     const bool firstPageRead = m_page && pageAddress(m_galleryAddress, 1) == m_pageAddress;
-    gallery->walkFromFirstPage(firstPageRead ? m_page : std::nullopt);
+    std::optional<QStringList> page = std::exchange(m_page, std::nullopt);
+    gallery->walkFromFirstPage(firstPageRead ? std::move(page) : std::nullopt);
 }
 
 void DownloadJob::saveSinglePhoto()
@@ -156,7 +157,7 @@ void DownloadJob::saveSinglePhoto()
         m_context, m_gallery, m_galleryAddress, [this](JobPart::End end) { galleryEnded(end); },
         this);
     replacePart(photo);
-    photo->start(m_page);
+    photo->start(std::exchange(m_page, std::nullopt));
 }
 
 void DownloadJob::galleryEnded(JobPart::End end)
@@ -170,10 +171,10 @@ void DownloadJob::galleryEnded(JobPart::End end)
         break;
     case JobPart::End::NoPhotos:
         // An address of no kind may be any page of the site: the kinds it might have been.
-        endWithMessage(
-            m_gallery.kind == GalleryKind::Other
-                ? JobTexts::noKnownKind(m_settings.examplePrefix, m_settings.photoHostPrefix)
-                : JobTexts::cannotFindPhotos());
+        endWithMessage(m_gallery.rule().known
+                           ? JobTexts::cannotFindPhotos()
+                           : JobTexts::noKnownKind(m_settings.examplePrefix,
+                                                   m_settings.photoHostPrefix));
         break;
     case JobPart::End::Stopped:
         conclude();

@@ -92,7 +92,7 @@ private:
     QString m_galleryAddress;
     GalleryIdentity m_gallery;
     QString m_pageAddress;             // of the page read to find the gallery
-    std::optional<QStringList> m_page; // its lines
+    std::optional<QStringList> m_page; // its lines, until a part takes them
     QPointer<JobPart> m_part;          // the part saving the gallery, or the album under way
     QList<ListedAlbum> m_albums;
     QHash<QString, QSet<QString>> m_folderNames; // by their folder, case folded: case folded

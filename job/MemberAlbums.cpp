@@ -42,6 +42,7 @@ void DownloadJob::albumsListed(ApiListing::End end)
         saveGallery(); // the pages serve, as for any gallery
         return;
     }
+    m_page.reset(); // its harvest is all the albums wanted of it
     if (m_albums.isEmpty()) {
         endWithMessage(JobTexts::cannotFindPhotos());
         return;

@@ -67,7 +67,7 @@ void SinglePhotoSave::pageHarvested(const HarvestedPage &page)
         askDetails();
         return;
     }
-    m_api->photoSizes(m_photo.photoId,
+    m_api->photoSizes(m_photo,
                       [this](std::optional<ListedPhoto> sizes) { sizesListed(std::move(sizes)); });
 }
 

@@ -197,12 +197,12 @@ void ApiListing::listAlbumPage(QList<ListedAlbum> &albums, const Call &list, int
     });
 }
 
-void ApiListing::photoSizes(const QString &photoId, Then<ListedPhoto> done)
+void ApiListing::photoSizes(const GalleryIdentity &photo, Then<ListedPhoto> done)
 {
-    const GalleryKindRule &rule = ruleOf(GalleryKind::SinglePhoto);
+    const GalleryKindRule &rule = photo.rule();
     call(
-        rule.method.toString(), {{rule.parameter.toString(), photoId}},
-        [photoId](QByteArrayView bytes) { return readSizesAnswer(bytes, photoId); },
+        rule.method.toString(), {{rule.parameter.toString(), photo.photoId}},
+        [photoId = photo.photoId](QByteArrayView bytes) { return readSizesAnswer(bytes, photoId); },
         [done = std::move(done)](std::optional<ApiAnswer> answer) {
             if (!answer || answer->stat != ApiAnswer::Stat::Ok || answer->photos.isEmpty())
                 done(std::nullopt);

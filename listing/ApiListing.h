@@ -71,8 +71,8 @@ public:
     // before a call failed stay.
     void listAlbums(const GalleryIdentity &member, QList<ListedAlbum> &albums, Ended ended);
 
-    // The photo at every size the site gives of it.
-    void photoSizes(const QString &photoId, Then<ListedPhoto> done);
+    // The photo at every size the site gives of it, by the method of the photo's row.
+    void photoSizes(const GalleryIdentity &photo, Then<ListedPhoto> done);
     // What the site tells of the photo beside its sizes.
     void photoInfo(const QString &photoId, Then<PhotoDetails> done);
     // A video's streams, best first, as the site signs them now: none while the site has not

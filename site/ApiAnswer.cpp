@@ -159,22 +159,19 @@ ApiAnswer readListingAnswer(QByteArrayView bytes, QByteArrayView wrapper,
                             const std::function<bool()> &goOn, bool details)
 {
     GoOnAsker asker(goOn);
-    std::optional<Listing> listing;
-    ApiAnswer answer = readEnvelope(
-        bytes, wrapper,
-        [&](JsonCursor &json) {
-            listing.emplace().withDetails = details;
-            readListing(json, asker, *listing);
-        },
-        asker);
-    if (answer.stat != ApiAnswer::Stat::Ok)
-        return answer;
-    if (!listing || !listing->photosListed)
-        return unreadable(answer, QStringLiteral("no list of photos"));
-    if (!listing->paging.into(answer))
-        return unreadable(answer, QStringLiteral("no page, pages or total"));
-    answer.photos = std::move(listing->photos);
-    answer.details = std::move(listing->details);
+    Listing listing;
+    const auto read = [&](JsonCursor &json) {
+        listing = Listing{};
+        listing.withDetails = details;
+        readListing(json, asker, listing);
+        return listing.photosListed;
+    };
+    ApiAnswer answer = readWrappedAnswer(
+        bytes, {wrapper, read, QStringLiteral("no list of photos"), &listing.paging}, &asker);
+    if (answer.stat == ApiAnswer::Stat::Ok) {
+        answer.photos = std::move(listing.photos);
+        answer.details = std::move(listing.details);
+    }
     return answer;
 }
 

@@ -69,6 +69,22 @@ ApiAnswer readEnvelope(QByteArrayView bytes, QByteArrayView wrapper,
     return read;
 }
 
+ApiAnswer readWrappedAnswer(QByteArrayView bytes, const WrappedMember &member, GoOnAsker *asker)
+{
+    GoOnAsker goesOn(nullptr);
+    bool found = false;
+    ApiAnswer answer = readEnvelope(
+        bytes, member.name, [&](JsonCursor &json) { found = member.read(json); },
+        asker ? *asker : goesOn);
+    if (answer.stat != ApiAnswer::Stat::Ok)
+        return answer;
+    if (!found)
+        return unreadable(answer, member.missing);
+    if (member.paging && !member.paging->into(answer))
+        return unreadable(answer, QStringLiteral("no page, pages or total"));
+    return answer;
+}
+
 ApiAnswer unreadable(ApiAnswer answer, const QString &reason)
 {
     answer.stat = ApiAnswer::Stat::Unreadable;

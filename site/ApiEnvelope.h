@@ -20,6 +20,24 @@ ApiAnswer readEnvelope(QByteArrayView bytes, QByteArrayView wrapper,
 
 ApiAnswer unreadable(ApiAnswer answer, const QString &reason);
 
+struct Paging;
+
+// The member of an answer that holds what its method answers, as readWrappedAnswer reads it.
+struct WrappedMember
+{
+    QByteArrayView name;
+    // Reads the member (an object), afresh each time it comes; false when it does not hold what
+    // the method answers.
+    std::function<bool(JsonCursor &)> read;
+    QString missing;                // the reason of an answer without it
+    const Paging *paging = nullptr; // a list's paging, read beside it: an answer needs it whole
+};
+
+// An answer of stat "ok" whose member is there (with its paging, when it is a page of a list);
+// unreadable otherwise. asker: the one the member's reading asks, if any.
+ApiAnswer readWrappedAnswer(QByteArrayView bytes, const WrappedMember &member,
+                            GoOnAsker *asker = nullptr);
+
 // The text of a member that the site writes as {"_content": "..."}, or as a plain string.
 QString contentText(JsonCursor &json);
 // A gallery's long id, "<owner part>-<id>": letters, digits, "@" and "-" only.

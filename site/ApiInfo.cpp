@@ -90,15 +90,14 @@ PhotoDetails readInfo(JsonCursor &json)
 
 ApiAnswer readInfoAnswer(QByteArrayView bytes)
 {
-    GoOnAsker asker(nullptr);
-    std::optional<PhotoDetails> details;
-    ApiAnswer answer = readEnvelope(
-        bytes, "photo", [&details](JsonCursor &json) { details = readInfo(json); }, asker);
-    if (answer.stat != ApiAnswer::Stat::Ok)
-        return answer;
-    if (!details)
-        return unreadable(answer, QStringLiteral("no photo"));
-    answer.details.append(std::move(*details));
+    PhotoDetails details;
+    const auto read = [&details](JsonCursor &json) {
+        details = readInfo(json);
+        return true;
+    };
+    ApiAnswer answer = readWrappedAnswer(bytes, {"photo", read, QStringLiteral("no photo")});
+    if (answer.stat == ApiAnswer::Stat::Ok)
+        answer.details.append(std::move(details));
     return answer;
 }
 

@@ -148,18 +148,16 @@ QList<SizeEntry> readSizes(JsonCursor &json)
 
 ApiAnswer readAlbumListAnswer(QByteArrayView bytes)
 {
-    GoOnAsker asker(nullptr);
-    std::optional<AlbumList> list;
-    ApiAnswer answer = readEnvelope(
-        bytes, "photosets", [&list](JsonCursor &json) { readAlbumList(json, list.emplace()); },
-        asker);
-    if (answer.stat != ApiAnswer::Stat::Ok)
-        return answer;
-    if (!list || !list->listed)
-        return unreadable(answer, QStringLiteral("no list of albums"));
-    if (!list->paging.into(answer))
-        return unreadable(answer, QStringLiteral("no page, pages or total"));
-    answer.albums = std::move(list->albums);
+    AlbumList list;
+    const auto read = [&list](JsonCursor &json) {
+        list = AlbumList{};
+        readAlbumList(json, list);
+        return list.listed;
+    };
+    ApiAnswer answer = readWrappedAnswer(
+        bytes, {"photosets", read, QStringLiteral("no list of albums"), &list.paging});
+    if (answer.stat == ApiAnswer::Stat::Ok)
+        answer.albums = std::move(list.albums);
     return answer;
 }
 

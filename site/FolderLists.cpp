@@ -167,18 +167,16 @@ const Collection *findCollection(const QList<Collection> &collections, const QSt
 
 ApiAnswer readGalleryListAnswer(QByteArrayView bytes)
 {
-    GoOnAsker asker(nullptr);
-    std::optional<GalleryList> list;
-    ApiAnswer answer = readEnvelope(
-        bytes, "galleries", [&list](JsonCursor &json) { readGalleryList(json, list.emplace()); },
-        asker);
-    if (answer.stat != ApiAnswer::Stat::Ok)
-        return answer;
-    if (!list || !list->listed)
-        return unreadable(answer, QStringLiteral("no list of galleries"));
-    if (!list->paging.into(answer))
-        return unreadable(answer, QStringLiteral("no page, pages or total"));
-    answer.albums = std::move(list->galleries);
+    GalleryList list;
+    const auto read = [&list](JsonCursor &json) {
+        list = GalleryList{};
+        readGalleryList(json, list);
+        return list.listed;
+    };
+    ApiAnswer answer = readWrappedAnswer(
+        bytes, {"galleries", read, QStringLiteral("no list of galleries"), &list.paging});
+    if (answer.stat == ApiAnswer::Stat::Ok)
+        answer.albums = std::move(list.galleries);
     return answer;
 }
 

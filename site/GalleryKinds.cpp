@@ -25,6 +25,7 @@ GalleryKindRule row(GalleryKind kind, std::array<QStringView, 3> patterns, QStri
     rule.help = help;
     rule.example = example;
     rule.noun = noun;
+    rule.known = true;
     return rule;
 }
 
@@ -177,7 +178,22 @@ GalleryKindRule imageAddress()
     return image;
 }
 
-GalleryKindRules makeRules()
+
+// The table's rows, one for each kind: a list of another length fails the build.
+struct KindRows
+{
+    template <typename... Row>
+    KindRows(Row... rows)
+        : table{std::move(rows)...}
+    {
+        static_assert(sizeof...(Row) == GalleryKindCount,
+                      "GalleryKindCount counts the rows of the kinds' table");
+    }
+
+    GalleryKindRules table;
+};
+
+KindRows makeRules()
 {
     using K = GalleryKind;
     using S = ListingSubject;
@@ -232,7 +248,7 @@ GalleryKindRules makeRules()
 
 const GalleryKindRules &galleryKindRules()
 {
-    static const GalleryKindRules rules = makeRules();
+    static const GalleryKindRules rules = makeRules().table;
     return rules;
 }
 

@@ -91,7 +91,12 @@ struct GalleryKindRule
     bool onPhotoHost = false; // its patterns follow the photo host's prefix, not the site's
     QStringView help;         // how the address help names it: "By <help>: ..."
     QStringView example;      // an address of the kind after the site prefix, for the manuals
-    QStringView noun;         // what the window's address label calls it
+    // What the kind is called: in the window's address label, and in the log for a gallery of a
+    // member's list ("Album "…"", "Cannot open gallery "…".").
+    QStringView noun;
+    // A kind of the table's own. The defaults are the row of an address of no kind, which may be
+    // any page of the site: when it shows no photos the job names the kinds it takes.
+    bool known = false;
 };
 
 inline constexpr std::size_t GalleryKindCount = 20;

@@ -104,8 +104,8 @@ void Retrieval::track(quint64 id, PendingTransfer &pending)
     }
     m_flights[id].transfer = &pending;
     const auto land = [this, id] { m_flights.erase(id); };
-    QObject::connect(&pending, &PendingTransfer::finished, &pending, land);
-    QObject::connect(&pending, &QObject::destroyed, land);
+    QObject::connect(&pending, &PendingTransfer::finished, &m_context, land);
+    QObject::connect(&pending, &QObject::destroyed, &m_context, land);
 }
 
 void Retrieval::report()

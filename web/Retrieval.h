@@ -5,6 +5,7 @@
 #include "PendingRead.h"
 #include "PendingTransfer.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
@@ -78,6 +79,9 @@ private:
     std::map<quint64, Flight> m_flights;
     quint64 m_lastId = 0;
     AbandonedParts m_abandonedParts;
+    // The context of the transfers' connections: a transfer that outlives the retrieval calls
+    // nothing of it.
+    QObject m_context;
 };
 
 } // namespace Shutterhoard

@@ -39,6 +39,7 @@ private slots:
     void keyInNoLogLine();
     void failedPhotoGivesStatusOne();
     void severalAddressesOneAfterAnother();
+    void transferLineOfEachAddressItsOwn();
     void transfersAtOnce_data();
     void transfersAtOnce();
     void refused_data();
@@ -59,9 +60,12 @@ private slots:
 private:
     // Starts the program (the test's own build, or the real one); the server keeps serving.
     void start(QProcess &program, const QStringList &arguments, const QString &binary = {});
+    // The test's build on a pseudo-terminal of script(1), which passes it what the test writes;
+    // stty: how the terminal is set first.
+    void startOnTerminal(QProcess &program, const QStringList &arguments, const QString &stty = {});
     static bool finish(QProcess &program);
     static QStringList lines(const QByteArray &output);
-    void serveGallery(const QByteArrayList &photos);
+    void serveGallery(const QByteArrayList &photos, const QString &member = u"someone"_s);
     // A member's stream of two photos that the API lists with the key, its page showing the
     // first shown of them.
     QList<SitePhoto> serveStream(FakeApi &api, const QString &key, int shown);
@@ -91,6 +95,16 @@ void TestCli::start(QProcess &program, const QStringList &arguments, const QStri
     program.start(binary.isEmpty() ? QStringLiteral(CLI_JOB) : binary, arguments);
 }
 
+void TestCli::startOnTerminal(QProcess &program, const QStringList &arguments, const QString &stty)
+{
+    QStringList command;
+    if (!stty.isEmpty())
+        command += {u"stty"_s, stty, u"&&"_s};
+    for (const QString &argument : QStringList{QStringLiteral(CLI_JOB)} + arguments)
+        command.append(u'\'' + argument + u'\'');
+    start(program, {u"-qec"_s, command.join(u' '), u"/dev/null"_s}, u"script"_s);
+}
+
 bool TestCli::finish(QProcess &program)
 {
     if (program.state() != QProcess::NotRunning) {
@@ -108,15 +122,16 @@ QStringList TestCli::lines(const QByteArray &output)
     return result;
 }
 
-// A one-page gallery at /photos/someone/ of the photos 1_aa, 2_bb, ...; the given ones answer.
-void TestCli::serveGallery(const QByteArrayList &photos)
+// A one-page gallery at /photos/someone/ (or the member's) of the photos given (1_aa, 2_bb, ...).
+void TestCli::serveGallery(const QByteArrayList &photos, const QString &member)
 {
-    QByteArray page = "<meta property=\"og:url\" content=\"" +
-                      m_server.url(u"/photos/someone"_s).toUtf8() + "\">\n";
+    const QString gallery = u"/photos/"_s + member;
+    QByteArray page =
+        "<meta property=\"og:url\" content=\"" + m_server.url(gallery).toUtf8() + "\">\n";
     for (const QByteArray &photo : photos)
         page += "<div data-photo-owner=\"x\"><img src=\"" + m_server.url(u"/live/"_s).toUtf8() +
                 photo + "_m.jpg\"></div>\n";
-    m_server.serve("/photos/someone/", page);
+    m_server.serve(gallery.toUtf8() + '/', page);
 }
 
 void TestCli::wholeGalleryLogsAsTheWindowDoes()
@@ -388,11 +403,7 @@ void TestCli::severalAddressesOneAfterAnother()
 {
     serveGallery({"1_aa"});
     m_server.serve("/live/1_aa_o.jpg", jpeg("first"));
-    m_server.serve("/photos/other/", "<meta property=\"og:url\" content=\"" +
-                                         m_server.url(u"/photos/other"_s).toUtf8() +
-                                         "\">\n<div data-photo-owner=\"x\"><img src=\"" +
-                                         m_server.url(u"/live/"_s).toUtf8() +
-                                         "3_cc_m.jpg\"></div>\n");
+    serveGallery({"3_cc"}, u"other"_s);
     const QString first = m_server.url(u"/photos/someone/"_s);
     const QString second = m_server.url(u"/photos/other/"_s);
     QProcess program;
@@ -408,6 +419,30 @@ void TestCli::severalAddressesOneAfterAnother()
                           u"Done"_s, u"Saved 1 of 2 addresses whole."_s}));
     QCOMPARE(program.exitCode(), 1);
     QCOMPARE(fileBytes(m_folder->filePath(u"1_aa.jpg"_s)), jpeg("first"));
+}
+
+// On a terminal, the transfer line of the second address shows no count of the first.
+void TestCli::transferLineOfEachAddressItsOwn()
+{
+    serveGallery({"1_aa"});
+    m_server.serve("/live/1_aa_o.jpg", jpeg("first"));
+    serveGallery({"3_cc"}, u"other"_s);
+    m_server.serve("/live/3_cc_o.jpg", jpeg("second"));
+    m_server.hold("/photos/other/"); // its page is read while the line shows
+    QProcess program;
+    startOnTerminal(program, {m_server.url(u"/photos/someone/"_s),
+                              m_server.url(u"/photos/other/"_s), m_folder->path()});
+    QByteArray output;
+    const auto secondLine = [&] {
+        output += program.readAllStandardOutput();
+        const qsizetype second = output.indexOf("Address 2 of 2");
+        return second < 0 ? QByteArray() : output.mid(second);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(secondLine().contains("/s\x1b[K"), 10000);
+    QVERIFY2(!secondLine().contains(" photos, "), secondLine().constData());
+    m_server.release("/photos/other/");
+    QVERIFY(finish(program));
+    QCOMPARE(program.exitCode(), 0);
 }
 
 void TestCli::transfersAtOnce_data()
@@ -586,11 +621,7 @@ void TestCli::existingPhoto()
         options + QStringList{m_server.url(u"/photos/someone/"_s), m_folder->path()};
     QProcess program;
     if (terminal) {
-        // script(1) gives the program a pseudo-terminal and passes it what we write.
-        QStringList quoted;
-        for (const QString &argument : QStringList{QStringLiteral(CLI_JOB)} + arguments)
-            quoted.append(u'\'' + argument + u'\'');
-        start(program, {u"-qec"_s, quoted.join(u' '), u"/dev/null"_s}, u"script"_s);
+        startOnTerminal(program, arguments);
         QVERIFY(program.waitForStarted());
         program.write("y\n");
     } else {
@@ -607,7 +638,8 @@ void TestCli::existingPhoto()
 
 void TestCli::terminalQuestionTakesFiveKeys_data()
 {
-    QTest::addColumn<QByteArrayList>("keys"); // one a question
+    QTest::addColumn<QByteArrayList>("keys"); // each written once a question comes, a line each
+    QTest::addColumn<QString>("stty");        // how the terminal is set
     QTest::addColumn<QByteArrayList>("replaced");
     QTest::addColumn<QString>("closing"); // a line the log must hold
     QTest::addColumn<int>("status");
@@ -615,17 +647,27 @@ void TestCli::terminalQuestionTakesFiveKeys_data()
     const QByteArrayList all{"1_aa", "2_bb", "3_cc"};
     const QString kept = u"Saved 1 of 4 photos, kept 3 already in the folder."_s;
     const QString downloaded = u"Downloading photo (4_dd)"_s;
-    QTest::newRow("y, each") << QByteArrayList{"y", "y", "y"} << all << downloaded << 0;
-    QTest::newRow("A, all") << QByteArrayList{"A"} << all << downloaded << 0;
-    QTest::newRow("n, each") << QByteArrayList{"n", "n", "n"} << QByteArrayList() << kept << 0;
-    QTest::newRow("N, none") << QByteArrayList{"N"} << QByteArrayList() << kept << 0;
-    QTest::newRow("c") << QByteArrayList{"c"} << QByteArrayList() << u"Downloading photo (1_aa)"_s
-                       << 1;
+    const QString lines; // the terminal's own setting: a line at a time
+    QTest::newRow("y, each") << QByteArrayList{"y", "y", "y"} << lines << all << downloaded << 0;
+    QTest::newRow("A, all") << QByteArrayList{"A"} << lines << all << downloaded << 0;
+    QTest::newRow("n, each") << QByteArrayList{"n", "n", "n"} << lines << QByteArrayList() << kept
+                             << 0;
+    QTest::newRow("N, none") << QByteArrayList{"N"} << lines << QByteArrayList() << kept << 0;
+    QTest::newRow("c") << QByteArrayList{"c"} << lines << QByteArrayList()
+                       << u"Downloading photo (1_aa)"_s << 1;
+    // Answers typed ahead wait for the questions they answer, also where the terminal hands
+    // over the keys as they come, several lines at once.
+    const QByteArrayList typedAhead{"y\nn\nbad\ny"};
+    const QByteArrayList firstAndLast{"1_aa", "3_cc"};
+    QTest::newRow("typed ahead") << typedAhead << lines << firstAndLast << downloaded << 0;
+    QTest::newRow("typed ahead, keys as they come")
+        << typedAhead << u"-icanon"_s << firstAndLast << downloaded << 0;
 }
 
 void TestCli::terminalQuestionTakesFiveKeys()
 {
     QFETCH(QByteArrayList, keys);
+    QFETCH(QString, stty);
     QFETCH(QByteArrayList, replaced);
     QFETCH(QString, closing);
     QFETCH(int, status);
@@ -636,14 +678,9 @@ void TestCli::terminalQuestionTakesFiveKeys()
         if (name != "4_dd")
             writeFile(m_folder->filePath(QString::fromLatin1(name + ".jpg")), "saved before");
     }
-    // script(1) gives the program a pseudo-terminal; each key waits for its question.
+    // Each key waits for its question.
     QProcess program;
-    start(program,
-          {u"-qec"_s,
-           u"'%1' '%2' '%3'"_s.arg(QStringLiteral(CLI_JOB), m_server.url(u"/photos/someone/"_s),
-                                   m_folder->path()),
-           u"/dev/null"_s},
-          u"script"_s);
+    startOnTerminal(program, {m_server.url(u"/photos/someone/"_s), m_folder->path()}, stty);
     QByteArray output;
     for (const QByteArray &key : keys) {
         const qsizetype asked = output.count("already exists");
@@ -653,7 +690,8 @@ void TestCli::terminalQuestionTakesFiveKeys()
     }
     QVERIFY(finish(program));
     output += program.readAllStandardOutput();
-    QCOMPARE(output.count("already exists"), keys.size());
+    // A question a line: one a bad key answered is asked again.
+    QCOMPARE(output.count("already exists"), keys.join('\n').count('\n') + 1);
     QVERIFY(output.contains("[y] to overwrite, [A] to overwrite all, [n] to skip, [N] to skip all, "
                             "[c] to stop:"));
     QCOMPARE(program.exitCode(), status);

@@ -112,6 +112,13 @@ void TestRequestRules::logAndQuestionTexts()
     QCOMPARE(JobTexts::overwriteQuestion(u"a.jpg"_s),
              u"The file \"a.jpg\" already exists. Do you want to overwrite it?\r\n\r\n"
              "[Yes] to overwrite, [No] to skip, [Cancel] to stop;"_s);
+    // A gallery of a member's list is named by its kind, its title as it is ("%1" and all).
+    QCOMPARE(JobTexts::listedGallery(GalleryKind::Album, u"Summer %1"_s), u"Album \"Summer %1\""_s);
+    QCOMPARE(JobTexts::cannotOpenListed(GalleryKind::Album, u"x"_s), u"Cannot open album \"x\"."_s);
+    QCOMPARE(JobTexts::listedGallery(GalleryKind::CuratedGallery, u"Birds"_s),
+             u"Gallery \"Birds\""_s);
+    QCOMPARE(JobTexts::cannotOpenListed(GalleryKind::CuratedGallery, u"Birds %2"_s),
+             u"Cannot open gallery \"Birds %2\"."_s);
 }
 
 void TestRequestRules::requestChecks_data()
