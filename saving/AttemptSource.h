@@ -16,10 +16,11 @@ class AttemptSource
 {
 public:
     enum class Readiness {
-        Ready,    // its attempts are there
-        Awaited,  // they are asked for; the source tells when they come
-        Failed,   // none will come
-        NotReady, // the site has not finished the item
+        Ready,        // its attempts are there
+        Awaited,      // they are asked for; the source tells when they come
+        Failed,       // none will come
+        NotReady,     // the site has not finished the item
+        PlaylistOnly, // a video offered only as a playlist of segments, which is no file
     };
 
     virtual ~AttemptSource() = default;
@@ -28,6 +29,8 @@ public:
     // As the log names the item.
     const QString &name() const { return m_plan.name; }
     const QList<PhotoAttempt> &attempts() const { return m_plan.attempts; }
+    // Whether what the attempt saves is the most the site gives out of the photo, 1,024 pixels.
+    bool isAtSiteLimit(qsizetype attempt) const { return m_plan.atSiteLimit && attempt == 0; }
 
     // Whether its attempts may be walked now; asks for them where they are still to come.
     virtual Readiness readiness() = 0;

@@ -54,6 +54,8 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::proceed(Photo &photo)
         return Outcome::Failed;
     case AttemptSource::Readiness::NotReady:
         return Outcome::NotReady;
+    case AttemptSource::Readiness::PlaylistOnly:
+        return Outcome::PlaylistOnly;
     }
     const QList<PhotoAttempt> &attempts = source.attempts();
     for (; photo.attempt < attempts.size(); ++photo.attempt, photo.waits = 0) {
@@ -167,6 +169,8 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::afterTransfer(Photo &photo)
     const bool countsAsAWait = m_job.retrieval.photoAnswered(attempt.address, photo.sentAt, result);
     if (result.ok()) {
         m_savedTargets.insert(photo.target);
+        if (photo.source->isAtSiteLimit(photo.attempt))
+            ++m_job.summary.savedAtSiteLimit;
         writeDetails(photo, true);
         return Outcome::Saved;
     }

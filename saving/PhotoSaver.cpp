@@ -63,6 +63,12 @@ void PhotoSaver::holdForDetails(bool hold)
         listed();
 }
 
+void PhotoSaver::holdForMedia(bool hold)
+{
+    if (std::exchange(m_holdForMedia, hold) && !hold)
+        listed();
+}
+
 void PhotoSaver::cancel()
 {
     m_onEnded = {};
@@ -91,7 +97,7 @@ void PhotoSaver::advance()
         record(*photo, *outcome);
         photo = m_inFlight.erase(photo);
     }
-    if (!m_ended)
+    if (!m_ended && !m_holdForMedia)
         startPhotos();
     if (m_ended) {
         end(false);
@@ -150,6 +156,10 @@ void PhotoSaver::record(const Photo &photo, Outcome outcome)
     case Outcome::Failed:
         ++m_job.summary.failed;
         m_job.view.addLog(JobTexts::cannotDownloadPhoto(photo.source->name()));
+        break;
+    case Outcome::PlaylistOnly:
+        ++m_job.summary.failed;
+        m_job.view.addLog(JobTexts::videoOnlyAsPlaylist(photo.source->name()));
         break;
     case Outcome::NotReady:
         ++m_videosNotReady;

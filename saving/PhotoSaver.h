@@ -57,13 +57,16 @@ public:
     // While a listing that tells the details goes on, a photo starts only once the book holds
     // its details (and those after it wait, in list order).
     void holdForDetails(bool hold);
+    // While the site's API is still to name what the photos listed so far are (a page's model
+    // names no video), none of them starts: a video would be saved as its still frame.
+    void holdForMedia(bool hold);
     // Every transfer under way ends as cancelled and nothing more starts; ended is not called.
     void cancel();
     // The videos of the list the site has not finished: they were not saved, nor failed.
     qsizetype videosNotReady() const { return m_videosNotReady; }
 
 private:
-    enum class Outcome { Saved, Kept, Failed, NotReady, LeftOut, EndJob };
+    enum class Outcome { Saved, Kept, Failed, NotReady, PlaylistOnly, LeftOut, EndJob };
     struct Photo;
 
     void advance();
@@ -108,6 +111,7 @@ private:
     bool m_questionOpen = false;
     bool m_advanceQueued = false;
     bool m_holdForDetails = false;
+    bool m_holdForMedia = false;
     QTimer m_pauseOver;
     std::optional<qint64> m_wakeInMs; // when a photo held by its host's pause or pace may go
     QSet<QString> m_savedTargets;     // no photo of a job replaces another of the same job

@@ -25,6 +25,8 @@ AttemptSource::Readiness VideoStreamAttempts::readiness()
 {
     if (m_notReady)
         return Readiness::NotReady;
+    if (m_playlistOnly)
+        return Readiness::PlaylistOnly;
     if (!m_failed && !m_awaiting && m_plan.attempts.isEmpty())
         askStreams();
     if (m_failed)
@@ -60,6 +62,8 @@ void VideoStreamAttempts::streamsTold(const std::optional<QList<VideoStream>> &s
     const bool renewal = std::exchange(m_renewing, false);
     if (streams && streams->isEmpty() && !renewal) {
         m_notReady = true;
+    } else if (streams && streams->first().type == PlaylistType) {
+        m_playlistOnly = true; // told alone, where no file is offered
     } else {
         for (const VideoStream &stream : streams.value_or(QList<VideoStream>())) {
             if (m_triedTypes.contains(stream.type))

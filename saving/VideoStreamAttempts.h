@@ -41,12 +41,13 @@ private:
     const QString m_secret; // its getStreamInfo takes it
     const QString m_origin; // where its stills are: the only host its streams are taken from
     bool m_awaiting = false;
-    bool m_failed = false;      // the site gave no stream that may be fetched
-    bool m_notReady = false;    // the site has not finished it
-    bool m_renewing = false;    // its streams are asked for again after a refusal
-    QStringList m_types;        // of its attempts, one each
-    QStringList m_renewedTypes; // streams whose address was asked for again, each once
-    QStringList m_triedTypes;   // streams that failed and are not tried again
+    bool m_failed = false;       // the site gave no stream that may be fetched
+    bool m_notReady = false;     // the site has not finished it
+    bool m_playlistOnly = false; // offered only as a playlist, which is no file
+    bool m_renewing = false;     // its streams are asked for again after a refusal
+    QStringList m_types;         // of its attempts, one each
+    QStringList m_renewedTypes;  // streams whose address was asked for again, each once
+    QStringList m_triedTypes;    // streams that failed and are not tried again
 };
 
 } // namespace Shutterhoard
