@@ -19,8 +19,9 @@ struct JobSummary
     qsizetype saved = 0;
     qsizetype kept = 0; // already in the folder and not replaced, by the user's choice
     qsizetype failed = 0;
-    qsizetype videosPassed = 0; // left out by the job's choice, or not finished by the site
-    qsizetype albumsFailed = 0; // of a member's albums: albums that could not be saved
+    qsizetype savedAtSiteLimit = 0; // saved at 1,024 pixels, the most the site gives out of them
+    qsizetype videosPassed = 0;     // left out by the job's choice, or not finished by the site
+    qsizetype albumsFailed = 0;     // of a member's albums: albums that could not be saved
 };
 
 } // namespace Shutterhoard

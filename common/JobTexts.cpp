@@ -157,6 +157,12 @@ QString videoNotReady(const QString &name)
     return QStringLiteral("Video \"%1\" is not ready on the site yet.").arg(name);
 }
 
+QString videoOnlyAsPlaylist(const QString &name)
+{
+    return QStringLiteral("Video \"%1\" is offered only as a streaming playlist, not as a file.")
+        .arg(name);
+}
+
 QString videosLeftOut(qsizetype count)
 {
     return count == 1 ? QStringLiteral("Left out 1 video.")
@@ -229,6 +235,15 @@ QString saved(qsizetype saved, qsizetype photos, qsizetype kept)
             .arg(photos)
             .arg(kept);
     return QStringLiteral("Saved %1 of %2 photos.").arg(saved).arg(photos);
+}
+
+QString savedAtSiteLimit(qsizetype photos)
+{
+    return photos == 1 ? QStringLiteral("1 photo was saved at 1,024 pixels, the largest size the "
+                                        "site gives out of it.")
+                       : QStringLiteral("%1 photos were saved at 1,024 pixels, the largest size "
+                                        "the site gives out of them.")
+                             .arg(photos);
 }
 
 QString done()

@@ -41,6 +41,7 @@ QString downloadingPhoto(const QString &name);
 QString cannotDownloadPhoto(const QString &name);
 QString downloadingVideo(const QString &name);
 QString videoNotReady(const QString &name);
+QString videoOnlyAsPlaylist(const QString &name);
 QString videosLeftOut(qsizetype count);
 QString cannotSaveDetails(const QString &name);
 QString cannotUpdateDetails(const QString &name);
@@ -58,6 +59,8 @@ QString leftOutOfSearch(const QStringList &names);
 QString found(qsizetype found, qint64 listed);
 // The closing count when some photos were not saved; it names those kept by choice.
 QString saved(qsizetype saved, qsizetype photos, qsizetype kept = 0);
+// Photos saved at the most the site gives out of them, where it withholds larger sizes.
+QString savedAtSiteLimit(qsizetype photos);
 QString done();
 
 } // namespace JobTexts

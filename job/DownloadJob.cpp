@@ -201,6 +201,8 @@ void DownloadJob::endDone()
 {
     if (m_summary.saved < m_summary.photos)
         m_view.addLog(JobTexts::saved(m_summary.saved, m_summary.photos, m_summary.kept));
+    if (m_summary.savedAtSiteLimit > 0)
+        m_view.addLog(JobTexts::savedAtSiteLimit(m_summary.savedAtSiteLimit));
     m_view.addLog(JobTexts::done());
     m_summary.end = JobSummary::End::Done;
     conclude();

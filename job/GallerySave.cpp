@@ -129,12 +129,16 @@ void GallerySave::takePage(int page, const QString &address, const HarvestedPage
         m_job.view.addLog(JobTexts::readingPage(page));
     const PageHarvest &harvest = harvested.harvest;
     const qsizetype added = m_photos.offerAll(harvested.photos);
+    const ModelEntryCount own = harvest.counts.value(m_gallery.rule().countEntry.toString());
+    // After the first page the site's API lists the rest, and names what each photo is.
+    ApiListing *const api = page == 1 && !m_job.request.onePage ? restListing(harvest) : nullptr;
+    if (api && own.videos != 0)
+        m_saver->holdForMedia(true); // the page's own videos would go as their stills
     takeModelDetails(harvest);
     if (page > 1 || m_job.request.onePage || m_apiTried)
         settleDetails(); // no listing of the API is to come for these
     else
         m_saver->holdForDetails(m_job.request.details); // until the API has told its details
-    const ModelEntryCount own = harvest.counts.value(m_gallery.rule().countEntry.toString());
     qCDebug(jobLog).noquote() << "page" << page << address << ":" << harvest.newFromMarkers
                               << "from markers," << harvest.newFromModel << "of" << harvest.inModel
                               << "in the model," << harvest.newFromThumbnails << "of"
@@ -154,7 +158,7 @@ void GallerySave::takePage(int page, const QString &address, const HarvestedPage
         next();
         return;
     }
-    listRest(harvest, [this, next](ApiListing::End listing) {
+    listRest(api, [this, next](ApiListing::End listing) {
         // No later page can add to a whole listing; one that ends short of the gallery's count
         // leaves the rest to the pages.
         if (listing == ApiListing::End::Listed && m_photos.size() >= m_count)
@@ -169,17 +173,21 @@ void GallerySave::walkEnded()
     m_walkEnded(m_photos.isEmpty() ? Walk::NoPhotos : Walk::Photos);
 }
 
-void GallerySave::listRest(const PageHarvest &firstPage, ApiListing::Ended ended)
+ApiListing *GallerySave::restListing(const PageHarvest &firstPage)
 {
     const GalleryKindRule &rule = m_gallery.rule();
     const ModelEntryCount own = firstPage.counts.value(rule.countEntry.toString());
-    // Only a model that says plainly that it listed the whole gallery spares the API, and only
-    // when the photos' details are not wanted: the API's tell more.
-    const bool listedWhole =
-        own.listedToEnd.value_or(false) && own.count == m_photos.size() && !m_job.request.details;
-    ApiListing *api = listedWhole || m_apiTried || rule.method.isEmpty()
-                          ? nullptr
-                          : m_job.site.api(firstPage.memberNsids, m_address);
+    // Only a model that says plainly that it listed the whole gallery, and no video in it,
+    // spares the API, and only when the photos' details are not wanted: the API's tell more.
+    const bool listedWhole = own.listedToEnd.value_or(false) && own.count == m_photos.size() &&
+                             own.videos <= 0 && !m_job.request.details;
+    return listedWhole || m_apiTried || rule.method.isEmpty()
+               ? nullptr
+               : m_job.site.api(firstPage.memberNsids, m_address);
+}
+
+void GallerySave::listRest(ApiListing *api, ApiListing::Ended ended)
+{
     if (!api) {
         settleDetails();
         ended(ApiListing::End::Failed); // the pages are all there is
@@ -189,12 +197,16 @@ void GallerySave::listRest(const PageHarvest &firstPage, ApiListing::Ended ended
     m_saver->holdForDetails(m_job.request.details);
     api->list(
         m_gallery, m_address, m_photos, m_job.request.details ? &m_details : nullptr,
-        [this](qint64 total) { apiAnswered(total); },
+        [this](qint64 total) {
+            m_saver->holdForMedia(false); // its first answer has named them
+            apiAnswered(total);
+        },
         [this, ended](ApiListing::End end, qint64 total) {
             // The larger of the page's count and the API's: a listing short of either is no
             // whole one.
             m_apiCount = total;
             m_count = qMax(m_count, total);
+            m_saver->holdForMedia(false);
             settleDetails();
             ended(end);
         });

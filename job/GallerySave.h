@@ -51,8 +51,11 @@ private:
     void walkPage(int page);
     void takePage(int page, const QString &address, const HarvestedPage &harvested);
     void walkEnded();
-    // After the first page: the photos it leaves out, through the site's API when it can.
-    void listRest(const PageHarvest &firstPage, ApiListing::Ended ended);
+    // The site's API that lists what the first page leaves out; null where the pages are all
+    // there is.
+    ApiListing *restListing(const PageHarvest &firstPage);
+    // After the first page: the photos it leaves out, through the API when there is one.
+    void listRest(ApiListing *api, ApiListing::Ended ended);
     // Each answer of the API's listing, with its count of the gallery.
     void apiAnswered(qint64 total);
     void apiListed(ApiListing::End end, qint64 total);

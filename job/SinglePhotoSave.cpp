@@ -51,9 +51,13 @@ void SinglePhotoSave::cancel()
 
 void SinglePhotoSave::pageHarvested(const HarvestedPage &page)
 {
+    const quint64 id = m_photo.photoId.toULongLong();
+    // The model names no photo's media; the view the page starts with names its own photo's.
+    if (const std::optional<PhotoPageView> &view = page.harvest.view;
+        view && (view->id == 0 || view->id == id))
+        m_viewedMedia = view->media;
     m_shown = page.photos;
     takeFrom(m_shown, true);
-    const quint64 id = m_photo.photoId.toULongLong();
     // The saving starts once the API has told what it tells: the model's details meanwhile.
     if (m_job.request.details && page.harvest.details.contains(id))
         m_details.insert(id, page.harvest.details.value(id));
@@ -74,7 +78,7 @@ void SinglePhotoSave::pageHarvested(const HarvestedPage &page)
 void SinglePhotoSave::sizesListed(std::optional<ListedPhoto> sizes)
 {
     if (sizes)
-        m_photos.offerListed(*sizes);
+        take(std::move(*sizes));
     askDetails();
 }
 
@@ -110,12 +114,19 @@ void SinglePhotoSave::takeFrom(const PhotoList &shown, bool listed)
     const quint64 id = m_photo.photoId.toULongLong();
     for (qsizetype i = 0; i < shown.size() && m_photos.isEmpty(); ++i) {
         if (listed) {
-            if (const ListedPhoto listing = shown.listing(i); listing.id == id)
-                m_photos.offerListed(listing);
+            if (ListedPhoto listing = shown.listing(i); listing.id == id)
+                take(std::move(listing));
         } else if (photoFileId(shown.entries()[i]) == id) {
             m_photos.offer(shown.entries()[i]);
         }
     }
+}
+
+void SinglePhotoSave::take(ListedPhoto photo)
+{
+    if (m_viewedMedia && photo.media == ListedMedia::Photo) // a listing may name it itself
+        photo.media = *m_viewedMedia;
+    m_photos.offerListed(photo);
 }
 
 } // namespace Shutterhoard

@@ -44,6 +44,8 @@ private:
     void save();
     // Takes the photo of the address from the list, where it is there.
     void takeFrom(const PhotoList &shown, bool listed);
+    // Takes the listed photo, as what the page's view says it is where it says so.
+    void take(ListedPhoto photo);
 
     JobContext &m_job;
     const GalleryIdentity m_photo;
@@ -51,6 +53,7 @@ private:
     const Ended m_ended;
     PhotoList m_shown; // what the page shows around it
     PhotoList m_photos;
+    std::optional<ListedMedia> m_viewedMedia; // the page's word on what the photo is
     DetailsBook m_details;
     ApiListing *m_api = nullptr;
     std::unique_ptr<PhotoSaver> m_saver;

@@ -63,6 +63,12 @@ void PhotoSaver::holdForDetails(bool hold)
         listed();
 }
 
+void PhotoSaver::holdForMedia(bool hold)
+{
+    if (std::exchange(m_holdForMedia, hold) && !hold)
+        listed();
+}
+
 void PhotoSaver::cancel()
 {
     m_onEnded = {};
@@ -91,7 +97,7 @@ void PhotoSaver::advance()
         record(*photo, *outcome);
         photo = m_inFlight.erase(photo);
     }
-    if (!m_ended)
+    if (!m_ended && !m_holdForMedia)
         startPhotos();
     if (m_ended) {
         end(false);
@@ -129,11 +135,9 @@ void PhotoSaver::startPhotos()
             return; // its details are still to come
         Photo &photo = m_inFlight.emplace_back();
         photo.number = ++m_started;
-        photo.plan = planPhoto(entry, listing);
         photo.id = id;
         ++m_next;
-        if (const std::optional<Outcome> outcome =
-                listing.media == ListedMedia::Photo ? proceed(photo) : startVideo(photo, listing)) {
+        if (const std::optional<Outcome> outcome = start(photo, entry, listing)) {
             record(photo, *outcome);
             m_inFlight.pop_back();
         }
@@ -151,12 +155,16 @@ void PhotoSaver::record(const Photo &photo, Outcome outcome)
         break;
     case Outcome::Failed:
         ++m_job.summary.failed;
-        m_job.view.addLog(JobTexts::cannotDownloadPhoto(photo.plan.name));
+        m_job.view.addLog(JobTexts::cannotDownloadPhoto(photo.source->name()));
+        break;
+    case Outcome::PlaylistOnly:
+        ++m_job.summary.failed;
+        m_job.view.addLog(JobTexts::videoOnlyAsPlaylist(photo.source->name()));
         break;
     case Outcome::NotReady:
         ++m_videosNotReady;
         ++m_job.summary.videosPassed;
-        m_job.view.addLog(JobTexts::videoNotReady(photo.plan.name));
+        m_job.view.addLog(JobTexts::videoNotReady(photo.source->name()));
         break;
     case Outcome::LeftOut:
         ++m_videosLeftOut;

@@ -57,13 +57,16 @@ public:
     // While a listing that tells the details goes on, a photo starts only once the book holds
     // its details (and those after it wait, in list order).
     void holdForDetails(bool hold);
+    // While the site's API is still to name what the photos listed so far are (a page's model
+    // names no video), none of them starts: a video would be saved as its still frame.
+    void holdForMedia(bool hold);
     // Every transfer under way ends as cancelled and nothing more starts; ended is not called.
     void cancel();
     // The videos of the list the site has not finished: they were not saved, nor failed.
     qsizetype videosNotReady() const { return m_videosNotReady; }
 
 private:
-    enum class Outcome { Saved, Kept, Failed, NotReady, LeftOut, EndJob };
+    enum class Outcome { Saved, Kept, Failed, NotReady, PlaylistOnly, LeftOut, EndJob };
     struct Photo;
 
     void advance();
@@ -77,17 +80,9 @@ private:
     void answered(quint64 asker, MessageAnswer answer);
     std::optional<Outcome> afterTransfer(Photo &photo);
     std::optional<Outcome> afterFailure(Photo &photo, const TransferResult &result);
-    // An item listed as no photo starts: a video is saved unless the job leaves videos out; an
-    // item of another kind fails.
-    std::optional<Outcome> startVideo(Photo &photo, const ListedPhoto &listing);
-    // Until a video's streams are known, what it waits for or how it ended; nothing once its
-    // attempts are there.
-    std::optional<Outcome> prepareVideo(Photo &photo);
-    void askStreams(Photo &photo);
-    void streamsTold(quint64 number, const std::optional<QList<VideoStream>> &streams);
-    // A video's signed address refused (403, 410) is asked for again, once for each stream;
-    // true when its streams are to be asked for.
-    bool renewStreams(Photo &photo, const TransferResult &result);
+    // An item starts at its attempts: a photo at its sizes, a video at its streams unless the
+    // job leaves videos out; an item of another kind fails.
+    std::optional<Outcome> start(Photo &photo, const QString &entry, const ListedPhoto &listing);
     void record(const Photo &photo, Outcome outcome);
     // The details beside a photo in place; replace: the photo itself is new or replaced.
     void writeDetails(const Photo &photo, bool replace);
@@ -116,6 +111,7 @@ private:
     bool m_questionOpen = false;
     bool m_advanceQueued = false;
     bool m_holdForDetails = false;
+    bool m_holdForMedia = false;
     QTimer m_pauseOver;
     std::optional<qint64> m_wakeInMs; // when a photo held by its host's pause or pace may go
     QSet<QString> m_savedTargets;     // no photo of a job replaces another of the same job

@@ -81,7 +81,14 @@ std::optional<double> listedNumber(const QJsonValue &value)
 std::optional<ListedPhoto> listedPhoto(const QString &id, const QJsonValue &secret,
                                        QList<ListedSize> sizes)
 {
+    double longest = 0;
+    bool original = false;
+    for (const ListedSize &size : sizes) {
+        longest = qMax(longest, qMax(size.width, size.height));
+        original |= size.original;
+    }
     ListedPhoto photo{id.toULongLong(), id, orderedSizes(std::move(sizes))};
+    photo.atSiteLimit = !original && longest == SiteLimitPixels;
     if (photo.id == 0 || photo.sizes.isEmpty())
         return std::nullopt;
     // The regular secret, shared by the sizes below 1600 pixels, names the file as the same

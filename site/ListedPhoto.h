@@ -21,7 +21,13 @@ struct ListedPhoto
     QString name;
     QStringList sizes;
     ListedMedia media = ListedMedia::Photo;
+    // Offered without its original and at 1,024 pixels at most on its long side: the most the
+    // site gives out of a free member's photo (since May 2025), which lists nothing larger.
+    bool atSiteLimit = false;
 };
+
+// The long side of the size the site gives free members' photos at, at most.
+inline constexpr double SiteLimitPixels = 1024;
 
 // One stream of a video as the site gives it: its type ("orig", "1080p", ...) and its signed
 // address.
@@ -52,8 +58,9 @@ std::optional<double> listedNumber(const QJsonValue &value);
 // A photo id as listings write it, a text of digits or a whole number; empty otherwise.
 QString listedId(const QJsonValue &id);
 
-// The photo of a listed id, named "<id>_<secret>" as its thumbnail would be; nothing without
-// any size. A secret that is not letters and digits is left out of the name.
+// The photo of a listed id, named "<id>_<secret>" as its thumbnail would be, and whether it is
+// offered at the site's limit alone; nothing without any size. A secret that is not letters
+// and digits is left out of the name.
 std::optional<ListedPhoto> listedPhoto(const QString &id, const QJsonValue &secret,
                                        QList<ListedSize> sizes);
 

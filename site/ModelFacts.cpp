@@ -22,6 +22,16 @@ PhotoDetails detailsOf(const ObjectFacts &facts)
     return details;
 }
 
+// A whole number from 0 to MaxModelCount, or -1.
+qint64 countOf(const QJsonValue &value)
+{
+    const std::optional<double> count = listedNumber(value);
+    return count && *count >= 0 && *count <= double(MaxModelCount) &&
+                   *count == double(qint64(*count))
+               ? qint64(*count)
+               : -1;
+}
+
 } // namespace
 
 bool takePhoto(PageModel &model, const ObjectFacts &facts, qsizetype photosBefore, bool withDetails)
@@ -61,16 +71,14 @@ void takeCount(PageModel &model, const ObjectFacts &facts)
         return;
     ModelEntryCount entry;
     for (const QJsonValue &value : {facts.ownTotalItems, facts.totalItems, facts.photoCount}) {
-        const std::optional<double> count = listedNumber(value);
-        if (count && *count >= 0 && *count <= double(MaxModelCount) &&
-            *count == double(qint64(*count))) {
-            entry.count = qint64(*count);
+        entry.count = countOf(value);
+        if (entry.count >= 0)
             break;
-        }
     }
+    entry.videos = countOf(facts.videoCount);
     if (facts.fetchedEnd.isBool())
         entry.listedToEnd = facts.fetchedEnd.toBool();
-    if (entry.count >= 0 || entry.listedToEnd)
+    if (entry.count >= 0 || entry.videos >= 0 || entry.listedToEnd)
         model.counts.insert(facts.registry, entry);
 }
 

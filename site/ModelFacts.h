@@ -24,6 +24,7 @@ struct ObjectFacts
     QJsonValue nsid;
     QJsonValue ownerNsid;
     QJsonValue photoCount;
+    QJsonValue videoCount;
     QJsonValue ownTotalItems;
     QString registry;      // the registry whose entry the object is
     bool hasSizes = false; // "sizes": {"data": {...}}
@@ -40,7 +41,8 @@ bool takePhoto(PageModel &model, const ObjectFacts &facts, qsizetype photosBefor
 // A member's entry, or a photo's with its owner, pairs a path alias with an NSID.
 void takeMember(PageModel &model, const ObjectFacts &facts);
 
-// The first count of a registry's entries: its own totalItems, its list's, its photoCount.
+// The first count of a registry's entries: its own totalItems, its list's, its photoCount; and
+// its videoCount.
 void takeCount(PageModel &model, const ObjectFacts &facts);
 
 } // namespace Shutterhoard

@@ -105,6 +105,8 @@ private:
                 facts.ownerNsid = scalar();
             else if (key == "photoCount")
                 facts.photoCount = scalar();
+            else if (key == "videoCount")
+                facts.videoCount = scalar();
             else if (key == "sizes" && m_json.isObjectNext())
                 walkSizes(facts);
             else if (key.endsWith("PageList") && m_json.isObjectNext())

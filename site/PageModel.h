@@ -19,6 +19,7 @@ namespace Shutterhoard {
 struct ModelEntryCount
 {
     qint64 count = -1;               // a whole number from 0 to MaxModelCount, or -1
+    qint64 videos = -1;              // its videoCount, alike: how many of them are videos
     std::optional<bool> listedToEnd; // whether its list on the page was fetched to its end
 };
 inline constexpr qint64 MaxModelCount = 1000000000;

@@ -85,6 +85,8 @@ PageHarvest harvestPage(const QStringList &lines, bool tagListing, const QString
             harvestLine(line, marker, page, photos);
             harvest.newFromMarkers += photos.size() - before;
         }
+        if (!harvest.view)
+            harvest.view = scanPhotoPageView(line);
         if (!isModelLine(line))
             continue;
         const std::optional<PageModel> model = scanModelLine(line, page, goesOn, details);

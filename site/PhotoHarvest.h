@@ -3,6 +3,7 @@
 #include "PageModel.h"
 #include "PhotoAddress.h"
 #include "PhotoList.h"
+#include "PhotoPageView.h"
 #include "PhotoSizes.h"
 
 #include <QHash>
@@ -33,6 +34,7 @@ struct PageHarvest
     QHash<QString, ModelEntryCount> counts; // by registry, from the page's model
     QHash<QString, QString> memberNsids;    // NSIDs by path alias (case folded), from the model
     QHash<quint64, PhotoDetails> details;   // by photo id, what the model tells of its photos
+    std::optional<PhotoPageView> view;      // a single photo's page: what its view says of it
     // New photos from each source, and the photos the model and the thumbnails named.
     qsizetype newFromMarkers = 0;
     qsizetype newFromModel = 0;

@@ -49,6 +49,7 @@ qsizetype PhotoList::offerAll(const PhotoList &other)
             if (listing.id) {
                 m_firstById.insert(listing.id, m_entries.size() - 1);
                 m_listings.last() = listing;
+                m_atSiteLimit.back() = other.m_atSiteLimit[std::size_t(i)];
                 if (const auto media = other.m_otherMedia.constFind(i);
                     media != other.m_otherMedia.cend())
                     m_otherMedia.insert(m_entries.size() - 1, *media);
@@ -72,6 +73,7 @@ void PhotoList::attach(qsizetype index, const ListedPhoto &photo)
     listing.id = photo.id;
     listing.name = photo.name;
     listing.sizes = packAddresses(photo.sizes);
+    m_atSiteLimit[std::size_t(index)] = photo.atSiteLimit;
 }
 
 ListedPhoto PhotoList::listing(qsizetype index) const
@@ -80,7 +82,7 @@ ListedPhoto PhotoList::listing(qsizetype index) const
     if (listing.sizes.isEmpty())
         return {};
     return {listing.id, listing.name, unpackAddresses(listing.sizes),
-            m_otherMedia.value(index, ListedMedia::Photo)};
+            m_otherMedia.value(index, ListedMedia::Photo), m_atSiteLimit[std::size_t(index)]};
 }
 
 bool PhotoList::appendAddress(const QString &address)
@@ -100,6 +102,7 @@ bool PhotoList::appendAddress(const QString &address)
     m_index[at] = Slot{tag, quint32(m_entries.size() + 1)};
     m_entries.append(address);
     m_listings.append(Listing{});
+    m_atSiteLimit.push_back(false);
     return true;
 }
 
@@ -126,6 +129,7 @@ void PhotoList::clear()
     m_index.clear();
     m_firstById.clear();
     m_otherMedia.clear();
+    m_atSiteLimit.clear();
 }
 
 } // namespace Shutterhoard

@@ -68,6 +68,7 @@ private:
     QHash<quint64, qsizetype> m_firstById; // photo id -> entry
     // Entries listed as something else than a photo: a gallery of photos alone keeps none.
     QHash<qsizetype, ListedMedia> m_otherMedia;
+    std::vector<bool> m_atSiteLimit; // parallel to m_entries: a bit a photo
 };
 
 } // namespace Shutterhoard

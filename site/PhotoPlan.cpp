@@ -60,6 +60,7 @@ PhotoPlan planPhoto(const QString &photo, const ListedPhoto &listing)
     PhotoPlan plan;
     if (!listing.sizes.isEmpty()) {
         plan.name = loggedName(listing.name); // the extension is known only once one is saved
+        plan.atSiteLimit = listing.atSiteLimit;
         for (const QString &size : listing.sizes) {
             const QString fileName = listedFileName(listing.name, size);
             plan.attempts.append({size, fileName, isUsableFileName(fileName)});

@@ -28,6 +28,7 @@ struct PhotoPlan
 {
     QString name; // as the log names the photo
     QList<PhotoAttempt> attempts;
+    bool atSiteLimit = false; // its first attempt is the most the site gives out of it
 };
 
 // Every attempt at one photo, in order: a listed photo at each of its listed sizes, largest

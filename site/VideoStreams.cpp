@@ -30,8 +30,11 @@ int numberOf(QStringView text)
 int rankOf(const QString &type)
 {
     constexpr int Resolutions = 1, Numbered = 2000000, Devices = 4000000, Span = 1000000;
+    constexpr int Playlist = 5000000;
     if (type == u"orig")
         return 0;
+    if (type == PlaylistType)
+        return Playlist;
     if (type.endsWith(u'p')) {
         const int lines = numberOf(QStringView(type).chopped(1));
         return lines > 0 ? Resolutions + (Span - lines) : -1;
@@ -60,12 +63,15 @@ void readStream(JsonCursor &json, const QString &origin, StreamEntries &entries)
     json.enterObject();
     QByteArrayView key;
     while (json.nextMember(key)) {
-        if (key == "type")
-            stream.type = json.readText().left(32);
-        else if (key == "_content")
+        if (key == "type") {
+            // Seen as a number too: 700 is the type "700".
+            const QJsonValue type = json.readValue();
+            stream.type = type.isString() ? type.toString().left(32) : listedId(type);
+        } else if (key == "_content") {
             stream.address = json.readText();
-        else
+        } else {
             json.skipValue();
+        }
     }
     ++entries.offered;
     const int rank = rankOf(stream.type);
@@ -141,7 +147,9 @@ ApiAnswer readStreamInfoAnswer(QByteArrayView bytes, const QString &origin)
     std::sort(entries.taken.begin(), entries.taken.end(),
               [](const auto &a, const auto &b) { return a.first < b.first; });
     for (auto &[rank, stream] : entries.taken) {
-        if (answer.streams.size() == MaxVideoStreams)
+        // A playlist is no file: it is told only where no file is offered.
+        if (answer.streams.size() == MaxVideoStreams ||
+            (stream.type == PlaylistType && !answer.streams.isEmpty()))
             break;
         answer.streams.append(std::move(stream));
     }

@@ -16,6 +16,7 @@ void readHeadLine(AnswerHead &head, const QByteArray &line, const QDateTime &now
         head.lastModifiedYear = writtenYear(*modified);
     } else if (const auto type = headerValue(line, "Content-Type")) {
         head.charset = charsetOf(*type);
+        head.textual = namesTextDocument(*type);
     } else if (const auto value = headerValue(line, "Content-Length")) {
         const std::optional<qint64> length = contentLength(*value);
         head.lengthBroken |= !length || (head.length && *head.length != *length);
@@ -35,6 +36,12 @@ QByteArray charsetOf(const QByteArray &contentType)
         }
     }
     return QByteArray();
+}
+
+bool namesTextDocument(const QByteArray &contentType)
+{
+    const QByteArray type = contentType.split(';').first().trimmed().toLower();
+    return type.startsWith("text/") || type.contains("html");
 }
 
 std::optional<QByteArray> headerValue(const QByteArray &line, QByteArrayView name)

@@ -17,7 +17,8 @@ struct AnswerHead
     std::optional<qint64> retryAfterSeconds;
     // The year of Last-Modified as written: libcurl reads "0001" as 2001.
     std::optional<int> lastModifiedYear;
-    QByteArray charset; // Content-Type's, as written
+    QByteArray charset;   // Content-Type's, as written
+    bool textual = false; // Content-Type names a text or an HTML document
 };
 
 // Takes the head line (without its break) into the head; other headers change nothing.
@@ -36,6 +37,10 @@ std::optional<int> writtenYear(const QByteArray &date);
 // The charset parameter of a Content-Type ("text/html; charset=utf-8"), unquoted; empty when
 // it names none.
 QByteArray charsetOf(const QByteArray &contentType);
+
+// Whether a Content-Type names a text or an HTML document ("text/html", "text/plain",
+// "application/xhtml+xml").
+bool namesTextDocument(const QByteArray &contentType);
 
 // Content-Length: digits only.
 std::optional<qint64> contentLength(const QByteArray &value);

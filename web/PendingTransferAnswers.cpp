@@ -142,7 +142,7 @@ void PendingTransfer::onAnswer()
         m_total = m_answer.head.encoded ? -1 : qint64(length);
         m_watchdog.bodyStarted(m_received);
         if (m_options.wholeFile != WholeFile::Any) {
-            if (const auto problem = photoHeadProblem(m_status, m_answer.head))
+            if (const auto problem = photoHeadProblem(m_status, m_answer.head, m_options.wholeFile))
                 finish(TransferEnd::NotAPhoto, *problem);
         }
         notify(TransferStage::Receiving);

@@ -11,6 +11,8 @@ bool isImageStart(QByteArrayView start)
 
 bool isVideoStart(QByteArrayView start)
 {
+    if (start.trimmed().startsWith('<'))
+        return false; // an error page may hold "free" or "skip" at byte 4 as well
     if (start.size() >= 8) {
         // The box or atom that opens an ISO media or QuickTime file, after its size.
         const QByteArrayView box = start.sliced(4, 4);
@@ -38,10 +40,12 @@ bool isWholeFileStart(QByteArrayView start, WholeFile kind)
     return true;
 }
 
-std::optional<QString> photoHeadProblem(long status, const AnswerHead &head)
+std::optional<QString> photoHeadProblem(long status, const AnswerHead &head, WholeFile kind)
 {
     if (status != 200)
         return QStringLiteral("status %1").arg(status);
+    if (kind == WholeFile::Video && head.textual)
+        return QStringLiteral("a text document");
     if (head.encoded)
         return QStringLiteral("compressed");
     if (head.lengthBroken)

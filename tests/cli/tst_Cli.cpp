@@ -174,13 +174,14 @@ void TestCli::galleryBeyondItsPageThroughTheApi()
     QProcess program;
     start(program, {u"--verbose"_s, m_server.url(u"/photos/someone/"_s), m_folder->path()});
     QVERIFY(finish(program));
-    // The page's own photo starts while the API lists the rest.
+    // The page's own photo waits for the API's first answer, which names what it is.
     const QStringList log = lines(program.readAllStandardOutput());
     QCOMPARE(log.filter(u"Downloading photo"_s),
              (QStringList{u"Downloading photo (51234567890_0a1b2c3d4e)"_s,
                           u"Downloading photo (51234567891_5f6e7d8c9b)"_s}));
     QVERIFY(log.contains(u"Listing photos 1 to 2 of 2"_s));
-    QCOMPARE(log.size(), 5);
+    QVERIFY(log.contains(siteLimitLine(2)));
+    QCOMPARE(log.size(), 6);
     QCOMPARE(log.first(), u"Reading Flickr URL"_s);
     QCOMPARE(log.last(), u"Done"_s);
     QCOMPARE(program.exitCode(), 0);
@@ -338,7 +339,8 @@ void TestCli::shortLinkToMemberAlbums()
     QCOMPARE(lines(program.readAllStandardOutput()),
              (QStringList{u"Reading Flickr URL"_s, u"Album \"Trip: day 1\""_s,
                           u"Listing photos 1 to 1 of 1"_s,
-                          u"Downloading photo (51234567890_0a1b2c3d4e)"_s, u"Done"_s}));
+                          u"Downloading photo (51234567890_0a1b2c3d4e)"_s, siteLimitLine(1),
+                          u"Done"_s}));
     QCOMPARE(program.exitCode(), 0);
     QVERIFY(QString::fromUtf8(program.readAllStandardError())
                 .contains(u"short link "_s + m_server.url(u"/short/ps/x"_s) + u" led to "_s +

@@ -464,8 +464,10 @@ void TestDownloadJob::markerLinesAndModelOnOnePage()
     FakeWindow window(site(u"photos/someone/"_s), folder());
     window.setOnlyCurrentPage(true);
     run(window);
+    // The model's photo is listed without an original at 1,024 pixels: the site's limit.
     QCOMPARE(window.log(), (QStringList{Reading, u"Downloading photo (1_aa)"_s,
-                                        u"Downloading photo (51234567890_0a1b2c3d4e)"_s, Done}));
+                                        u"Downloading photo (51234567890_0a1b2c3d4e)"_s,
+                                        siteLimitLine(1), Done}));
     QCOMPARE(photoRequests(m_server), QStringList{u"1_aa_o.jpg"_s} + sizeNames(listed, {u"l"_s}));
     QCOMPARE(folderEntries(folder()),
              (QStringList{u"1_aa.jpg"_s, u"51234567890_0a1b2c3d4e.jpg"_s}));

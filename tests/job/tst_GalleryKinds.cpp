@@ -219,7 +219,7 @@ void TestGalleryKinds::eachKindListedWhole()
 
     const FakeWindow &window = run(site(address));
     QCOMPARE(window.log(), (QStringList{Reading, u"Listing photos 1 to 60 of 60"_s} +
-                            downloadingLines(photos) + QStringList{Done}));
+                            downloadingLines(photos) + QStringList{siteLimitLine(60), Done}));
     QVERIFY(window.messages().isEmpty());
     QCOMPARE(folderEntries(folder()), savedNames(photos));
     QCOMPARE(photoRequests(m_server).size(), photos.size()); // one request a photo
@@ -272,8 +272,8 @@ void TestGalleryKinds::searchEndsWhereTheApiDoes()
     // A listing short of its count leaves the rest to the pages, which bring nothing new here.
     QCOMPARE(requestsOf(u"photos/tags/sunset/page2/"_s), 1);
     QCOMPARE(folderEntries(folder()), savedNames(photos.mid(0, 16)));
-    QCOMPARE(window.log().mid(window.log().size() - 2),
-             (QStringList{u"Found 16 of 30 photos."_s, Done}));
+    QCOMPARE(window.log().mid(window.log().size() - 3),
+             (QStringList{u"Found 16 of 30 photos."_s, siteLimitLine(16), Done}));
 }
 
 void TestGalleryKinds::apiRefusingLeavesThePages_data()
@@ -346,7 +346,7 @@ void TestGalleryKinds::memberAlbumsIntoFolders()
               QStringList{u"Album \"summer/winter\""_s, u"Listing photos 1 to 3 of 3"_s} +
               downloadingLines(photos.mid(4, 2) + photos.mid(0, 1)) +
               QStringList{u"Album \"Kept \uFFFDyeah\""_s, u"Listing photos 1 to 2 of 2"_s} +
-              downloadingLines(photos.mid(6, 2)) + QStringList{Done}));
+              downloadingLines(photos.mid(6, 2)) + QStringList{siteLimitLine(9), Done}));
     QCOMPARE(folderEntries(folder()), (QStringList{u"102"_s, u"Kept _yeah"_s, u"Summer_Winter"_s,
                                                    u"summer_winter (103)"_s}));
     QCOMPARE(folderEntries(folder() + u"/Summer_Winter"_s), savedNames(photos.mid(0, 3)));
@@ -681,8 +681,9 @@ void TestGalleryKinds::shortLinks()
         return;
     }
     QVERIFY(window.messages().isEmpty());
-    QCOMPARE(window.log(), (QStringList{Reading, u"Reading Flickr URL (page2)"_s} +
-                            downloadingLines(photos) + QStringList{Done}));
+    QCOMPARE(window.log(),
+             (QStringList{Reading, u"Reading Flickr URL (page2)"_s} + downloadingLines(photos) +
+              QStringList{siteLimitLine(photos.size()), Done}));
     QCOMPARE(folderEntries(folder()), savedNames(photos));
     QCOMPARE(requestsOf(album + u'/'), 1); // where the link led is page 1 of the walk
 }

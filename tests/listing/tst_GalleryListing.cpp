@@ -127,8 +127,9 @@ void TestGalleryListing::galleryThroughTheApi()
 
     FakeWindow window(site(address), folder());
     run(window);
-    QCOMPARE(window.log(), (QStringList{Reading, u"Listing photos 1 to 54 of 54"_s} +
-                            downloadingLines(photos) + QStringList{Done}));
+    QCOMPARE(window.log(),
+             (QStringList{Reading, u"Listing photos 1 to 54 of 54"_s} + downloadingLines(photos) +
+              QStringList{siteLimitLine(photos.size()), Done}));
     QVERIFY(window.messages().isEmpty());
     QVERIFY(!window.log().join(u'\n').contains(u"@N0"_s)); // no member's NSID in the log
     QCOMPARE(folderEntries(folder()), savedNames(photos));
@@ -205,8 +206,8 @@ void TestGalleryListing::listingEndsOnAPageWithNothingNew()
              (QStringList{Reading, u"Listing photos 1 to 2 of 10"_s,
                           u"Listing photos 3 to 4 of 10"_s, u"Listing photos 5 to 6 of 10"_s}));
     QCOMPARE(folderEntries(folder()), savedNames(photos));
-    QCOMPARE(window.log().mid(window.log().size() - 2),
-             (QStringList{u"Found 4 of 10 photos."_s, Done}));
+    QCOMPARE(window.log().mid(window.log().size() - 3),
+             (QStringList{u"Found 4 of 10 photos."_s, siteLimitLine(4), Done}));
 }
 
 void TestGalleryListing::noApiCall_data()
@@ -336,8 +337,8 @@ void TestGalleryListing::failureFallsBackToThePages()
     QVERIFY(window.log().contains(u"Reading Flickr URL (page2)"_s));
     QVERIFY(window.log().filter(u"Listing"_s).isEmpty());
     QCOMPARE(folderEntries(folder()), savedNames(photos.mid(0, 25)));
-    QCOMPARE(window.log().mid(window.log().size() - 2),
-             (QStringList{u"Found 25 of 54 photos."_s, Done}));
+    QCOMPARE(window.log().mid(window.log().size() - 3),
+             (QStringList{u"Found 25 of 54 photos."_s, siteLimitLine(25), Done}));
 }
 
 void TestGalleryListing::originalFirstAtEqualSize()

@@ -6,6 +6,7 @@
 #include "JsonCursor.h"
 #include "ListedPhoto.h"
 #include "PageModel.h"
+#include "PhotoPageView.h"
 #include "TodaysSite.h"
 #include "UploadWindows.h"
 #include "VideoStreams.h"
@@ -76,6 +77,8 @@ private slots:
     void jsonCursorReadsValues();
     void sizeOrder_data();
     void sizeOrder();
+    void siteLimit_data();
+    void siteLimit();
     void listingAnswer_data();
     void listingAnswer();
     void longAnswerLetsTheWindowAnswer();
@@ -89,6 +92,8 @@ private slots:
     void sizesAnswer();
     void mediaOfEachListing_data();
     void mediaOfEachListing();
+    void photoPageView_data();
+    void photoPageView();
     void streamInfoAnswer_data();
     void streamInfoAnswer();
     void videoFileNames_data();
@@ -562,6 +567,33 @@ void TestListingRules::sizeOrder()
     }
 }
 
+void TestListingRules::siteLimit_data()
+{
+    QTest::addColumn<QList<ListedSize>>("sizes");
+    QTest::addColumn<bool>("atLimit");
+
+    const auto size = [](double width, double height, bool original = false) {
+        return ListedSize{u"https://h/"_s + QString::number(width) + u".jpg"_s, width, height,
+                          original};
+    };
+    QTest::newRow("1,024 pixels wide, no original")
+        << QList<ListedSize>{size(1024, 683), size(640, 427)} << true;
+    QTest::newRow("1,024 pixels high") << QList<ListedSize>{size(683, 1024)} << true;
+    QTest::newRow("the original beside it")
+        << QList<ListedSize>{size(1024, 683), size(1024, 683, true)} << false;
+    QTest::newRow("a larger size") << QList<ListedSize>{size(1024, 683), size(1600, 1067)} << false;
+    QTest::newRow("smaller than the limit") << QList<ListedSize>{size(800, 533)} << false;
+}
+
+void TestListingRules::siteLimit()
+{
+    QFETCH(QList<ListedSize>, sizes);
+    QFETCH(bool, atLimit);
+    const std::optional<ListedPhoto> photo = listedPhoto(u"5"_s, u"ab"_s, sizes);
+    QVERIFY(photo);
+    QCOMPARE(photo->atSiteLimit, atLimit);
+}
+
 void TestListingRules::listingAnswer_data()
 {
     using Stat = ApiAnswer::Stat;
@@ -885,6 +917,37 @@ void TestListingRules::mediaOfEachListing()
              expected == int(ListedMedia::Video) ? ListedMedia::Video : ListedMedia::Photo);
 }
 
+void TestListingRules::photoPageView_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("media"); // ListedMedia; -1: the line names none
+
+    const QString start = u"Y.ClientApp.init({ initialView: { name: 'photo-page-scrappy-view', "
+                          u"params: {\"photoModel\":"_s;
+    QTest::newRow("a photo")
+        << start + uR"({"title":"A%20day","mediaType":"photo","license":0,"isVideo":false}}}})"_s
+        << int(ListedMedia::Photo);
+    QTest::newRow("a video")
+        << start + uR"({"title":"","sizes":{"l":{}},"mediaType":"video","isVideo":true}}}})"_s
+        << int(ListedMedia::Video);
+    QTest::newRow("its flag alone")
+        << start + uR"({"isVideo":true}}}})"_s << int(ListedMedia::Video);
+    QTest::newRow("another kind") << start + uR"({"mediaType":"audio"}}}})"_s
+                                  << int(ListedMedia::Other);
+    QTest::newRow("neither named") << start + uR"({"title":"x"}}}})"_s << -1;
+    QTest::newRow("a view cut short") << start + uR"({"mediaType":"video","title":"x)"_s << -1;
+    QTest::newRow("a photo model outside the view")
+        << uR"(var x = {"photoModel":{"mediaType":"video"}};)"_s << -1;
+}
+
+void TestListingRules::photoPageView()
+{
+    QFETCH(QString, line);
+    QFETCH(int, media);
+    const std::optional<PhotoPageView> view = scanPhotoPageView(line);
+    QCOMPARE(view ? int(view->media) : -1, media);
+}
+
 void TestListingRules::streamInfoAnswer_data()
 {
     QTest::addColumn<QJsonArray>("streams"); // {type, _content}, or anything else
@@ -908,6 +971,14 @@ void TestListingRules::streamInfoAnswer_data()
     QTest::newRow("none: not finished") << QJsonArray() << QStringList() << true;
     QTest::newRow("unknown types only")
         << streams({u"hologram"_s, u"p"_s, u"-5"_s}) << QStringList() << false;
+    QTest::newRow("a playlist beside a file: the file alone")
+        << streams({u"hls"_s, u"720p"_s}) << QStringList{u"720p"_s} << true;
+    QTest::newRow("a playlist alone: told as the only stream")
+        << streams({u"hls"_s}) << QStringList{u"hls"_s} << true;
+    QTest::newRow("types given as numbers")
+        << QJsonArray{QJsonObject{{u"type"_s, 300}, {u"_content"_s, at + u"300.mp4"_s}},
+                      QJsonObject{{u"type"_s, 700}, {u"_content"_s, at + u"700.mp4"_s}}}
+        << QStringList{u"700"_s, u"300"_s} << true;
     QTest::newRow("a type twice: the first")
         << QJsonArray{QJsonObject{{u"type"_s, u"orig"_s}, {u"_content"_s, at + u"a.mp4"_s}},
                       QJsonObject{{u"type"_s, u"orig"_s}, {u"_content"_s, at + u"b.mp4"_s}}}

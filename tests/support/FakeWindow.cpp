@@ -134,7 +134,8 @@ QStringList FakeWindow::log() const
         if (ofPhotos)
             photos.append(line);
         else if (line.startsWith(u"Found ") || line.startsWith(u"Saved ") ||
-                 line.startsWith(u"Left out ") || line == u"Done")
+                 line.startsWith(u"Left out ") || line.contains(u" the largest size the site ") ||
+                 line == u"Done")
             closing.append(line);
         else
             listing.append(line);

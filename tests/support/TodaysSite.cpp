@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace Shutterhoard::Testing {
@@ -44,6 +46,15 @@ QList<SitePhoto> makePhotos(int count, const QString &largest, qint64 firstId)
         photos.append(
             {QString::number(firstId + i), QString::number(0xa0b0c0d000LL + i, 16), largest});
     return photos;
+}
+
+QString siteLimitLine(qsizetype photos)
+{
+    return photos == 1 ? u"1 photo was saved at 1,024 pixels, the largest size the site gives out "
+                         u"of it."_s
+                       : QString::number(photos) +
+                             u" photos were saved at 1,024 pixels, the largest size the site "
+                             u"gives out of them."_s;
 }
 
 QStringList downloadingLines(const QList<SitePhoto> &photos)
@@ -163,8 +174,13 @@ QByteArray modelLine(const QJsonObject &model)
     return "    modelExport: " + json + ",\n";
 }
 
-QJsonObject albumModel(const QString &host, const QList<SitePhoto> &photos, int photoCount)
+QJsonObject albumModel(const QString &host, const QList<SitePhoto> &photos, int photoCount,
+                       int videoCount)
 {
+    if (videoCount < 0)
+        videoCount = int(std::count_if(photos.begin(), photos.end(), [](const SitePhoto &photo) {
+            return photo.media != u"photo";
+        }));
     const auto model = [](const QJsonValue &data) {
         return QJsonObject{{QStringLiteral("data"), data},
                            {QStringLiteral("exportMetaType"), QStringLiteral("model")}};
@@ -173,7 +189,9 @@ QJsonObject albumModel(const QString &host, const QList<SitePhoto> &photos, int 
     QJsonArray references;
     QJsonArray legend;
     for (qsizetype i = 0; i < photos.size(); ++i) {
-        listed.append(model(photoEntry(host, photos[i])));
+        QJsonObject entry = photoEntry(host, photos[i]);
+        entry.remove(u"media"_s);
+        listed.append(model(entry));
         references.append(model(u'~' + QString::number(i)));
         legend.append(QJsonArray{QStringLiteral("set-models"), 0, QStringLiteral("data"),
                                  QStringLiteral("photoPageList"), QStringLiteral("data"),
@@ -186,6 +204,7 @@ QJsonObject albumModel(const QString &host, const QList<SitePhoto> &photos, int 
     const QJsonObject album{{QStringLiteral("id"), QStringLiteral("72157720000000001")},
                             {QStringLiteral("title"), QStringLiteral("An album")},
                             {QStringLiteral("photoCount"), photoCount},
+                            {QStringLiteral("videoCount"), videoCount},
                             {QStringLiteral("photoPageList"), model(pageList)}};
     const QJsonObject person{{QStringLiteral("id"), QStringLiteral("12345678@N00")},
                              {QStringLiteral("pathAlias"), QStringLiteral("someone")}};
@@ -260,9 +279,10 @@ QJsonObject photosModel(const QString &host, const QList<SitePhoto> &photos,
 }
 
 QByteArray albumPage(const QString &host, const QString &ogUrl, const QList<SitePhoto> &photos,
-                     int photoCount, const QString &siteKey)
+                     int photoCount, const QString &siteKey, int videoCount)
 {
-    return galleryPage(host, ogUrl, photos, albumModel(host, photos, photoCount), siteKey);
+    return galleryPage(host, ogUrl, photos, albumModel(host, photos, photoCount, videoCount),
+                       siteKey);
 }
 
 QByteArray galleryPage(const QString &host, const QString &ogUrl, const QList<SitePhoto> &photos,
@@ -303,28 +323,6 @@ QByteArray photoBytes(const QString &path)
                              : path.endsWith(u".gif") ? QByteArray("GIF89a")
                                                       : QByteArray("\xFF\xD8\xFF\xE0");
     return magic + " photo " + path.toUtf8();
-}
-
-SitePhoto makeVideo(qint64 id, const QStringList &streams)
-{
-    SitePhoto video = makePhotos(1, u"l"_s, id).first();
-    video.media = u"video"_s;
-    video.streams = streams;
-    return video;
-}
-
-QString streamPath(const SitePhoto &video, const QString &type)
-{
-    return u"/live/video/"_s + video.id + u'/' + video.secret + u'/' + type + u".mp4"_s;
-}
-
-QByteArray videoBytes(const QString &path)
-{
-    return QByteArray("\x00\x00\x00\x18"
-                      "ftypmp42\x00\x00\x00\x00"
-                      "mp42isom",
-                      24) +
-           " video " + path.toUtf8();
 }
 
 } // namespace Shutterhoard::Testing

@@ -39,6 +39,10 @@ QByteArray videoBytes(const QString &path);
 QList<SitePhoto> makePhotos(int count, const QString &largest = QStringLiteral("l"),
                             qint64 firstId = 51000000000LL);
 
+// The closing line of a job that saved that many photos at the site's limit, 1,024 pixels
+// without an original, as photos listed up to "l" are.
+QString siteLimitLine(qsizetype photos);
+
 // The log lines of the photos, in order: "Downloading photo (<id>_<secret>)".
 QStringList downloadingLines(const QList<SitePhoto> &photos);
 
@@ -81,9 +85,11 @@ QByteArray withSignIn(const QByteArray &page, const QString &csrf);
 // The page's model line: "modelExport: {...}," with every "/" escaped, as the site sends it.
 QByteArray modelLine(const QJsonObject &model);
 
-// An album's model: the entries under the album's photo list, references to them in
-// photo-models, a person entry, and the album's counts.
-QJsonObject albumModel(const QString &host, const QList<SitePhoto> &photos, int photoCount);
+// An album's model: the entries under the album's photo list, naming no item's media as the
+// site's do not, references to them in photo-models, a person entry, and the album's counts:
+// its videoCount that of the photos not listed as photos where none is given.
+QJsonObject albumModel(const QString &host, const QList<SitePhoto> &photos, int photoCount,
+                       int videoCount = -1);
 
 // A curated gallery's model: the gallery's entry with its count (its own page list counting
 // 1.7976931348623157e+308, as real pages do), its owner's photostream beside it counting 1028,
@@ -102,7 +108,12 @@ QByteArray galleryPage(const QString &host, const QString &ogUrl, const QList<Si
                        const QJsonObject &model, const QString &siteKey = QString());
 // The same for an album.
 QByteArray albumPage(const QString &host, const QString &ogUrl, const QList<SitePhoto> &photos,
-                     int photoCount, const QString &siteKey = QString());
+                     int photoCount, const QString &siteKey = QString(), int videoCount = -1);
+
+// A single photo's page in today's shape: its model lists the photo without naming its media,
+// and the view the page starts with names it ("mediaType", "isVideo").
+QByteArray photoPage(const QString &host, const QString &ogUrl, const SitePhoto &photo,
+                     const QString &siteKey = QString());
 
 // Multi-line <img> tags for the addresses, one tag each, as today's pages write them.
 QByteArray imageTags(const QStringList &addresses);

@@ -789,9 +789,9 @@ void TestDownloadForm::videosBoxUntickedLeavesThemOut()
     ModalAnswerer answerer;
     download();
     // Left out by choice, it is no failure, but not saved either.
-    QCOMPARE(logLines(),
-             (QStringList{u"Reading Flickr URL"_s, u"Downloading photo (1_aa)"_s,
-                          u"Left out 1 video."_s, u"Saved 1 of 2 photos."_s, u"Done"_s}));
+    QCOMPARE(logLines(), (QStringList{u"Reading Flickr URL"_s, u"Downloading photo (1_aa)"_s,
+                                      u"Left out 1 video."_s, u"Saved 1 of 2 photos."_s,
+                                      siteLimitLine(1), u"Done"_s}));
     QVERIFY(QFile::remove(m_folder.filePath(u"1_aa.jpg"_s)));
     QVERIFY(QDir(m_folder.path()).isEmpty());
 }

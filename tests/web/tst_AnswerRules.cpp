@@ -171,6 +171,8 @@ void TestAnswerRules::videoSignatures_data()
     QTest::newRow("a JPEG poster") << QByteArray("\xFF\xD8\xFF\xE0rest") << false;
     QTest::newRow("WebP") << QByteArray("RIFF\x10\0\0\0WEBP", 12) << false;
     QTest::newRow("an HTML page") << QByteArray("<!DOCTYPE html>") << false;
+    QTest::newRow("markup with a box's name at byte 4") << QByteArray("<!--free--><html>") << false;
+    QTest::newRow("markup after blanks") << QByteArray("\r\n <!--skip-->") << false;
     QTest::newRow("nothing") << QByteArray() << false;
 }
 

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "PhotoPlan.h"
+#include "TransferOptions.h"
+
+#include <QList>
+#include <QString>
+
+namespace Shutterhoard {
+
+struct TransferResult;
+
+// Where one item's attempts come from, best first: a photo's sizes, or a video's streams asked
+// of the site. The saver walks them alike, whichever kind gives them.
+class AttemptSource
+{
+public:
+    enum class Readiness {
+        Ready,        // its attempts are there
+        Awaited,      // they are asked for; the source tells when they come
+        Failed,       // none will come
+        NotReady,     // the site has not finished the item
+        PlaylistOnly, // a video offered only as a playlist of segments, which is no file
+    };
+
+    virtual ~AttemptSource() = default;
+    Q_DISABLE_COPY_MOVE(AttemptSource)
+
+    // As the log names the item.
+    const QString &name() const { return m_plan.name; }
+    const QList<PhotoAttempt> &attempts() const { return m_plan.attempts; }
+    // Whether what the attempt saves is the most the site gives out of the photo, 1,024 pixels.
+    bool isAtSiteLimit(qsizetype attempt) const { return m_plan.atSiteLimit && attempt == 0; }
+
+    // Whether its attempts may be walked now; asks for them where they are still to come.
+    virtual Readiness readiness() = 0;
+    // The log line that starts its saving.
+    virtual QString downloadingLine() const = 0;
+    // What a whole file of its kind is.
+    virtual WholeFile wholeFile() const = 0;
+    // After the attempt failed so: whether its attempts are asked for anew, to be walked again
+    // from the first once they come.
+    virtual bool renewAfter(qsizetype attempt, const TransferResult &result) = 0;
+
+protected:
+    explicit AttemptSource(PhotoPlan plan)
+        : m_plan(std::move(plan))
+    {}
+    PhotoPlan m_plan;
+};
+
+// A photo's attempts: its sizes, largest first, known from its listing.
+class SizeAttempts final : public AttemptSource
+{
+public:
+    explicit SizeAttempts(PhotoPlan plan)
+        : AttemptSource(std::move(plan))
+    {}
+
+    Readiness readiness() override { return Readiness::Ready; }
+    QString downloadingLine() const override;
+    WholeFile wholeFile() const override { return WholeFile::Image; }
+    bool renewAfter(qsizetype, const TransferResult &) override { return false; }
+};
+
+} // namespace Shutterhoard
