@@ -199,6 +199,11 @@ QString cannotOpenListed(GalleryKind kind, const QString &title)
                : cannotOpenAlbum(title);
 }
 
+QString readingSignIn(const QString &from)
+{
+    return QStringLiteral("Reading the sign-in from %1").arg(from);
+}
+
 QString signInRefused()
 {
     return QStringLiteral("The site did not accept the sign-in; going on signed out.");

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Settings.h"
-#include "SignIn.h"
+#include "SignInSource.h"
 
 #include <QString>
 
@@ -17,7 +17,7 @@ struct JobRequest
     int transfers = 4;          // photos saved at once, 1 to 8
     bool details = false;       // each photo's details in a sidecar beside it
     bool videos = true;         // videos saved as videos; false: left out
-    QList<Cookie> cookies = {}; // the browser's sign-in: the site's cookies, for this job only
+    SignInSource signIn = {};   // read by the job itself, its cookies held by that job only
 };
 
 struct RequestCheck

@@ -224,7 +224,7 @@ void TestDownloadForm::init()
 {
     m_server.clearRoutes();
     m_server.clearRequests();
-    m_form = std::make_unique<DownloadWindow>(m_settings, m_service);
+    m_form = std::make_unique<DownloadWindow>(m_settings, m_service, SignInAccess());
     m_form->show();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
 }
