@@ -60,6 +60,7 @@ private slots:
     void keyOfTheBrowser();
     void signInThroughKWallet();
     void stopWhileKWalletPrompts();
+    void killedRunLeavesNoCopy_data();
     void killedRunLeavesNoCopy();
 
 private:
@@ -259,10 +260,18 @@ void TestKWallet::stopWhileKWalletPrompts()
     QCOMPARE(asked.result(), std::nullopt);
 }
 
-// A run killed while KWallet's prompt holds its sign-in leaves the store's private copy; the
-// next run removes it as it starts.
+void TestKWallet::killedRunLeavesNoCopy_data()
+{
+    QTest::addColumn<bool>("killed"); // else terminated, as Ctrl-C does
+    QTest::newRow("terminated: the wait ends, the copy goes with it") << false;
+    QTest::newRow("killed: the copy stays until the next run starts") << true;
+}
+
+// A run stopped while KWallet's prompt holds its sign-in ends at once and leaves no copy of the
+// store; one killed then leaves the copy, and the next run removes it as it starts.
 void TestKWallet::killedRunLeavesNoCopy()
 {
+    QFETCH(bool, killed);
     fill(u"Chromium Keys"_s, u"Chromium Safe Storage"_s);
     lock();
     writeChromiumCookies(home() + u"/.config/chromium/Default"_s, 24,
@@ -276,18 +285,27 @@ void TestKWallet::killedRunLeavesNoCopy()
     const QString output = m_home.path() + u"/out"_s;
     QVERIFY(QDir().mkpath(output));
     const QString copies = m_home.path() + u"/run/shutterhoard"_s;
-    QProcess killed;
-    killed.setProcessEnvironment(environment);
-    killed.start(QStringLiteral(CLI_JOB), {u"--cookies-from-browser"_s, u"chromium"_s,
-                                           server.url(u"/photos/someone/"_s), output});
+    QProcess first;
+    first.setProcessEnvironment(environment);
+    QSignalSpy firstEnded(&first, &QProcess::finished);
+    first.start(QStringLiteral(CLI_JOB), {u"--cookies-from-browser"_s, u"chromium"_s,
+                                          server.url(u"/photos/someone/"_s), output});
     QTRY_VERIFY_WITH_TIMEOUT(promptShown(), 30000);
     const QStringList left = QDir(copies).entryList({u"cookies-*"_s}, QDir::Dirs);
     QCOMPARE(left.size(), 1);
     QCOMPARE(modeOf(copies), 0700);
     QCOMPARE(modeOf(copies + u'/' + left.first()), 0700);
     QCOMPARE(modeOf(copies + u'/' + left.first() + u"/cookies.sqlite"_s), 0600);
-    killed.kill();
-    QVERIFY(killed.waitForFinished());
+    if (!killed) {
+        first.terminate();
+        QVERIFY(firstEnded.wait(120000));
+        QCOMPARE(first.exitCode(), 143);
+        QCOMPARE(QDir(copies).entryList({u"cookies-*"_s}, QDir::Dirs), QStringList());
+        QVERIFY(server.requests().isEmpty());
+        return;
+    }
+    first.kill();
+    QVERIFY(firstEnded.wait(120000));
     QCOMPARE(QDir(copies).entryList({u"cookies-*"_s}, QDir::Dirs), left);
     QProcess next;
     next.setProcessEnvironment(environment);
