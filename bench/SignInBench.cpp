@@ -69,9 +69,8 @@ int main(int argc, char *argv[])
     access.copies = home.path() + u"/copies"_s;
     QElapsedTimer clock;
     clock.start();
-    const SignInRead read =
-        readSignIn({SignInSource::Kind::Browser, QString(), Browser::Chromium},
-                   u"http://127.0.0.1/"_s, access, [] { return true; });
+    const SignInRead read = readSignIn({SignInSource::Kind::Browser, QString(), Browser::Chromium},
+                                       u"http://127.0.0.1/"_s, access, [] { return true; });
     std::printf("store of %lld rows, %.1f MiB: %lld of the site's read in %.2f s; peak %.1f MiB "
                 "(%.1f MiB before the read)\n",
                 rows, QFileInfo(profile + u"/Cookies"_s).size() / 1048576.0,

@@ -54,8 +54,8 @@ void JobSequence::jobFinished(const JobSummary &summary)
     if (status == ExitStatus::Saved)
         ++m_savedWhole;
     // A sign-in that cannot be read is refused for every address alike.
-    const bool goesOn = summary.end != JobSummary::End::Stopped &&
-                        summary.end != JobSummary::End::Refused;
+    const bool goesOn =
+        summary.end != JobSummary::End::Stopped && summary.end != JobSummary::End::Refused;
     if (!m_stopped && goesOn && m_next < m_requests.size()) {
         startNext();
         return;

@@ -61,7 +61,9 @@ void DownloadJob::readSignIn()
     // that comes after Stop is dropped with the job.
     m_retrieval.offThread<SignInRead>(
         [source = m_request.signIn, prefix = m_settings.sitePrefix, access = m_signInAccess,
-         goOn = m_retrieval.goesOn()] { return Shutterhoard::readSignIn(source, prefix, access, goOn); },
+         goOn = m_retrieval.goesOn()] {
+            return Shutterhoard::readSignIn(source, prefix, access, goOn);
+        },
         [this](SignInRead signIn) {
             if (!signIn.problem.isEmpty()) {
                 endWithMessage(signIn.problem, JobSummary::End::Refused);

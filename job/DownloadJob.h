@@ -44,9 +44,8 @@ class DownloadJob final : public QObject
 public:
     // waitSecond: how long a second of a wait for a site that asks to slow down lasts.
     DownloadJob(DownloadService &service, JobView &view, ProgressView &progress,
-                const PhotoFiles &files, const SignInAccess &signInAccess,
-                const Settings &settings, JobRequest request,
-                std::chrono::milliseconds waitSecond = std::chrono::seconds(1),
+                const PhotoFiles &files, const SignInAccess &signInAccess, const Settings &settings,
+                JobRequest request, std::chrono::milliseconds waitSecond = std::chrono::seconds(1),
                 QObject *parent = nullptr);
     ~DownloadJob() override;
     Q_DISABLE_COPY_MOVE(DownloadJob)

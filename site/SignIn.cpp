@@ -122,7 +122,8 @@ std::optional<QList<Cookie>> readCookiesFile(QIODevice &file, const QString &sit
         if (total > MaxCookiesFileBytes)
             return std::nullopt;
         // A line longer than any cookie's goes whole, the rest of it too.
-        const bool rest = std::exchange(cut, !line.endsWith('\n') && line.size() >= MaxCookieLine - 1);
+        const bool rest =
+            std::exchange(cut, !line.endsWith('\n') && line.size() >= MaxCookieLine - 1);
         if (rest || cut)
             continue;
         if (const std::optional<Cookie> cookie = cookieOfLine(std::move(line));

@@ -8,7 +8,6 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDir>
-#include <QFileInfo>
 #include <QFuture>
 #include <QProcess>
 #include <QSignalSpy>
@@ -18,8 +17,6 @@
 #include <QtConcurrentRun>
 
 #include <atomic>
-
-#include <sys/stat.h>
 
 using namespace Shutterhoard;
 using namespace Shutterhoard::Testing;
@@ -34,11 +31,12 @@ const QString Wallet = u"kdewallet"_s;
 const QString TestApp = u"the test"_s;
 const QByteArray Password = "kw4ll3t-key";
 
-int modeOf(const QString &path)
+QDBusMessage kwalletCall(const QString &method, const QVariantList &arguments)
 {
-    struct stat status = {};
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 0777)
-                                                                     : -1;
+    QDBusMessage message = QDBusMessage::createMethodCall(Service, u"/modules/kwalletd5"_s,
+                                                          u"org.kde.KWallet"_s, method);
+    message.setArguments(arguments);
+    return message;
 }
 
 } // namespace
@@ -64,12 +62,17 @@ private slots:
     void killedRunLeavesNoCopy();
 
 private:
-    QDBusMessage call(const QString &method, const QVariantList &arguments);
+    // The first value of KWallet's answer.
+    QVariant ask(const QString &method, const QVariantList &arguments) const
+    {
+        return QDBusConnection(u"test"_s).call(kwalletCall(method, arguments)).arguments().value(0);
+    }
     // The wallet the desktop opens at login, made and opened without a prompt, with the entry.
     void fill(const QString &folder, const QString &entry);
     // Closed: the next open asks the user for the wallet's password, which nobody gives.
     void lock();
-    bool promptShown() const;
+    // kwalletd5 says so as it puts its prompt up for a caller without a window.
+    bool promptShown() const { return m_daemonLog.contains("using kwallet without parent window"); }
     QProcessEnvironment environment() const;
     QString home() const { return m_home.path() + u"/home"_s; }
 
@@ -99,13 +102,11 @@ void TestKWallet::initTestCase()
     if (busDaemon.isEmpty() || QStandardPaths::findExecutable(u"kwalletd5"_s).isEmpty())
         QSKIP("dbus-daemon or kwalletd5 is not installed");
     QVERIFY(m_home.isValid());
-    QVERIFY(QDir().mkpath(home()));
-    QVERIFY(QDir().mkdir(m_home.path() + u"/run"_s));
-    QVERIFY(QFile::setPermissions(m_home.path() + u"/run"_s, QFileDevice::ReadOwner |
-                                                                 QFileDevice::WriteOwner |
-                                                                 QFileDevice::ExeOwner));
+    QVERIFY(QDir().mkdir(m_home.path() + u"/run"_s,
+                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     m_bus.setProcessEnvironment(environment());
-    m_bus.start(busDaemon, {u"--session"_s, u"--nofork"_s, u"--nopidfile"_s, u"--print-address=1"_s});
+    m_bus.start(busDaemon,
+                {u"--session"_s, u"--nofork"_s, u"--nopidfile"_s, u"--print-address=1"_s});
     QVERIFY(m_bus.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(m_bus.canReadLine(), 30000);
     m_address = QString::fromUtf8(m_bus.readLine().trimmed());
@@ -140,49 +141,29 @@ void TestKWallet::cleanup()
 void TestKWallet::cleanupTestCase()
 {
     QDBusConnection::disconnectFromBus(u"test"_s);
-    if (m_bus.state() != QProcess::NotRunning) {
-        m_bus.kill();
-        m_bus.waitForFinished();
-    }
-}
-
-QDBusMessage TestKWallet::call(const QString &method, const QVariantList &arguments)
-{
-    QDBusMessage message = QDBusMessage::createMethodCall(Service, u"/modules/kwalletd5"_s,
-                                                          u"org.kde.KWallet"_s, method);
-    message.setArguments(arguments);
-    return QDBusConnection(u"test"_s).call(message);
+    m_bus.kill();
+    m_bus.waitForFinished();
 }
 
 void TestKWallet::fill(const QString &folder, const QString &entry)
 {
     // As the login's PAM module opens it: with the password's hash, no prompt, made if missing.
-    QDBusMessage open = QDBusMessage::createMethodCall(Service, u"/modules/kwalletd5"_s,
-                                                       u"org.kde.KWallet"_s, u"pamOpen"_s);
-    open.setArguments({Wallet, QByteArray(56, '\x01'), 0});
-    QVERIFY(QDBusConnection(u"test"_s).send(open));
-    QTRY_VERIFY(call(u"isOpen"_s, {Wallet}).arguments().value(0).toBool());
-    const int handle = call(u"open"_s, {Wallet, qlonglong(0), TestApp}).arguments().value(0).toInt();
+    QVERIFY(QDBusConnection(u"test"_s).send(
+        kwalletCall(u"pamOpen"_s, {Wallet, QByteArray(56, '\x01'), 0})));
+    QTRY_VERIFY(ask(u"isOpen"_s, {Wallet}).toBool());
+    const int handle = ask(u"open"_s, {Wallet, qlonglong(0), TestApp}).toInt();
     QVERIFY(handle >= 0);
-    QVERIFY(call(u"createFolder"_s, {handle, folder, TestApp}).arguments().value(0).toBool());
-    QCOMPARE(call(u"writePassword"_s,
-                  {handle, folder, entry, QString::fromLatin1(Password), TestApp})
-                 .arguments()
-                 .value(0)
-                 .toInt(),
-             0);
+    QVERIFY(ask(u"createFolder"_s, {handle, folder, TestApp}).toBool());
+    QCOMPARE(
+        ask(u"writePassword"_s, {handle, folder, entry, QString::fromLatin1(Password), TestApp})
+            .toInt(),
+        0);
 }
 
 void TestKWallet::lock()
 {
-    QCOMPARE(call(u"close"_s, {Wallet, true}).arguments().value(0).toInt(), 0);
-    QVERIFY(!call(u"isOpen"_s, {Wallet}).arguments().value(0).toBool());
-}
-
-bool TestKWallet::promptShown() const
-{
-    // kwalletd5 says so as it puts its prompt up for a caller without a window.
-    return m_daemonLog.contains("using kwallet without parent window");
+    QCOMPARE(ask(u"close"_s, {Wallet, true}).toInt(), 0);
+    QVERIFY(!ask(u"isOpen"_s, {Wallet}).toBool());
 }
 
 void TestKWallet::keyOfTheBrowser_data()
@@ -215,11 +196,11 @@ void TestKWallet::keyOfTheBrowser()
     const KWalletKeyring keyring(m_address);
     const KeyringWait wait(KeyringWait::Clock::now() + KeyringPatience, [] { return true; });
     QCOMPARE(keyring.password(browser, wait), found ? std::optional(Password) : std::nullopt);
-    // Asked of a wallet without the entry, KWallet is never made to open it (no prompt).
+    // Asked of a locked wallet without the entry, KWallet is never made to open it (no prompt).
     lock();
     if (!found)
         QCOMPARE(keyring.password(browser, wait), std::nullopt);
-    QVERIFY(!call(u"isOpen"_s, {Wallet}).arguments().value(0).toBool());
+    QVERIFY(!ask(u"isOpen"_s, {Wallet}).toBool() && !promptShown());
 }
 
 // The desktop's keyrings as the program asks them, on KDE: a profile's v11 cookies are read with
@@ -227,15 +208,12 @@ void TestKWallet::keyOfTheBrowser()
 void TestKWallet::signInThroughKWallet()
 {
     fill(u"Chromium Keys"_s, u"Chromium Safe Storage"_s);
-    writeChromiumCookies(home() + u"/.config/chromium/Default"_s, 24,
-                         {{u"cookie_session"_s, u""_s,
-                           chromiumEncrypted("v11", Password, "s3cr3t-session", "127.0.0.1", 24)}});
+    writeKeyringProfile(home(), Password);
     SignInAccess access;
     access.folders = {home(), home() + u"/.config"_s};
     access.copies = m_home.path() + u"/copies"_s;
-    const SignInRead read =
-        readSignIn({SignInSource::Kind::Browser, QString(), Browser::Chromium},
-                   u"http://127.0.0.1/"_s, access, [] { return true; });
+    const SignInRead read = readSignIn({SignInSource::Kind::Browser, QString(), Browser::Chromium},
+                                       u"http://127.0.0.1/"_s, access, [] { return true; });
     QCOMPARE(read.problem, QString());
     QCOMPARE(read.cookies.size(), 1);
     QCOMPARE(read.cookies.first().value, QByteArray("s3cr3t-session"));
@@ -274,9 +252,7 @@ void TestKWallet::killedRunLeavesNoCopy()
     QFETCH(bool, killed);
     fill(u"Chromium Keys"_s, u"Chromium Safe Storage"_s);
     lock();
-    writeChromiumCookies(home() + u"/.config/chromium/Default"_s, 24,
-                         {{u"cookie_session"_s, u""_s,
-                           chromiumEncrypted("v11", Password, "s3cr3t-session", "127.0.0.1", 24)}});
+    writeKeyringProfile(home(), Password);
     TestHttpServer server;
     QVERIFY(server.listen());
     server.serve("/photos/someone/", "<p>no photos</p>\n");
@@ -293,9 +269,9 @@ void TestKWallet::killedRunLeavesNoCopy()
     QTRY_VERIFY_WITH_TIMEOUT(promptShown(), 30000);
     const QStringList left = QDir(copies).entryList({u"cookies-*"_s}, QDir::Dirs);
     QCOMPARE(left.size(), 1);
-    QCOMPARE(modeOf(copies), 0700);
-    QCOMPARE(modeOf(copies + u'/' + left.first()), 0700);
-    QCOMPARE(modeOf(copies + u'/' + left.first() + u"/cookies.sqlite"_s), 0600);
+    QCOMPARE(fileMode(copies), 0700);
+    QCOMPARE(fileMode(copies + u'/' + left.first()), 0700);
+    QCOMPARE(fileMode(copies + u'/' + left.first() + u"/cookies.sqlite"_s), 0600);
     if (!killed) {
         first.terminate();
         QVERIFY(firstEnded.wait(120000));
@@ -311,7 +287,7 @@ void TestKWallet::killedRunLeavesNoCopy()
     next.setProcessEnvironment(environment);
     QSignalSpy ended(&next, &QProcess::finished);
     next.start(QStringLiteral(CLI_JOB), {server.url(u"/photos/someone/"_s), output});
-    QVERIFY(ended.wait(120000)); // a bound for a program that hangs, far beyond a loaded run
+    QVERIFY(ended.wait(120000));  // a bound for a program that hangs, far beyond a loaded run
     QCOMPARE(next.exitCode(), 1); // the page has no photos
     QCOMPARE(QDir(copies).entryList({u"cookies-*"_s}, QDir::Dirs), QStringList());
 }

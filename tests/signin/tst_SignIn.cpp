@@ -10,10 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -22,7 +22,6 @@
 #include <limits>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Shutterhoard;
@@ -43,22 +42,6 @@ const QByteArray KeyringPassword = "k3yr1ng-only";
 bool goOn()
 {
     return true;
-}
-
-int modeOf(const QString &path)
-{
-    struct stat status = {};
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 0777)
-                                                                     : -1;
-}
-
-// A Chromium profile of the home whose one cookie of the site is encrypted with the keyring's key.
-void writeKeyringProfile(const QString &home)
-{
-    writeChromiumCookies(home + u"/.config/chromium/Default"_s, 24,
-                         {{u"cookie_session"_s, u""_s,
-                           chromiumEncrypted("v11", KeyringPassword, "s3cr3t-session",
-                                             "127.0.0.1", 24)}});
 }
 
 Cookie sessionCookie(const QByteArray &value = "s3cr3t-session")
@@ -156,8 +139,9 @@ private slots:
 private:
     QStringList cookieCopies() const;
     QString copies() const { return m_temporary.path() + u"/copies"_s; }
-    SignInAccess accessIn(const QString &home, std::shared_ptr<const Keyring> keyring =
-                                                   std::make_shared<GivenKeyring>()) const
+    SignInAccess
+    accessIn(const QString &home,
+             std::shared_ptr<const Keyring> keyring = std::make_shared<GivenKeyring>()) const
     {
         return {{home, home + u"/.config"_s}, copies(), std::move(keyring)};
     }
@@ -312,9 +296,8 @@ void TestSignIn::cookiesFiles()
     const QString path = folder() + u"/cookies.txt"_s;
     if (!file.isEmpty())
         writeFile(path, file);
-    const SignInRead read =
-        readSignIn({SignInSource::Kind::CookiesFile, path}, m_settings.sitePrefix,
-                   accessIn(folder()), goOn);
+    const SignInRead read = readSignIn({SignInSource::Kind::CookiesFile, path},
+                                       m_settings.sitePrefix, accessIn(folder()), goOn);
     QCOMPARE(read.cookies.size(), cookies);
     QCOMPARE(read.problem,
              cookies ? QString() : u"Cannot read the sign-in from \""_s + path + u"\"."_s);
@@ -679,7 +662,7 @@ void TestSignIn::slowSignIn()
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         source = {SignInSource::Kind::CookiesFile, fifo};
     } else {
-        writeKeyringProfile(home.path());
+        writeKeyringProfile(home.path(), KeyringPassword);
     }
     FakeWindow window(site(Gallery), folder());
     window.setSignIn(source, accessIn(home.path(), keyring));
@@ -701,7 +684,8 @@ void TestSignIn::slowSignIn()
         if (stop) {
             window.pressStop();
         } else if (pipe) {
-            const QByteArray line = "127.0.0.1\tFALSE\t/\tFALSE\t0\tcookie_session\ts3cr3t-session\n";
+            const QByteArray line =
+                "127.0.0.1\tFALSE\t/\tFALSE\t0\tcookie_session\ts3cr3t-session\n";
             QCOMPARE(::write(writer, line.constData(), size_t(line.size())), ssize_t(line.size()));
             ::close(std::exchange(writer, -1));
         } else {
@@ -726,8 +710,7 @@ void TestSignIn::slowSignIn()
         return;
     }
     QVERIFY2(summary.end == JobSummary::End::Done, qPrintable(window.messageTexts().join(u'\n')));
-    QCOMPARE(window.linesAsLogged().mid(0, 2),
-             (QStringList{reading, u"Reading Flickr URL"_s}));
+    QCOMPARE(window.linesAsLogged().mid(0, 2), (QStringList{reading, u"Reading Flickr URL"_s}));
     QCOMPARE(folderEntries(folder()), savedNames(photos));
     QCOMPARE(cookieCopies(), QStringList());
 }
@@ -746,7 +729,7 @@ void TestSignIn::storeCopiesArePrivate()
         writeFile(left + u"/cookies.sqlite"_s, "Firefox's cookies, in plain text");
     }
     QTemporaryDir home;
-    writeKeyringProfile(home.path());
+    writeKeyringProfile(home.path(), KeyringPassword);
     const auto keyring = std::make_shared<LateKeyring>(KeyringPassword);
     const auto letGo = qScopeGuard([&] { keyring->release(); });
     FakeWindow window(site(Gallery), folder());
@@ -761,10 +744,10 @@ void TestSignIn::storeCopiesArePrivate()
             return;
         ticker.stop();
         whileRead = cookieCopies();
-        const QString own = QDir(copies()).entryList({u"cookies-%1-*"_s.arg(::getpid())},
-                                                     QDir::Dirs).value(0);
-        modes = {modeOf(copies()), modeOf(copies() + u'/' + own),
-                 modeOf(copies() + u'/' + own + u"/cookies.sqlite"_s)};
+        const QString own =
+            QDir(copies()).entryList({u"cookies-%1-*"_s.arg(::getpid())}, QDir::Dirs).value(0);
+        modes = {fileMode(copies()), fileMode(copies() + u'/' + own),
+                 fileMode(copies() + u'/' + own + u"/cookies.sqlite"_s)};
         keyring->release();
     });
     window.runAtLog(u"Reading the sign-in from Chromium"_s, [&] { ticker.start(); });
@@ -809,15 +792,14 @@ void TestSignIn::largeStoreInLittleMemory()
 {
     QTemporaryDir home;
     const QString profile = home.path() + u"/.config/chromium/Default"_s;
-    writeChromiumCookies(profile, 24,
-                         {{u"cookie_session"_s, u""_s,
-                           chromiumEncrypted("v10", "peanuts", "one", "127.0.0.1", 24)},
-                          {u"cookie_session"_s, u""_s,
-                           chromiumEncrypted("v10", "peanuts", "sub", ".sub.127.0.0.1", 24),
-                           u""_s, u".sub.127.0.0.1"_s},
-                          {u"cookie_session"_s, u""_s,
-                           chromiumEncrypted("v10", "peanuts", "other", "x127.0.0.1", 24),
-                           u""_s, u"x127.0.0.1"_s}});
+    writeChromiumCookies(
+        profile, 24,
+        {{u"cookie_session"_s, u""_s, chromiumEncrypted("v10", "peanuts", "one", "127.0.0.1", 24)},
+         {u"cookie_session"_s, u""_s,
+          chromiumEncrypted("v10", "peanuts", "sub", ".sub.127.0.0.1", 24), u""_s,
+          u".sub.127.0.0.1"_s},
+         {u"cookie_session"_s, u""_s,
+          chromiumEncrypted("v10", "peanuts", "other", "x127.0.0.1", 24), u""_s, u"x127.0.0.1"_s}});
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"large"_s);
         db.setDatabaseName(profile + u"/Cookies"_s);
@@ -832,9 +814,8 @@ void TestSignIn::largeStoreInLittleMemory()
     QSqlDatabase::removeDatabase(u"large"_s);
     resetPeak();
     const qint64 before = statusKiB("VmRSS");
-    const SignInRead read =
-        readSignIn({SignInSource::Kind::Browser, QString(), Browser::Chromium},
-                   m_settings.sitePrefix, accessIn(home.path()), goOn);
+    const SignInRead read = readSignIn({SignInSource::Kind::Browser, QString(), Browser::Chromium},
+                                       m_settings.sitePrefix, accessIn(home.path()), goOn);
     const qint64 grown = statusKiB("VmHWM") - before;
     QStringList values;
     for (const Cookie &cookie : read.cookies)

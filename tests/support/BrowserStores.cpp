@@ -39,14 +39,15 @@ void writeChromiumCookies(const QString &profile, int version, const QList<QVari
 {
     QDir().mkpath(profile);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                    QStringLiteral("chromium"));
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("chromium"));
         db.setDatabaseName(profile + QStringLiteral("/Cookies"));
         QVERIFY(db.open());
         QSqlQuery query(db);
         QVERIFY(query.exec(QStringLiteral("CREATE TABLE meta(key LONGVARCHAR NOT NULL UNIQUE "
                                           "PRIMARY KEY, value LONGVARCHAR)")));
-        QVERIFY(query.exec(QStringLiteral("INSERT INTO meta VALUES ('version', '%1')").arg(version)));
+        QVERIFY(
+            query.exec(QStringLiteral("INSERT INTO meta VALUES ('version', '%1')").arg(version)));
         QVERIFY(query.exec(QStringLiteral(
             "CREATE TABLE cookies(creation_utc INTEGER NOT NULL, host_key TEXT NOT NULL, "
             "top_frame_site_key TEXT NOT NULL, name TEXT NOT NULL, value TEXT NOT NULL, "
@@ -66,6 +67,13 @@ void writeChromiumCookies(const QString &profile, int version, const QList<QVari
         }
     }
     QSqlDatabase::removeDatabase(QStringLiteral("chromium"));
+}
+
+void writeKeyringProfile(const QString &home, const QByteArray &password)
+{
+    writeChromiumCookies(home + QStringLiteral("/.config/chromium/Default"), 24,
+                         {{QStringLiteral("cookie_session"), QStringLiteral(""),
+                           chromiumEncrypted("v11", password, "s3cr3t-session", "127.0.0.1", 24)}});
 }
 
 } // namespace Shutterhoard::Testing

@@ -21,6 +21,10 @@ QByteArray chromiumEncrypted(const QByteArray &tag, const QByteArray &password,
 // top_frame_site_key (and host_key, 127.0.0.1 unless given), with the browser's unique index.
 void writeChromiumCookies(const QString &profile, int version, const QList<QVariantList> &rows);
 
+// The Chromium profile of the home (its Default) whose one cookie of the site, the session
+// cookie_session=s3cr3t-session of 127.0.0.1, is encrypted (v11) with the keyring's password.
+void writeKeyringProfile(const QString &home, const QByteArray &password);
+
 // A keyring that gives the password it was made with at once; none when empty.
 class GivenKeyring final : public Keyring
 {

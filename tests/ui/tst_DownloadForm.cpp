@@ -793,16 +793,13 @@ void TestDownloadForm::slowKeyringKeepsTheWindowTurning()
 {
     QFETCH(bool, stop);
     QTemporaryDir home;
-    writeChromiumCookies(home.path() + u"/.config/chromium/Default"_s, 24,
-                         {{u"cookie_session"_s, u""_s,
-                           chromiumEncrypted("v11", "k3yr1ng-only", "s3cr3t-session",
-                                             "127.0.0.1", 24)}});
+    writeKeyringProfile(home.path(), "k3yr1ng-only");
     const auto keyring = std::make_shared<LateKeyring>("k3yr1ng-only");
     const auto letGo = qScopeGuard([&] { keyring->release(); });
     m_form = std::make_unique<DownloadWindow>(
         m_settings, m_service,
-        SignInAccess{{home.path(), home.path() + u"/.config"_s}, home.path() + u"/copies"_s,
-                     keyring});
+        SignInAccess{
+            {home.path(), home.path() + u"/.config"_s}, home.path() + u"/copies"_s, keyring});
     m_form->show();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
     m_server.serve("/photos/someone/", "<p>no photos</p>\n");
