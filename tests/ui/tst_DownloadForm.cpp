@@ -768,11 +768,11 @@ void TestDownloadForm::signInWithTheChosenBrowser()
         click("DownloadButton");
     QTRY_COMPARE(answerer.texts().size(), 1);
     if (browser != u"Nobody")
-        QCOMPARE(logLines().value(0), u"Reading the sign-in from "_s + browser);
+        QTRY_COMPARE(logLines().value(0), u"Reading the sign-in from "_s + browser);
     if (!message.isEmpty()) {
         QCOMPARE(answerer.texts(), QStringList{message});
         QVERIFY(m_server.requests().isEmpty());
-        QCOMPARE(logLines(), QStringList{u"Reading the sign-in from Chromium"_s});
+        QTRY_COMPARE(logLines(), QStringList{u"Reading the sign-in from Chromium"_s});
         QTRY_VERIFY(control<QWidget>("DownloadButton")->isEnabled());
         return;
     }
@@ -816,14 +816,14 @@ void TestDownloadForm::slowKeyringKeepsTheWindowTurning()
     timer.start(0);
     QVERIFY(fired.wait());
     QVERIFY(keyring->isAsked());
-    QCOMPARE(logLines(), QStringList{u"Reading the sign-in from Chromium"_s});
+    QTRY_COMPARE(logLines(), QStringList{u"Reading the sign-in from Chromium"_s});
     if (stop) {
         click("StopButton");
         QVERIFY(control<QWidget>("DownloadButton")->isEnabled());
         QTRY_COMPARE(finished.size(), 1);
         // The keyring's wait ends with the job; nothing of the job went out.
         QTRY_VERIFY(!keyring->isAsked());
-        QCOMPARE(logLines(), QStringList{u"Reading the sign-in from Chromium"_s});
+        QTRY_COMPARE(logLines(), QStringList{u"Reading the sign-in from Chromium"_s});
         QVERIFY(m_server.requests().isEmpty());
         QVERIFY(answerer.texts().isEmpty());
         return;
