@@ -32,10 +32,10 @@ class ProgressView;
 struct Settings;
 
 // One press of Download, made for one checked request and dropped after its end, run as
-// events: reads the browser's sign-in the request names (off the window's thread), follows a
-// short link, settles the gallery address, and saves the gallery its kind's
-// row names (a gallery into the folder, a single photo, or a member's albums each into a folder
-// of its own) through parts made for it. start returns at once; finished follows once, after
+// events: reads the sign-in the request names (off the window's thread), follows a short link,
+// settles the gallery address, and saves the gallery its kind's row names (a gallery into the
+// folder, a single photo, or a member's albums each into a folder of its own) through parts
+// made for it. start returns at once; finished follows once, after
 // the event that ended the job.
 class DownloadJob final : public QObject
 {
