@@ -36,7 +36,7 @@ int main(int argc, char *argv[])
     Settings settings = Settings::fromBuild();
     settings.sitePrefix = arguments[1];
     settings.apiEndpoint = settings.sitePrefix + QStringLiteral("services/rest"); // loopback only
-    DownloadWindow window(settings, service);
+    DownloadWindow window(settings, service, SignInAccess());
     window.show();
     if (options.contains(u"hidden-log"_s))
         window.findChild<QPlainTextEdit *>(QStringLiteral("LogMemo"))->hide();

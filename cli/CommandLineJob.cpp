@@ -124,11 +124,11 @@ int refuse(const QString &text)
     return Refused;
 }
 
-// The sign-in the options ask for, read; or the exit status when it is refused.
-std::variant<QList<Cookie>, int> readSignInOptions(const QCommandLineParser &parser,
-                                                   const Options &options,
-                                                   const std::optional<QString> &fromFirefox,
-                                                   const Settings &settings)
+// The sign-in the options ask for, which each job reads; or the exit status when the options
+// are refused.
+std::variant<SignInSource, int> signInOptions(const QCommandLineParser &parser,
+                                              const Options &options,
+                                              const std::optional<QString> &fromFirefox)
 {
     const int given = int(fromFirefox.has_value()) + int(parser.isSet(options.cookies)) +
                       int(parser.isSet(options.browser));
@@ -145,10 +145,7 @@ std::variant<QList<Cookie>, int> readSignInOptions(const QCommandLineParser &par
                               .arg(browserKeys()));
         source = *browser;
     }
-    SignInRead signIn = readSignIn(source, settings.sitePrefix);
-    if (!signIn.problem.isEmpty())
-        return refuse(signIn.problem);
-    return std::move(signIn.cookies);
+    return source;
 }
 
 // What the program takes and says of itself in its help.
@@ -272,14 +269,13 @@ std::variant<Invocation, int> readInvocation(const QCoreApplication &application
         checkRequests(parser, options, *transfers, std::get<GivenAddresses>(addresses), settings);
     if (const int *status = std::get_if<int>(&requests))
         return *status;
-    std::variant<QList<Cookie>, int> signIn =
-        readSignInOptions(parser, options, fromFirefox, settings);
+    const std::variant<SignInSource, int> signIn = signInOptions(parser, options, fromFirefox);
     if (const int *status = std::get_if<int>(&signIn))
         return *status;
     Invocation invocation{std::get<QList<JobRequest>>(std::move(requests)),
                           overwriteOf(parser, options)};
     for (JobRequest &request : invocation.requests)
-        request.cookies = std::get<QList<Cookie>>(signIn);
+        request.signIn = std::get<SignInSource>(signIn);
     return invocation;
 }
 
@@ -295,7 +291,7 @@ int runCommandLine(QCoreApplication &application, const Settings &settings)
     ConsoleView console(std::get<Invocation>(invocation).overwrite);
     DownloadService service;
     const PhotoFiles files;
-    JobRunner runner(service, console, console, files, settings);
+    JobRunner runner(service, console, console, files, SignInAccess(), settings);
     JobSequence sequence(runner, console, std::get<Invocation>(invocation).requests);
     QObject::connect(&sequence, &JobSequence::finished, &application, &QCoreApplication::quit);
     // Ctrl-C or SIGTERM acts as Stop: the transfers under way are cancelled, no part file stays.

@@ -8,6 +8,8 @@ namespace Shutterhoard {
 
 int exitStatus(const JobSummary &summary)
 {
+    if (summary.end == JobSummary::End::Refused)
+        return ExitStatus::Refused;
     const bool whole =
         summary.end == JobSummary::End::Done && summary.failed == 0 && summary.albumsFailed == 0;
     return whole ? ExitStatus::Saved : ExitStatus::NotAllSaved;
@@ -51,7 +53,10 @@ void JobSequence::jobFinished(const JobSummary &summary)
     m_status = qMax(m_status, status);
     if (status == ExitStatus::Saved)
         ++m_savedWhole;
-    if (!m_stopped && summary.end != JobSummary::End::Stopped && m_next < m_requests.size()) {
+    // A sign-in that cannot be read is refused for every address alike.
+    const bool goesOn =
+        summary.end != JobSummary::End::Stopped && summary.end != JobSummary::End::Refused;
+    if (!m_stopped && goesOn && m_next < m_requests.size()) {
         startNext();
         return;
     }

@@ -10,6 +10,7 @@ struct JobSummary
 {
     enum class End {
         Message, // a message ended it (nothing to read, no photos, a folder refusing writes)
+        Refused, // the sign-in it was given could not be read, as a refused request
         Stopped, // Stop, or Cancel to the overwrite question
         Done,
     };

@@ -200,6 +200,11 @@ QString cannotOpenCollection(const QString &name)
     return QStringLiteral("Cannot open collection \"%1\".").arg(name);
 }
 
+QString readingSignIn(const QString &from)
+{
+    return QStringLiteral("Reading the sign-in from %1").arg(from);
+}
+
 QString signInRefused()
 {
     return QStringLiteral("The site did not accept the sign-in; going on signed out.");

@@ -50,6 +50,8 @@ QString waiting(qint64 seconds);
 QString listedGallery(GalleryKind kind, const QString &title);
 QString cannotOpenListed(GalleryKind kind, const QString &title);
 QString cannotOpenCollection(const QString &name);
+// The job's first step: from a browser by its name, or from a cookies file by its quoted path.
+QString readingSignIn(const QString &from);
 QString signInRefused();
 QString listingPhotos(qint64 first, qint64 last, qint64 total);
 // A search too large to be listed at once, listed in spans of upload times.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Settings.h"
-#include "SignIn.h"
+#include "SignInSource.h"
 
 #include <QString>
 
@@ -13,11 +13,11 @@ struct JobRequest
     QString address;
     QString folder; // as the folder box shows it; with its closing separator once checked
     bool onePage = false;
-    bool overwrite = false;     // photos already in the folder are replaced without a question
-    int transfers = 4;          // photos saved at once, 1 to 8
-    bool details = false;       // each photo's details in a sidecar beside it
-    bool videos = true;         // videos saved as videos; false: left out
-    QList<Cookie> cookies = {}; // the browser's sign-in: the site's cookies, for this job only
+    bool overwrite = false;   // photos already in the folder are replaced without a question
+    int transfers = 4;        // photos saved at once, 1 to 8
+    bool details = false;     // each photo's details in a sidecar beside it
+    bool videos = true;       // videos saved as videos; false: left out
+    SignInSource signIn = {}; // read by the job itself, its cookies held by that job only
 };
 
 struct RequestCheck

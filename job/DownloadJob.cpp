@@ -7,15 +7,18 @@
 #include "JobView.h"
 #include "Settings.h"
 #include "ShortLinks.h"
+#include "SignInSources.h"
 #include "SinglePhotoSave.h"
 
 namespace Shutterhoard {
 
 DownloadJob::DownloadJob(DownloadService &service, JobView &view, ProgressView &progress,
-                         const PhotoFiles &files, const Settings &settings, JobRequest request,
+                         const PhotoFiles &files, const SignInAccess &signInAccess,
+                         const Settings &settings, JobRequest request,
                          std::chrono::milliseconds waitSecond, QObject *parent)
     : QObject(parent)
     , m_request(std::move(request))
+    , m_signInAccess(signInAccess)
     , m_settings(settings)
     , m_view(view)
     , m_transfers(service, progress)
@@ -26,7 +29,7 @@ DownloadJob::DownloadJob(DownloadService &service, JobView &view, ProgressView &
             endWithMessage(why);
     })
     , m_retrieval(m_transfers, view, m_fence, waitSecond)
-    , m_site(m_retrieval, view, settings, m_request)
+    , m_site(m_retrieval, view, settings)
     , m_context{m_request, settings,  view,      m_retrieval, m_transfers,
                 files,     m_consent, m_summary, m_fence,     m_site}
 {
@@ -44,31 +47,59 @@ void DownloadJob::start()
 {
     m_view.jobStarted();
     m_fence.run([this] {
-        m_view.addLog(JobTexts::readingFlickrUrl());
-        const GalleryIdentity given =
-            identifyGallery(m_request.address, m_settings.sitePrefix, m_settings.photoHostPrefix);
-        if (!isShortLink(m_request.address, m_settings) &&
-            given.rule().saving != GallerySaving::Followed) {
-            findGallery(m_request.address);
-            return;
-        }
-        followShortLink(m_retrieval, m_settings,
-                        followedAddress(given, m_request.address, m_settings.sitePrefix),
-                        [this](const QString &landed, ReadOutcome page) {
-                            if (landed.isEmpty()) {
-                                endWithMessage(JobTexts::cannotOpenFlickrUrl());
-                                return;
-                            }
-                            // The short link's host gets no cookies: the page it
-                            // led to is read again with them.
-                            if (m_site.awaitsSignIn() && !page.signedIn) {
-                                findGallery(landed);
-                                return;
-                            }
-                            m_site.settleSignIn(page);
-                            settleGallery(landed, std::move(page.lines));
-                        });
+        if (m_request.signIn.kind == SignInSource::Kind::None)
+            openAddress();
+        else
+            readSignIn();
     });
+}
+
+void DownloadJob::readSignIn()
+{
+    m_view.addLog(JobTexts::readingSignIn(signInSourceName(m_request.signIn)));
+    // A store's copy, its query and a keyring's prompt take as long as they take; a result
+    // that comes after Stop is dropped with the job.
+    m_retrieval.offThread<SignInRead>(
+        [source = m_request.signIn, prefix = m_settings.sitePrefix, access = m_signInAccess,
+         goOn = m_retrieval.goesOn()] {
+            return Shutterhoard::readSignIn(source, prefix, access, goOn);
+        },
+        [this](SignInRead signIn) {
+            if (!signIn.problem.isEmpty()) {
+                endWithMessage(signIn.problem, JobSummary::End::Refused);
+                return;
+            }
+            m_site.signIn(std::move(signIn.cookies));
+            openAddress();
+        });
+}
+
+void DownloadJob::openAddress()
+{
+    m_view.addLog(JobTexts::readingFlickrUrl());
+    const GalleryIdentity given =
+        identifyGallery(m_request.address, m_settings.sitePrefix, m_settings.photoHostPrefix);
+    if (!isShortLink(m_request.address, m_settings) &&
+        given.rule().saving != GallerySaving::Followed) {
+        findGallery(m_request.address);
+        return;
+    }
+    followShortLink(m_retrieval, m_settings,
+                    followedAddress(given, m_request.address, m_settings.sitePrefix),
+                    [this](const QString &landed, ReadOutcome page) {
+                        if (landed.isEmpty()) {
+                            endWithMessage(JobTexts::cannotOpenFlickrUrl());
+                            return;
+                        }
+                        // The short link's host gets no cookies: the page it led to is
+                        // read again with them.
+                        if (m_site.awaitsSignIn() && !page.signedIn) {
+                            findGallery(landed);
+                            return;
+                        }
+                        m_site.settleSignIn(page);
+                        settleGallery(landed, std::move(page.lines));
+                    });
 }
 
 void DownloadJob::stop()
@@ -189,10 +220,10 @@ void DownloadJob::replacePart(JobPart *part)
     m_part = part;
 }
 
-void DownloadJob::endWithMessage(const QString &message)
+void DownloadJob::endWithMessage(const QString &message, JobSummary::End end)
 {
     m_view.showMessage(message);
-    m_summary.end = JobSummary::End::Message;
+    m_summary.end = end;
     m_summary.message = message;
     conclude();
 }

@@ -9,6 +9,7 @@
 #include "PoliteRetrieval.h"
 #include "RequestCheck.h"
 #include "Retrieval.h"
+#include "SignInAccess.h"
 #include "SiteSession.h"
 
 #include <QHash>
@@ -31,9 +32,10 @@ class ProgressView;
 struct Settings;
 
 // One press of Download, made for one checked request and dropped after its end, run as
-// events: follows a short link, settles the gallery address, and saves the gallery its kind's
-// row names (a gallery into the folder, a single photo, or a member's albums each into a folder
-// of its own) through parts made for it. start returns at once; finished follows once, after
+// events: reads the sign-in the request names (off the window's thread), follows a short link,
+// settles the gallery address, and saves the gallery its kind's row names (a gallery into the
+// folder, a single photo, or a member's albums each into a folder of its own) through parts
+// made for it. start returns at once; finished follows once, after
 // the event that ended the job.
 class DownloadJob final : public QObject
 {
@@ -42,8 +44,8 @@ class DownloadJob final : public QObject
 public:
     // waitSecond: how long a second of a wait for a site that asks to slow down lasts.
     DownloadJob(DownloadService &service, JobView &view, ProgressView &progress,
-                const PhotoFiles &files, const Settings &settings, JobRequest request,
-                std::chrono::milliseconds waitSecond = std::chrono::seconds(1),
+                const PhotoFiles &files, const SignInAccess &signInAccess, const Settings &settings,
+                JobRequest request, std::chrono::milliseconds waitSecond = std::chrono::seconds(1),
                 QObject *parent = nullptr);
     ~DownloadJob() override;
     Q_DISABLE_COPY_MOVE(DownloadJob)
@@ -57,6 +59,9 @@ Q_SIGNALS:
     void finished(const Shutterhoard::JobSummary &summary);
 
 private:
+    // The sign-in is read before anything else; Stop ends the job while it is read.
+    void readSignIn();
+    void openAddress();
     // The given address's page is read to find the gallery, unless only that page is wanted.
     void findGallery(const QString &address);
     // The gallery the page read (or the given address itself) names, saved as its row says.
@@ -71,12 +76,13 @@ private:
     void replacePart(JobPart *part);
     void saveAlbum(qsizetype index);
     QString albumFolder(const ListedAlbum &album);
-    void endWithMessage(const QString &message);
+    void endWithMessage(const QString &message, JobSummary::End end = JobSummary::End::Message);
     void endDone();
     // Everything under way ends at once; the front end hears of the end after this event.
     void conclude();
 
     const JobRequest m_request;
+    const SignInAccess m_signInAccess;
     const Settings &m_settings;
     JobView &m_view;
     Retrieval m_transfers;

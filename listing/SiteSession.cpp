@@ -4,23 +4,24 @@
 #include "JobTexts.h"
 #include "JobView.h"
 #include "PoliteRetrieval.h"
-#include "RequestCheck.h"
 #include "Settings.h"
 
 #include <QUrl>
 
 namespace Shutterhoard {
 
-SiteSession::SiteSession(PoliteRetrieval &retrieval, JobView &view, const Settings &settings,
-                         const JobRequest &request)
+SiteSession::SiteSession(PoliteRetrieval &retrieval, JobView &view, const Settings &settings)
     : m_retrieval(retrieval)
     , m_view(view)
     , m_settings(settings)
-    , m_signingIn(!request.cookies.isEmpty())
+{}
+
+void SiteSession::signIn(QList<Cookie> cookies)
 {
-    if (!request.cookies.isEmpty())
-        m_retrieval.signIn(request.cookies,
-                           {QUrl(settings.sitePrefix).host(), QUrl(settings.apiEndpoint).host()});
+    m_signingIn = !cookies.isEmpty();
+    if (m_signingIn)
+        m_retrieval.signIn(std::move(cookies), {QUrl(m_settings.sitePrefix).host(),
+                                                QUrl(m_settings.apiEndpoint).host()});
 }
 
 void SiteSession::settleSignIn(const ReadOutcome &page)

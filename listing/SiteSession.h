@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ApiListing.h"
+#include "SignIn.h"
 
 #include <QHash>
 #include <QString>
@@ -11,7 +12,6 @@ namespace Shutterhoard {
 
 class JobView;
 class PoliteRetrieval;
-struct JobRequest;
 struct ReadOutcome;
 struct Settings;
 
@@ -21,10 +21,12 @@ struct Settings;
 class SiteSession final
 {
 public:
-    SiteSession(PoliteRetrieval &retrieval, JobView &view, const Settings &settings,
-                const JobRequest &request);
+    SiteSession(PoliteRetrieval &retrieval, JobView &view, const Settings &settings);
     Q_DISABLE_COPY_MOVE(SiteSession)
 
+    // The browser's sign-in the job read: its cookies go with the site's pages and the API's
+    // calls from now on.
+    void signIn(QList<Cookie> cookies);
     // The first page read with the cookies that tells whether the site took them settles the
     // sign-in: signed in, the API's calls carry its csrf; signed out, the cookies go no further.
     void settleSignIn(const ReadOutcome &page);
@@ -48,7 +50,7 @@ private:
     PoliteRetrieval &m_retrieval;
     JobView &m_view;
     const Settings &m_settings;
-    const bool m_signingIn;
+    bool m_signingIn = false;
     bool m_signInSettled = false;
     QString m_csrf;
     QString m_siteKey;

@@ -26,17 +26,18 @@ SignInRead fromCookiesFile(const QString &path, const QString &domain)
 }
 
 SignInRead fromBrowser(const SignInSource &source, const QString &domain,
-                       const UserFolders &folders)
+                       const SignInAccess &access, const std::function<bool()> &goesOn)
 {
     SignInRead signIn;
-    const ProfileFolder profile = findProfile(source.browser, source.path, folders);
+    const ProfileFolder profile = findProfile(source.browser, source.path, access.folders);
     if (profile.path.isEmpty()) {
         signIn.problem = profile.problem;
         return signIn;
     }
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     if (source.browser == Browser::Firefox) {
-        const std::optional<QList<Cookie>> cookies = firefoxCookies(profile.path, domain, now);
+        const std::optional<QList<Cookie>> cookies =
+            firefoxCookies(profile.path, domain, now, access, goesOn);
         if (cookies && !cookies->isEmpty())
             signIn.cookies = *cookies;
         else
@@ -44,7 +45,8 @@ SignInRead fromBrowser(const SignInSource &source, const QString &domain,
                 JobTexts::cannotReadSignIn(profile.path + QStringLiteral("/cookies.sqlite"));
         return signIn;
     }
-    const ChromiumRead read = chromiumCookies(source.browser, profile.path, domain, now);
+    const ChromiumRead read =
+        chromiumCookies(source.browser, profile.path, domain, now, access, goesOn);
     signIn.cookies = read.cookies;
     if (read.read && read.cookies.isEmpty() && read.undecrypted > 0)
         signIn.problem = JobTexts::keyringGaveNoKey(read.database);
@@ -56,7 +58,7 @@ SignInRead fromBrowser(const SignInSource &source, const QString &domain,
 } // namespace
 
 SignInRead readSignIn(const SignInSource &source, const QString &sitePrefix,
-                      const UserFolders &folders)
+                      const SignInAccess &access, const std::function<bool()> &goesOn)
 {
     const QString domain = siteDomainOf(sitePrefix);
     switch (source.kind) {
@@ -65,9 +67,16 @@ SignInRead readSignIn(const SignInSource &source, const QString &sitePrefix,
     case SignInSource::Kind::CookiesFile:
         return fromCookiesFile(source.path, domain);
     case SignInSource::Kind::Browser:
-        return fromBrowser(source, domain, folders);
+        return fromBrowser(source, domain, access, goesOn);
     }
     return {};
+}
+
+QString signInSourceName(const SignInSource &source)
+{
+    if (source.kind == SignInSource::Kind::CookiesFile)
+        return u'"' + source.path + u'"';
+    return browserTitle(source.browser);
 }
 
 } // namespace Shutterhoard

@@ -1,21 +1,15 @@
 #pragma once
 
-#include "BrowserProfiles.h"
 #include "SignIn.h"
+#include "SignInAccess.h"
+#include "SignInSource.h"
 
 #include <QList>
 #include <QString>
 
-namespace Shutterhoard {
+#include <functional>
 
-// Where the browser's sign-in for a job comes from.
-struct SignInSource
-{
-    enum class Kind { None, CookiesFile, Browser };
-    Kind kind = Kind::None;
-    QString path; // the cookies file, or the browser's profile (empty: the one it starts with)
-    Browser browser = Browser::Firefox;
-};
+namespace Shutterhoard {
 
 struct SignInRead
 {
@@ -26,8 +20,12 @@ struct SignInRead
 // The site's cookies from the source: a cookies file in the Netscape format, or the cookies of
 // a browser's profile in the user's folders (read from a private copy, never from the live
 // store). A source that cannot be read, or holds no cookie of the site, gives the message that
-// says so.
+// says so. It may take long (a large store, a keyring's prompt): it is read off the window's
+// thread, and gives up once goesOn says the job no longer wants it.
 SignInRead readSignIn(const SignInSource &source, const QString &sitePrefix,
-                      const UserFolders &folders = UserFolders::ofThisUser());
+                      const SignInAccess &access, const std::function<bool()> &goesOn);
+
+// How the job's log names the source: the browser by its name, a file by its quoted path.
+QString signInSourceName(const SignInSource &source);
 
 } // namespace Shutterhoard

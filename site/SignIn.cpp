@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace Shutterhoard {
 
@@ -13,6 +14,8 @@ namespace {
 
 // Far longer than any cookie of the site; a longer line is passed over whole.
 constexpr qint64 MaxCookieLine = 16 * 1024;
+// Far larger than any browser's cookies; a larger file (or a device that never ends) is refused.
+constexpr qint64 MaxCookiesFileBytes = 256 * 1024 * 1024;
 
 bool keepsAHeaderWhole(const QByteArray &text, bool isName)
 {
@@ -108,21 +111,25 @@ bool isSiteCookie(const Cookie &cookie, const QString &siteDomain, qint64 now)
 std::optional<QList<Cookie>> readCookiesFile(QIODevice &file, const QString &siteDomain, qint64 now)
 {
     QList<Cookie> cookies;
-    while (!file.atEnd()) {
+    qint64 total = 0;
+    bool cut = false; // the line read last is longer than any cookie's
+    for (;;) {
         QByteArray line = file.readLine(MaxCookieLine);
-        if (line.isEmpty() && !file.atEnd())
-            return std::nullopt; // a read that failed
-        if (!line.endsWith('\n') && !file.atEnd()) {
-            // A line longer than any cookie's: the rest of it goes too.
-            while (!file.atEnd() && !file.readLine(MaxCookieLine).endsWith('\n')) {
-            }
+        // A pipe's end shows only as nothing more; a file's, as its end (else the read failed).
+        if (line.isEmpty())
+            return file.isSequential() || file.atEnd() ? std::optional(cookies) : std::nullopt;
+        total += line.size();
+        if (total > MaxCookiesFileBytes)
+            return std::nullopt;
+        // A line longer than any cookie's goes whole, the rest of it too.
+        const bool rest =
+            std::exchange(cut, !line.endsWith('\n') && line.size() >= MaxCookieLine - 1);
+        if (rest || cut)
             continue;
-        }
         if (const std::optional<Cookie> cookie = cookieOfLine(std::move(line));
             cookie && isSiteCookie(*cookie, siteDomain, now))
             cookies.append(*cookie);
     }
-    return cookies;
 }
 
 QByteArray cookieHeader(const QList<Cookie> &cookies, const QString &host, const QString &path,

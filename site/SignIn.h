@@ -34,8 +34,9 @@ QString siteDomainOf(const QString &sitePrefix);
 bool isSiteCookie(const Cookie &cookie, const QString &siteDomain, qint64 now);
 
 // The site's cookies of a file in the Netscape format (curl, wget and browsers' export add-ons
-// write it); lines that are no cookie (comments, longer than any cookie's, with a NUL) are
-// passed over. Nothing when the file ends before its end can be read.
+// write it), a file or a pipe; lines that are no cookie (comments, longer than any cookie's, with
+// a NUL) are passed over. Nothing when the file ends before its end can be read, or is larger
+// than any browser's cookies.
 std::optional<QList<Cookie>> readCookiesFile(QIODevice &file, const QString &siteDomain,
                                              qint64 now);
 

@@ -26,11 +26,12 @@
 
 namespace Shutterhoard {
 
-DownloadWindow::DownloadWindow(const Settings &settings, DownloadService &service, QWidget *parent)
+DownloadWindow::DownloadWindow(const Settings &settings, DownloadService &service,
+                               const SignInAccess &signInAccess, QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::DownloadWindow>())
     , m_settings(settings)
-    , m_runner(service, *this, *this, m_files, m_settings)
+    , m_runner(service, *this, *this, m_files, signInAccess, m_settings)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -41,7 +42,7 @@ DownloadWindow::DownloadWindow(const Settings &settings, DownloadService &servic
     setBaseColour(ui->LogMemo, m_buttonFaceColour);
 
     showStartTexts(*ui, m_settings);
-    fillSignInChoice(*ui->SignInComboBox, UserFolders::ofThisUser());
+    fillSignInChoice(*ui->SignInComboBox, signInAccess.folders);
     applyWindowFont(*this, *ui);
     scaleToFont(*this, *ui);
     updateRadioTabStops(*ui);
@@ -206,12 +207,7 @@ void DownloadWindow::runJob()
         return;
     }
     JobRequest request = check.request;
-    SignInRead signIn = readSignIn(chosenSignIn(*ui->SignInComboBox), m_settings.sitePrefix);
-    if (!signIn.problem.isEmpty()) {
-        showJobMessage(this, signIn.problem, MessageKind::Information);
-        return;
-    }
-    request.cookies = std::move(signIn.cookies);
+    request.signIn = chosenSignIn(*ui->SignInComboBox);
     m_runner.start(request);
 }
 

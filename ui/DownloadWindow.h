@@ -33,7 +33,10 @@ class DownloadWindow final : public QWidget, public JobView, public ProgressView
     Q_OBJECT
 
 public:
-    DownloadWindow(const Settings &settings, DownloadService &service, QWidget *parent = nullptr);
+    // signInAccess: where the browsers offered in "Sign in with" are, and how their sign-in is
+    // read.
+    DownloadWindow(const Settings &settings, DownloadService &service,
+                   const SignInAccess &signInAccess, QWidget *parent = nullptr);
     ~DownloadWindow() override;
 
     void jobStarted() override;

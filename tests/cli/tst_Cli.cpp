@@ -34,6 +34,8 @@ private slots:
     void videosSavedOrLeftOut();
     void signInFromACookiesFile_data();
     void signInFromACookiesFile();
+    void eachAddressReadsTheSignIn_data();
+    void eachAddressReadsTheSignIn();
     void shortLinkToMemberAlbums();
     void keyInNoLogLine_data();
     void keyInNoLogLine();
@@ -316,6 +318,58 @@ void TestCli::signInFromACookiesFile()
         QVERIFY(shown.contains(u"with 1 cookies"_s));
     else
         QVERIFY(shown.contains(u"Cannot read the sign-in from \""_s + cookies + u"\"."_s));
+}
+
+void TestCli::eachAddressReadsTheSignIn_data()
+{
+    QTest::addColumn<bool>("removed"); // the file goes after the first address; else rewritten
+    QTest::newRow("rewritten: the next address's job sends what it holds then") << false;
+    QTest::newRow("gone: the next address is refused, and the run ends there") << true;
+}
+
+// With several addresses, each address's job reads the sign-in itself and drops it at its end.
+void TestCli::eachAddressReadsTheSignIn()
+{
+    QFETCH(bool, removed);
+    const QString cookies = m_folder->filePath(u"cookies.txt"_s);
+    const auto cookieLine = [](const QByteArray &value) {
+        return "127.0.0.1\tFALSE\t/\tFALSE\t0\tcookie_session\t" + value + '\n';
+    };
+    writeFile(cookies, cookieLine("one"));
+    m_server.setHandler("/photos/a/", [&](const RecordedRequest &) {
+        if (removed)
+            QFile::remove(cookies);
+        else
+            writeFile(cookies, cookieLine("two"));
+        Route route;
+        route.body = "<p>no photos</p>\n";
+        return route;
+    });
+    for (const char *path : {"/photos/b/", "/photos/c/"})
+        m_server.serve(path, "<p>no photos</p>\n");
+    const QString output = m_folder->filePath(u"out"_s);
+    QVERIFY(QDir().mkdir(output));
+    QProcess program;
+    start(program, {u"--cookies"_s, cookies, m_server.url(u"/photos/a/"_s),
+                    m_server.url(u"/photos/b/"_s), m_server.url(u"/photos/c/"_s), output});
+    QVERIFY(finish(program));
+    QByteArrayList sent;
+    for (const RecordedRequest &request : m_server.requests())
+        sent.append(request.path + ' ' + request.headers.value("cookie"));
+    const QString reading = u"Reading the sign-in from \""_s + cookies + u'"';
+    const QStringList shown = lines(program.readAllStandardOutput());
+    QCOMPARE(shown.count(reading), removed ? 2 : 3);
+    if (removed) {
+        QCOMPARE(program.exitCode(), 2);
+        QCOMPARE(sent, (QByteArrayList{"/photos/a/ cookie_session=one"}));
+        QVERIFY(QString::fromUtf8(program.readAllStandardError())
+                    .contains(u"Cannot read the sign-in from \""_s + cookies + u"\"."_s));
+        QCOMPARE(shown.last(), u"Saved 0 of 3 addresses whole."_s);
+        return;
+    }
+    QCOMPARE(program.exitCode(), 1);
+    QCOMPARE(sent, (QByteArrayList{"/photos/a/ cookie_session=one", "/photos/b/ cookie_session=two",
+                                   "/photos/c/ cookie_session=two"}));
 }
 
 void TestCli::shortLinkToMemberAlbums()

@@ -1,3 +1,4 @@
+#include "BrowserStores.h"
 #include "FakeWindow.h"
 #include "ListingTestCase.h"
 #include "PhotoFiles.h"
@@ -5,21 +6,22 @@
 #include "SignInSources.h"
 #include "TestFiles.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <QTest>
 #include <limits>
 
-#include <openssl/evp.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace Shutterhoard;
@@ -35,6 +37,12 @@ const QString OgUrl = u"photos/someone/sets/"_s + AlbumId;
 const QByteArray Session = "cookie_session=s3cr3t-session";
 const QString Csrf = u"1765000000:csrf&value#1"_s;
 constexpr std::chrono::milliseconds WaitSecond(10);
+const QByteArray KeyringPassword = "k3yr1ng-only";
+
+bool goOn()
+{
+    return true;
+}
 
 Cookie sessionCookie(const QByteArray &value = "s3cr3t-session")
 {
@@ -54,7 +62,6 @@ public:
         : m_root(root)
     {}
     QString home() const { return m_home.path(); }
-    UserFolders folders() const { return {home(), home() + u"/.config"_s}; }
     QString firefox() const { return m_home.path() + u'/' + m_root; }
     QString profile(const QString &folder) const { return firefox() + u'/' + folder; }
     void writeProfiles(const QByteArray &ini)
@@ -100,63 +107,6 @@ const QByteArray DefaultProfiles = "[Install4F96D1932A9F858E]\nDefault=abcd.defa
                                    "[Profile0]\nName=default-release\nIsRelative=1\n"
                                    "Path=abcd.default-release\nDefault=1\n";
 
-// An encrypted_value as the Chromium family writes it on Linux: the tag, then AES-128-CBC under
-// PBKDF2-HMAC-SHA1(password, "saltysalt", 1 round) with an IV of spaces; from version 24 on the
-// host's SHA-256 before the value.
-QByteArray chromiumEncrypted(const QByteArray &tag, const QByteArray &password,
-                             const QByteArray &value, const QByteArray &host, int version)
-{
-    unsigned char key[16];
-    PKCS5_PBKDF2_HMAC_SHA1(password.constData(), int(password.size()),
-                           reinterpret_cast<const unsigned char *>("saltysalt"), 9, 1, 16, key);
-    const QByteArray plain =
-        (version >= 24 ? QCryptographicHash::hash(host, QCryptographicHash::Sha256)
-                       : QByteArray()) +
-        value;
-    QByteArray cipher(plain.size() + 16, '\0');
-    int written = 0;
-    int last = 0;
-    EVP_CIPHER_CTX *context = EVP_CIPHER_CTX_new();
-    EVP_EncryptInit_ex(context, EVP_aes_128_cbc(), nullptr, key,
-                       reinterpret_cast<const unsigned char *>("                "));
-    EVP_EncryptUpdate(context, reinterpret_cast<unsigned char *>(cipher.data()), &written,
-                      reinterpret_cast<const unsigned char *>(plain.constData()),
-                      int(plain.size()));
-    EVP_EncryptFinal_ex(context, reinterpret_cast<unsigned char *>(cipher.data()) + written, &last);
-    EVP_CIPHER_CTX_free(context);
-    return tag + cipher.left(written + last);
-}
-
-// A Chromium profile's Cookies: its meta version and rows of name, value, encrypted_value and
-// top_frame_site_key, all for 127.0.0.1.
-void writeChromiumCookies(const QString &profile, int version, const QList<QVariantList> &rows)
-{
-    QDir().mkpath(profile);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"chromium"_s);
-        db.setDatabaseName(profile + u"/Cookies"_s);
-        QVERIFY(db.open());
-        QSqlQuery query(db);
-        QVERIFY(query.exec(u"CREATE TABLE meta(key LONGVARCHAR NOT NULL UNIQUE PRIMARY KEY, "
-                           u"value LONGVARCHAR)"_s));
-        QVERIFY(query.exec(u"INSERT INTO meta VALUES ('version', '%1')"_s.arg(version)));
-        QVERIFY(query.exec(u"CREATE TABLE cookies(creation_utc INTEGER NOT NULL, host_key TEXT "
-                           u"NOT NULL, top_frame_site_key TEXT NOT NULL, name TEXT NOT NULL, "
-                           u"value TEXT NOT NULL, encrypted_value BLOB NOT NULL, path TEXT NOT "
-                           u"NULL, expires_utc INTEGER NOT NULL, is_secure INTEGER NOT NULL)"_s));
-        for (const QVariantList &row : rows) {
-            query.prepare(u"INSERT INTO cookies VALUES (0, '127.0.0.1', ?, ?, ?, ?, '/', "
-                          u"13473542886503020, 0)"_s);
-            query.addBindValue(row.value(3, u""_s));
-            query.addBindValue(row.at(0));
-            query.addBindValue(row.at(1));
-            query.addBindValue(row.at(2));
-            QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
-        }
-    }
-    QSqlDatabase::removeDatabase(u"chromium"_s);
-}
-
 } // namespace
 
 // Galleries only members see, through the browser's own sign-in: the cookies go to the site's
@@ -181,9 +131,20 @@ private slots:
     void chromiumProfiles();
     void realBrowsers_data();
     void realBrowsers();
+    void slowSignIn_data();
+    void slowSignIn();
+    void storeCopiesArePrivate();
+    void largeStoreInLittleMemory();
 
 private:
     QStringList cookieCopies() const;
+    QString copies() const { return m_temporary.path() + u"/copies"_s; }
+    SignInAccess
+    accessIn(const QString &home,
+             std::shared_ptr<const Keyring> keyring = std::make_shared<GivenKeyring>()) const
+    {
+        return {{home, home + u"/.config"_s}, copies(), std::move(keyring)};
+    }
     QTemporaryDir m_temporary;
     // An album of five (or the count): all but two for everyone, two restricted; its page shows
     // the open ones, and says the visitor is signed in when the session cookie came with it.
@@ -192,18 +153,16 @@ private:
 
 void TestSignIn::initTestCase()
 {
-    // The private copies of the browsers' stores are made here, where the test sees them all.
+    // The private copies of the browsers' stores are made there, where the test sees them all.
     QVERIFY(m_temporary.isValid());
-    qputenv("TMPDIR", m_temporary.path().toUtf8());
-    // No keyring answers: the keyring's key is never found.
+    // No desktop keyring answers: only the test's keyrings are asked.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
     QVERIFY(startSite());
 }
 
 QStringList TestSignIn::cookieCopies() const
 {
-    return QDir(m_temporary.path())
-        .entryList({u"shutterhoard-cookies-*"_s}, QDir::AllEntries | QDir::Hidden);
+    return QDir(copies()).entryList({u"cookies-*"_s}, QDir::AllEntries | QDir::Hidden);
 }
 
 void TestSignIn::init()
@@ -337,8 +296,8 @@ void TestSignIn::cookiesFiles()
     const QString path = folder() + u"/cookies.txt"_s;
     if (!file.isEmpty())
         writeFile(path, file);
-    const SignInRead read =
-        readSignIn({SignInSource::Kind::CookiesFile, path}, m_settings.sitePrefix);
+    const SignInRead read = readSignIn({SignInSource::Kind::CookiesFile, path},
+                                       m_settings.sitePrefix, accessIn(folder()), goOn);
     QCOMPARE(read.cookies.size(), cookies);
     QCOMPARE(read.problem,
              cookies ? QString() : u"Cannot read the sign-in from \""_s + path + u"\"."_s);
@@ -472,7 +431,7 @@ void TestSignIn::firefoxProfiles()
     }
     const QStringList copiesBefore = cookieCopies();
     const SignInRead read = readSignIn({SignInSource::Kind::Browser, profileName},
-                                       m_settings.sitePrefix, firefox.folders());
+                                       m_settings.sitePrefix, accessIn(firefox.home()), goOn);
     QStringList readValues;
     for (const Cookie &cookie : read.cookies)
         readValues.append(QString::fromLatin1(cookie.value));
@@ -505,6 +464,8 @@ void TestSignIn::chromiumProfiles_data()
     QTest::newRow("a value kept plain") << u"plain"_s << QString() << one << QString();
     QTest::newRow("v11 under the empty password of a keyring that answered nothing")
         << u"v11 empty"_s << QString() << one << QString();
+    QTest::newRow("v11 under the keyring's key")
+        << u"v11 keyring given"_s << QString() << one << QString();
     QTest::newRow("v11 under a key the keyring does not give: said")
         << u"v11 keyring"_s << QString() << QStringList()
         << u"Cannot read the sign-in from \"%1/Default/Cookies\": the browser's keyring did not "
@@ -545,8 +506,8 @@ void TestSignIn::chromiumProfiles()
                              {{u"cookie_session"_s, u""_s, v10("one", 23)}});
     } else if (shape == u"plain") {
         writeChromiumCookies(chromium + u"/Default"_s, 24, {{u"cookie_session"_s, u"one"_s, none}});
-    } else if (shape == u"v11 empty" || shape == u"v11 keyring") {
-        const QByteArray password = shape == u"v11 empty" ? QByteArray() : "k3yr1ng-only";
+    } else if (shape.startsWith(u"v11")) {
+        const QByteArray password = shape == u"v11 empty" ? QByteArray() : KeyringPassword;
         writeChromiumCookies(
             chromium + u"/Default"_s, 24,
             {{u"cookie_session"_s, u""_s, chromiumEncrypted("v11", password, "one", host, 24)}});
@@ -575,9 +536,11 @@ void TestSignIn::chromiumProfiles()
         QDir().mkpath(chromium + u"/Default"_s);
         writeFile(chromium + u"/Default/Cookies"_s, QByteArray());
     }
+    const auto keyring = std::make_shared<GivenKeyring>(
+        shape == u"v11 keyring given" ? KeyringPassword : QByteArray());
     const SignInRead read =
         readSignIn({SignInSource::Kind::Browser, profileName, Browser::Chromium},
-                   m_settings.sitePrefix, {home.path(), home.path() + u"/.config"_s});
+                   m_settings.sitePrefix, accessIn(home.path(), keyring), goOn);
     QStringList readValues;
     for (const Cookie &cookie : read.cookies)
         readValues.append(QString::fromLatin1(cookie.value));
@@ -648,9 +611,9 @@ void TestSignIn::realBrowsers()
     QVERIFY(browser.waitForStarted());
     const SignInSource source{SignInSource::Kind::Browser, QString(),
                               firefox ? Browser::Firefox : Browser::Chromium};
-    const UserFolders folders{home.path(), home.path() + u"/.config"_s};
+    const SignInAccess access = accessIn(home.path());
     const auto sessionRead = [&] {
-        const SignInRead read = readSignIn(source, m_settings.sitePrefix, folders);
+        const SignInRead read = readSignIn(source, m_settings.sitePrefix, access, goOn);
         return read.cookies.size() == 1 && read.cookies.first().value == "s3cr3t-session";
     };
     // Chromium writes its cookies about every 30 seconds.
@@ -662,7 +625,7 @@ void TestSignIn::realBrowsers()
                  "the profile is where that Firefox keeps it");
     }
     FakeWindow window(site(Gallery), folder());
-    window.setCookies(readSignIn(source, m_settings.sitePrefix, folders).cookies);
+    window.setSignIn(source, access);
     const PhotoFiles files;
     const JobSummary summary = window.press(m_service, files, m_settings, WaitSecond);
     QVERIFY2(summary.end == JobSummary::End::Done, qPrintable(window.messageTexts().join(u'\n')));
@@ -671,6 +634,194 @@ void TestSignIn::realBrowsers()
     QVERIFY(browser.waitForFinished(60000));
     QVERIFY(sessionRead());
     QCOMPARE(cookieCopies(), QStringList());
+}
+
+void TestSignIn::slowSignIn_data()
+{
+    QTest::addColumn<bool>("pipe"); // a cookies file through a pipe; else a keyring's key
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("a cookies file that comes through a pipe in its time") << true << false;
+    QTest::newRow("a keyring that answers late") << false << false;
+    QTest::newRow("Stop while the pipe is silent") << true << true;
+    QTest::newRow("Stop while the keyring is asked") << false << true;
+}
+
+// A sign-in that takes its time is the job's first step, read off the window's thread: the event
+// loop turns while it is under way (a timer fires), and Stop ends the job at once, the read's
+// result dropped; the read itself then ends too.
+void TestSignIn::slowSignIn()
+{
+    QFETCH(bool, pipe);
+    QFETCH(bool, stop);
+    const QList<SitePhoto> photos = serveMembersAlbum();
+    QTemporaryDir home;
+    const auto keyring = std::make_shared<LateKeyring>(KeyringPassword);
+    const QString fifo = home.filePath(u"cookies.txt"_s);
+    SignInSource source{SignInSource::Kind::Browser, QString(), Browser::Chromium};
+    if (pipe) {
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        source = {SignInSource::Kind::CookiesFile, fifo};
+    } else {
+        writeKeyringProfile(home.path(), KeyringPassword);
+    }
+    FakeWindow window(site(Gallery), folder());
+    window.setSignIn(source, accessIn(home.path(), keyring));
+    int writer = -1;
+    const auto letGo = qScopeGuard([&] {
+        keyring->release();
+        if (writer >= 0)
+            ::close(writer);
+    });
+    // The read is under way once the keyring is asked, or once the pipe has its reader.
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (pipe)
+            writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (pipe ? writer < 0 : !keyring->isAsked())
+            return;
+        ticker.stop();
+        if (stop) {
+            window.pressStop();
+        } else if (pipe) {
+            const QByteArray line =
+                "127.0.0.1\tFALSE\t/\tFALSE\t0\tcookie_session\ts3cr3t-session\n";
+            QCOMPARE(::write(writer, line.constData(), size_t(line.size())), ssize_t(line.size()));
+            ::close(std::exchange(writer, -1));
+        } else {
+            keyring->release();
+        }
+    });
+    const QString reading =
+        u"Reading the sign-in from "_s + (pipe ? u'"' + fifo + u'"' : u"Chromium"_s);
+    window.runAtLog(reading, [&] { ticker.start(); });
+    const PhotoFiles files;
+    const JobSummary summary = window.press(m_service, files, m_settings, WaitSecond);
+    QVERIFY(!ticker.isActive());
+    if (stop) {
+        QCOMPARE(summary.end, JobSummary::End::Stopped);
+        QCOMPARE(window.linesAsLogged(), QStringList{reading});
+        QVERIFY(window.messageTexts().isEmpty());
+        QVERIFY(m_server.requests().isEmpty());
+        QVERIFY(window.controlsEnabled());
+        // The keyring's wait ends with the job, and the store's copy goes with the read.
+        QTRY_VERIFY(!keyring->isAsked());
+        QTRY_COMPARE(cookieCopies(), QStringList());
+        return;
+    }
+    QVERIFY2(summary.end == JobSummary::End::Done, qPrintable(window.messageTexts().join(u'\n')));
+    QCOMPARE(window.linesAsLogged().mid(0, 2), (QStringList{reading, u"Reading Flickr URL"_s}));
+    QCOMPARE(folderEntries(folder()), savedNames(photos));
+    QCOMPARE(cookieCopies(), QStringList());
+}
+
+// A store is copied into the program's own folder, where only the user may enter (the folder
+// 0700, the copy 0600), while it is read, and removed after; a copy that a killed run left is
+// removed when the next run starts, while one of a run under way stays.
+void TestSignIn::storeCopiesArePrivate()
+{
+    serveMembersAlbum();
+    // No process has the first id; the second is init's, always running.
+    const QString killed = copies() + u"/cookies-2147483647-abc123"_s;
+    const QString running = copies() + u"/cookies-1-abc123"_s;
+    for (const QString &left : {killed, running}) {
+        QVERIFY(QDir().mkpath(left));
+        writeFile(left + u"/cookies.sqlite"_s, "Firefox's cookies, in plain text");
+    }
+    QTemporaryDir home;
+    writeKeyringProfile(home.path(), KeyringPassword);
+    const auto keyring = std::make_shared<LateKeyring>(KeyringPassword);
+    const auto letGo = qScopeGuard([&] { keyring->release(); });
+    FakeWindow window(site(Gallery), folder());
+    window.setSignIn({SignInSource::Kind::Browser, QString(), Browser::Chromium},
+                     accessIn(home.path(), keyring));
+    QStringList whileRead;
+    QList<int> modes; // of the copies' folder, the copy's folder and the copy
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (!keyring->isAsked())
+            return;
+        ticker.stop();
+        whileRead = cookieCopies();
+        const QString own =
+            QDir(copies()).entryList({u"cookies-%1-*"_s.arg(::getpid())}, QDir::Dirs).value(0);
+        modes = {fileMode(copies()), fileMode(copies() + u'/' + own),
+                 fileMode(copies() + u'/' + own + u"/cookies.sqlite"_s)};
+        keyring->release();
+    });
+    window.runAtLog(u"Reading the sign-in from Chromium"_s, [&] { ticker.start(); });
+    const PhotoFiles files;
+    const JobSummary summary = window.press(m_service, files, m_settings, WaitSecond);
+    QVERIFY2(summary.end == JobSummary::End::Done, qPrintable(window.messageTexts().join(u'\n')));
+    QCOMPARE(whileRead.size(), 2);
+    QCOMPARE(whileRead.first(), u"cookies-1-abc123"_s);
+    QCOMPARE(modes, (QList<int>{0700, 0700, 0600}));
+    QCOMPARE(cookieCopies(), QStringList{u"cookies-1-abc123"_s});
+    QVERIFY(QDir(running).removeRecursively());
+}
+
+namespace {
+
+// The peak of resident memory starts again from what is resident now.
+void resetPeak()
+{
+    QFile clear(u"/proc/self/clear_refs"_s);
+    QVERIFY(clear.open(QIODevice::WriteOnly));
+    QCOMPARE(clear.write("5"), 1);
+}
+
+// A figure of /proc/self/status (VmRSS, VmHWM), in KiB.
+qint64 statusKiB(const QByteArray &field)
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+} // namespace
+
+// A store of a browser used for years holds a great many rows of other hosts: only the site's
+// hosts' rows are asked for, a row at a time, so reading it takes little memory.
+void TestSignIn::largeStoreInLittleMemory()
+{
+    QTemporaryDir home;
+    const QString profile = home.path() + u"/.config/chromium/Default"_s;
+    writeChromiumCookies(
+        profile, 24,
+        {{u"cookie_session"_s, u""_s, chromiumEncrypted("v10", "peanuts", "one", "127.0.0.1", 24)},
+         {u"cookie_session"_s, u""_s,
+          chromiumEncrypted("v10", "peanuts", "sub", ".sub.127.0.0.1", 24), u""_s,
+          u".sub.127.0.0.1"_s},
+         {u"cookie_session"_s, u""_s,
+          chromiumEncrypted("v10", "peanuts", "other", "x127.0.0.1", 24), u""_s, u"x127.0.0.1"_s}});
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"large"_s);
+        db.setDatabaseName(profile + u"/Cookies"_s);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY2(query.exec(u"INSERT INTO cookies SELECT 0, 'host' || n || '.example.com', '', "
+                            u"'name', '', randomblob(64), '/', 13473542886503020, 0 FROM "
+                            u"(WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c "
+                            u"WHERE n < 300000) SELECT n FROM c)"_s),
+                 qPrintable(query.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase(u"large"_s);
+    resetPeak();
+    const qint64 before = statusKiB("VmRSS");
+    const SignInRead read = readSignIn({SignInSource::Kind::Browser, QString(), Browser::Chromium},
+                                       m_settings.sitePrefix, accessIn(home.path()), goOn);
+    const qint64 grown = statusKiB("VmHWM") - before;
+    QStringList values;
+    for (const Cookie &cookie : read.cookies)
+        values.append(QString::fromLatin1(cookie.value));
+    QCOMPARE(values, (QStringList{u"one"_s, u"sub"_s}));
+    QVERIFY2(before > 0 && grown < 24 * 1024, qPrintable(u"grew by %1 KiB"_s.arg(grown)));
 }
 
 QTEST_GUILESS_MAIN(TestSignIn)

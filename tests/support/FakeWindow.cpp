@@ -5,6 +5,7 @@
 #include "Settings.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 
 #include <stdexcept>
@@ -28,7 +29,7 @@ JobSummary FakeWindow::press(DownloadService &service, const PhotoFiles &files,
     entered.transfers = m_transfers;
     entered.details = m_details;
     entered.videos = m_videos;
-    entered.cookies = m_cookies;
+    entered.signIn = m_signIn;
     const RequestCheck check = checkRequest(entered, settings);
     m_url = check.request.address;
     m_folder = check.request.folder;
@@ -39,7 +40,8 @@ JobSummary FakeWindow::press(DownloadService &service, const PhotoFiles &files,
         refused.message = check.problem;
         return refused;
     }
-    m_runner = std::make_unique<JobRunner>(service, *this, *this, files, settings, waitSecond);
+    m_runner = std::make_unique<JobRunner>(service, *this, *this, files, m_signInAccess, settings,
+                                           waitSecond);
     JobSummary summary;
     QEventLoop untilFinished;
     QObject::connect(m_runner.get(), &JobRunner::finished, &untilFinished,
@@ -50,6 +52,25 @@ JobSummary FakeWindow::press(DownloadService &service, const PhotoFiles &files,
     m_runner->start(check.request);
     untilFinished.exec();
     return summary;
+}
+
+void FakeWindow::setCookies(const QList<Cookie> &cookies)
+{
+    if (cookies.isEmpty()) {
+        m_signIn = {};
+        return;
+    }
+    QByteArray lines;
+    for (const Cookie &cookie : cookies)
+        lines += (cookie.subdomains ? "." : "") + cookie.domain.toUtf8() + '\t' +
+                 (cookie.subdomains ? "TRUE" : "FALSE") + '\t' + cookie.path.toUtf8() + '\t' +
+                 (cookie.secure ? "TRUE" : "FALSE") + '\t' + QByteArray::number(cookie.expires) +
+                 '\t' + cookie.name + '\t' + cookie.value + '\n';
+    const QString path = m_cookiesFolder.filePath(QStringLiteral("cookies.txt"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(lines) != lines.size())
+        throw std::runtime_error("the cookies file was not written");
+    m_signIn = {SignInSource::Kind::CookiesFile, path};
 }
 
 void FakeWindow::jobStarted()

@@ -4,10 +4,13 @@
 #include "JobSummary.h"
 #include "JobView.h"
 #include "ProgressView.h"
+#include "SignIn.h"
+#include "SignInAccess.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <functional>
@@ -62,8 +65,14 @@ public:
     void setDetails(bool ticked) { m_details = ticked; }
     // "Save Videos" ticked (it is at start).
     void setVideos(bool ticked) { m_videos = ticked; }
-    // The browser's sign-in, as the front end read it.
-    void setCookies(const QList<Cookie> &cookies) { m_cookies = cookies; }
+    // The sign-in the job reads, from a cookies file of these cookies.
+    void setCookies(const QList<Cookie> &cookies);
+    // The sign-in the job reads, and how it reads a browser's.
+    void setSignIn(const SignInSource &source, const SignInAccess &access)
+    {
+        m_signIn = source;
+        m_signInAccess = access;
+    }
     void setLog(const QStringList &lines) { m_log = lines; }
     // Answers for the confirmation boxes, in order; information boxes answer OK.
     void setAnswers(const QList<MessageAnswer> &answers) { m_answers = answers; }
@@ -107,7 +116,9 @@ private:
     int m_transfers = 1;
     bool m_details = false;
     bool m_videos = true;
-    QList<Cookie> m_cookies;
+    SignInSource m_signIn;
+    SignInAccess m_signInAccess;
+    QTemporaryDir m_cookiesFolder;
     bool m_controlsEnabled = true;
     std::unique_ptr<JobRunner> m_runner;
     QStringList m_log;

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace Shutterhoard::Testing {
 
 inline QByteArray fileBytes(const QString &path)
@@ -27,6 +29,14 @@ inline void writeFile(const QString &path, const QByteArray &bytes)
 inline QByteArray jpeg(const QByteArray &text)
 {
     return QByteArray("\xFF\xD8\xFF\xE0") + text;
+}
+
+// The permission bits of what stands at path (0700, 0600, …); -1 when nothing does.
+inline int fileMode(const QString &path)
+{
+    struct stat status = {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 0777)
+                                                                     : -1;
 }
 
 // Every entry of a folder, hidden ones included, so a stray part file shows.

@@ -35,7 +35,7 @@ int main(int argc, char *argv[])
     Settings settings = Settings::fromBuild();
     settings.sitePrefix = arguments[0];
     settings.apiEndpoint = settings.sitePrefix + QStringLiteral("services/rest");
-    DownloadWindow window(settings, service);
+    DownloadWindow window(settings, service, SignInAccess());
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::received, &window,
                      &DownloadWindow::stopAndClose);

@@ -16,7 +16,8 @@ int main(int argc, char *argv[])
         return 2;
     }
     Shutterhoard::DownloadService service;
-    Shutterhoard::DownloadWindow window(Shutterhoard::Settings::fromBuild(), service);
+    Shutterhoard::DownloadWindow window(Shutterhoard::Settings::fromBuild(), service,
+                                        Shutterhoard::SignInAccess());
     window.show();
     const QString output = QString::fromLocal8Bit(argv[1]);
     QTimer::singleShot(200, &window, [&] { application.exit(window.grab().save(output) ? 0 : 1); });

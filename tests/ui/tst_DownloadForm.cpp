@@ -1,3 +1,4 @@
+#include "BrowserStores.h"
 #include "DownloadService.h"
 #include "DownloadWindow.h"
 #include "JobTexts.h"
@@ -23,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -150,6 +152,8 @@ private slots:
     void wholeJobThroughTheWindow();
     void signInWithTheChosenBrowser_data();
     void signInWithTheChosenBrowser();
+    void slowKeyringKeepsTheWindowTurning_data();
+    void slowKeyringKeepsTheWindowTurning();
     void videosBoxUntickedLeavesThemOut();
     void stopDuringStalledTransferUnlocksAtOnce();
     void downloadPressedAfterStopRunsAfterTheStoppedJob();
@@ -225,7 +229,9 @@ void TestDownloadForm::init()
 {
     m_server.clearRoutes();
     m_server.clearRequests();
-    m_form = std::make_unique<DownloadWindow>(m_settings, m_service);
+    SignInAccess access;
+    access.copies = m_home.path() + u"/copies"_s;
+    m_form = std::make_unique<DownloadWindow>(m_settings, m_service, access);
     m_form->show();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
 }
@@ -742,7 +748,7 @@ void TestDownloadForm::signInWithTheChosenBrowser_data()
     QTest::addColumn<QString>("message"); // empty: the job runs
     QTest::newRow("nobody") << u"Nobody"_s << QString();
     QTest::newRow("Firefox's sign-in") << u"Firefox"_s << QString();
-    QTest::newRow("a browser without the site's cookies: refused before the job")
+    QTest::newRow("a browser without the site's cookies: refused as the job's first step")
         << u"Chromium"_s
         << u"Cannot read the sign-in from \""_s + m_home.path() +
                u"/.config/chromium/Default/Cookies\"."_s;
@@ -762,14 +768,71 @@ void TestDownloadForm::signInWithTheChosenBrowser()
     else
         click("DownloadButton");
     QTRY_COMPARE(answerer.texts().size(), 1);
+    if (browser != u"Nobody")
+        QTRY_COMPARE(logLines().value(0), u"Reading the sign-in from "_s + browser);
     if (!message.isEmpty()) {
         QCOMPARE(answerer.texts(), QStringList{message});
         QVERIFY(m_server.requests().isEmpty());
-        QVERIFY(logLines().isEmpty());
+        QTRY_COMPARE(logLines(), QStringList{u"Reading the sign-in from Chromium"_s});
+        QTRY_VERIFY(control<QWidget>("DownloadButton")->isEnabled());
         return;
     }
     QCOMPARE(m_server.requests().first().headers.value("cookie"),
              browser == u"Firefox" ? QByteArray("cookie_session=s3cr3t-session") : QByteArray());
+}
+
+void TestDownloadForm::slowKeyringKeepsTheWindowTurning_data()
+{
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("the keyring answers late: signed in") << false;
+    QTest::newRow("Stop while the keyring is asked") << true;
+}
+
+// A keyring that takes its time (as one whose unlock prompt waits for the user) is asked off the
+// window's thread: the window's loop keeps turning meanwhile, and Stop ends the job at once.
+void TestDownloadForm::slowKeyringKeepsTheWindowTurning()
+{
+    QFETCH(bool, stop);
+    QTemporaryDir home;
+    writeKeyringProfile(home.path(), "k3yr1ng-only");
+    const auto keyring = std::make_shared<LateKeyring>("k3yr1ng-only");
+    const auto letGo = qScopeGuard([&] { keyring->release(); });
+    m_form = std::make_unique<DownloadWindow>(
+        m_settings, m_service,
+        SignInAccess{
+            {home.path(), home.path() + u"/.config"_s}, home.path() + u"/copies"_s, keyring});
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    m_server.serve("/photos/someone/", "<p>no photos</p>\n");
+    control<QLineEdit>("URLEdit")->setText(site(u"photos/someone/"_s));
+    control<QLineEdit>("FolderEdit")->setText(m_folder.path());
+    control<QComboBox>("SignInComboBox")->setCurrentText(u"Chromium"_s);
+    ModalAnswerer answerer;
+    QSignalSpy finished(m_form.get(), &DownloadWindow::jobFinished);
+    click("DownloadButton");
+    QTRY_VERIFY(keyring->isAsked());
+    QTimer timer;
+    timer.setSingleShot(true);
+    QSignalSpy fired(&timer, &QTimer::timeout);
+    timer.start(0);
+    QVERIFY(fired.wait());
+    QVERIFY(keyring->isAsked());
+    QTRY_COMPARE(logLines(), QStringList{u"Reading the sign-in from Chromium"_s});
+    if (stop) {
+        click("StopButton");
+        QVERIFY(control<QWidget>("DownloadButton")->isEnabled());
+        QTRY_COMPARE(finished.size(), 1);
+        // The keyring's wait ends with the job; nothing of the job went out.
+        QTRY_VERIFY(!keyring->isAsked());
+        QTRY_COMPARE(logLines(), QStringList{u"Reading the sign-in from Chromium"_s});
+        QVERIFY(m_server.requests().isEmpty());
+        QVERIFY(answerer.texts().isEmpty());
+        return;
+    }
+    keyring->release();
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(m_server.requests().first().headers.value("cookie"),
+             QByteArray("cookie_session=s3cr3t-session"));
 }
 
 void TestDownloadForm::videosBoxUntickedLeavesThemOut()
