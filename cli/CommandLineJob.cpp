@@ -1,6 +1,7 @@
 #include "CommandLineJob.h"
 
 #include "AddressList.h"
+#include "CommandLineOptions.h"
 #include "ConsoleView.h"
 #include "DownloadService.h"
 #include "JobLog.h"
@@ -33,89 +34,6 @@ struct Invocation
 {
     QList<JobRequest> requests; // one for each address, in order
     ConsoleView::Overwrite overwrite = ConsoleView::Overwrite::Ask;
-};
-
-// --cookies-from-firefox[=PROFILE], taken out of the arguments: an option whose value may be
-// left out, which the parser cannot take. Another name for --cookies-from-browser firefox.
-std::optional<QString> takeFirefoxOption(QStringList &arguments)
-{
-    static const QString Option = QStringLiteral("--cookies-from-firefox");
-    std::optional<QString> firefox;
-    for (auto argument = arguments.begin(); argument != arguments.end();) {
-        if (*argument == Option || argument->startsWith(Option + u'=')) {
-            firefox = QStringLiteral("firefox:") + argument->mid(Option.size() + 1);
-            argument = arguments.erase(argument);
-        } else {
-            ++argument;
-        }
-    }
-    return firefox;
-}
-
-QString browserKeys()
-{
-    QStringList keys;
-    for (Browser browser : allBrowsers())
-        keys.append(browserKey(browser));
-    return keys.join(QStringLiteral(", "));
-}
-
-// BROWSER[:PROFILE] of --cookies-from-browser; nothing for a browser it does not know.
-std::optional<SignInSource> browserSource(const QString &given)
-{
-    const qsizetype colon = given.indexOf(u':');
-    const std::optional<Browser> browser = browserOfKey(given.left(colon).toLower());
-    if (!browser)
-        return std::nullopt;
-    return SignInSource{SignInSource::Kind::Browser, colon < 0 ? QString() : given.mid(colon + 1),
-                        *browser};
-}
-
-struct Options
-{
-    QCommandLineOption onePage{QStringLiteral("only-current-page"),
-                               QStringLiteral("Save only the page whose address is given.")};
-    QCommandLineOption overwrite{QStringLiteral("overwrite"),
-                                 QStringLiteral("Replace photos already in the folder.")};
-    QCommandLineOption noOverwrite{QStringLiteral("no-overwrite"),
-                                   QStringLiteral("Keep photos already in the folder.")};
-    QCommandLineOption transfers{QStringLiteral("transfers"),
-                                 QStringLiteral("Save up to N photos at once, 1 to %1 (default 4).")
-                                     .arg(PhotoSaver::MaxTransfers),
-                                 QStringLiteral("N"), QStringLiteral("4")};
-    QCommandLineOption verbose = verboseOption();
-    QCommandLineOption details{
-        QStringLiteral("details"),
-        QStringLiteral("Save each photo's details (title, description, tags, date taken, place, "
-                       "author, licence) in an XMP sidecar beside it.")};
-    QCommandLineOption noVideos{
-        QStringLiteral("no-videos"),
-        QStringLiteral("Leave videos out; they are saved as videos otherwise.")};
-    QCommandLineOption cookies{
-        QStringLiteral("cookies"),
-        QStringLiteral("Sign in as the browser is: the site's cookies from FILE, a cookies file "
-                       "in the Netscape format. Nothing is written or kept."),
-        QStringLiteral("FILE")};
-    QCommandLineOption browser{
-        QStringLiteral("cookies-from-browser"),
-        QStringLiteral("Sign in as the browser is: the site's cookies of BROWSER (%1), of the "
-                       "profile it starts with or of PROFILE. Nothing is kept.")
-            .arg(browserKeys()),
-        QStringLiteral("BROWSER[:PROFILE]")};
-    QCommandLineOption firefox{
-        QStringLiteral("cookies-from-firefox"),
-        QStringLiteral("The same as --cookies-from-browser firefox[:PROFILE].")};
-    QCommandLineOption inputFile{
-        QStringLiteral("input-file"),
-        QStringLiteral("Save the galleries of the addresses in FILE too, one a line (blank lines "
-                       "and # comments passed over; - reads standard input)."),
-        QStringLiteral("FILE")};
-
-    void addTo(QCommandLineParser &parser) const
-    {
-        parser.addOptions({onePage, overwrite, noOverwrite, transfers, details, noVideos, cookies,
-                           browser, firefox, inputFile, verbose});
-    }
 };
 
 int refuse(const QString &text)
