@@ -169,7 +169,7 @@ qint64 PoliteRetrieval::photoSent(const QString &host)
     return now;
 }
 
-bool PoliteRetrieval::photoAnswered(const QString &address, qint64 sentAt,
+bool PoliteRetrieval::photoAnswered(const QString &address, qint64 sentAt, qint64 refusedBefore,
                                     const TransferResult &result)
 {
     const QString host = QUrl(address).host();
@@ -178,14 +178,15 @@ bool PoliteRetrieval::photoAnswered(const QString &address, qint64 sentAt,
         return true;
     if (!asksToSlowDown(result)) {
         if (result.status >= 200) // an answer came: the host counted it
-            pace->accepted(sentAt);
+            pace->taken(sentAt);
         return true;
     }
-    if (const std::optional<qint64> pause =
-            pace->refused(sentAt, m_clock.elapsed(), result.retryAfterSeconds, m_waitSecond))
-        pauseHost(host, std::chrono::milliseconds(*pause),
+    const PhotoHostPace::Refusal refusal = pace->refused(
+        sentAt, m_clock.elapsed(), result.retryAfterSeconds, refusedBefore, m_waitSecond);
+    if (refusal.pauseMs)
+        pauseHost(host, std::chrono::milliseconds(*refusal.pauseMs),
                   address + QStringLiteral(" (") + describe(result) + u')');
-    return !pace->findingSpan();
+    return refusal.photosWait;
 }
 
 void PoliteRetrieval::read(const QString &address, const QString &shownAs, Done done,

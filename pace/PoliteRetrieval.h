@@ -98,10 +98,11 @@ public:
     std::optional<qint64> photoWaitMs(const QString &host, int underWay) const;
     // A photo is asked of the host now: when, on the job's clock, for photoAnswered.
     qint64 photoSent(const QString &host);
-    // Its answer teaches the host's pace; a refusal pauses the host, told unless it is paused.
-    // True when the refusal counts as one of the photo's waits: not while the pace is still to
-    // find how long the host remembers requests.
-    bool photoAnswered(const QString &address, qint64 sentAt, const TransferResult &result);
+    // Its answer teaches the host's pace; a refusal pauses the host, told unless it is paused
+    // (refusedBefore: when the same photo was last refused, or -1). True when a refusal counts
+    // as one of the photo's waits: not when it went before the host's last refusal was heard.
+    bool photoAnswered(const QString &address, qint64 sentAt, qint64 refusedBefore,
+                       const TransferResult &result);
 
     // A "too many requests" (429) or "unavailable" (503) answer.
     static bool asksToSlowDown(const TransferResult &result);

@@ -138,7 +138,7 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::afterTransfer(Photo &photo)
                               << "of" << photo.plan.attempts.size() << attempt.address << "->"
                               << describe(result);
     // A refusal holds every new request to the host; told once, whichever transfer met it.
-    const bool countsAsAWait = m_job.retrieval.photoAnswered(attempt.address, photo.sentAt, result);
+    const bool countsAsAWait = m_job.retrieval.photoAnswered(attempt.address, photo.sentAt, -1, result);
     if (result.ok()) {
         m_savedTargets.insert(photo.target);
         writeDetails(photo, true);
