@@ -1,5 +1,7 @@
 #include "PhotoHostPace.h"
 
+#include "JobLog.h"
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -14,7 +16,7 @@ constexpr std::array<qint64, 11> SpellSeconds{1, 10, 20, 30, 30, 60, 60, 120, 12
 constexpr qint64 MaxSpanMs = 3'600'000;
 constexpr std::size_t MaxRemembered = 4096; // requests of a host, the allowance at most
 constexpr qint64 QuietMs = 60'000; // a spell ended this long before makes a quick pass count
-constexpr int WindowsBeforeTryingAgain = 3; // an allowance refused is tried again after them
+constexpr qint64 TryAgainMs = 60'000; // an allowance refused is tried again after it, doubled
 
 } // namespace
 
@@ -30,29 +32,39 @@ qint64 PhotoHostPace::allowedAt() const
     qint64 at = m_notBefore;
     if (learnt() && !inSpell()) {
         if (const std::optional<qint64> held = edge(m_estimate.allowance, m_estimate.span))
-            at = qMax(at, qMin(*held, trialAt()));
+            at = qMax(at, qMin(*held, trialAt(*held).value_or(*held)));
     }
     return at;
 }
 
-// When the request a trial lets go may go; past the held edge when none is armed.
-qint64 PhotoHostPace::trialAt() const
+// When the one request a trial lets go may go, before the held edge: a shorter span's only
+// well before it, where the shorter span and nothing else lets it go.
+std::optional<qint64> PhotoHostPace::trialAt(qint64 held) const
 {
-    std::optional<qint64> at;
-    if (m_trial == Trial::Span && m_trialRequest == 0)
-        at = edge(m_estimate.allowance, m_trialSpan);
-    else if (m_trial == Trial::Allowance && m_trialRequest == 0)
-        at = edge(m_estimate.allowance + 1, m_estimate.span);
-    return at.value_or(std::numeric_limits<qint64>::max());
+    if (m_trial == Trial::None || m_trialRequest != 0)
+        return std::nullopt;
+    const std::optional<qint64> at =
+        m_trial == Trial::Span ? edge(m_estimate.allowance, m_trialSpan)
+                               : edge(m_estimate.allowance + 1, m_estimate.span);
+    return at && *at <= trialBefore(held) ? at : std::nullopt;
+}
+
+qint64 PhotoHostPace::trialBefore(qint64 held) const
+{
+    return m_trial == Trial::Span ? held - (m_estimate.span - m_trialSpan) / 2 : held - 1;
 }
 
 quint64 PhotoHostPace::sent(qint64 at)
 {
     Send send{++m_requests, at};
     if (learnt() && !inSpell()) {
+        // After the job waited for the window, its first request goes alone: a window that
+        // is not free yet costs one refusal, not one for each transfer.
+        if (!m_sends.empty() && at - m_sends.back().at >= qMax<qint64>(2000, m_estimate.span / 4))
+            m_opening = send.number;
         if (const std::optional<qint64> held = edge(m_estimate.allowance, m_estimate.span)) {
             send.pushed = at - *held <= qMax<qint64>(1000, m_estimate.span / 10);
-            if (m_trial != Trial::None && m_trialRequest == 0 && at < *held)
+            if (trialAt(*held) && at <= trialBefore(*held))
                 m_trialRequest = send.number; // it went only because the trial let it
         }
     }
@@ -67,6 +79,8 @@ quint64 PhotoHostPace::sent(qint64 at)
 void PhotoHostPace::taken(quint64 request)
 {
     m_refusingSince = -1;
+    if (request == m_opening)
+        m_opening = 0;
     const auto send = find(request);
     if (send == m_sends.end())
         return; // forgotten long ago
@@ -91,7 +105,7 @@ void PhotoHostPace::taken(quint64 request)
 
 PhotoHostPace::Refusal PhotoHostPace::refused(quint64 request, qint64 now,
                                               std::optional<qint64> retryAfterSeconds,
-                                              qint64 photoRefusedAt,
+                                              qint64 photoRefusedSince,
                                               std::chrono::milliseconds second)
 {
     const auto send = find(request);
@@ -99,17 +113,20 @@ PhotoHostPace::Refusal PhotoHostPace::refused(quint64 request, qint64 now,
         return {std::nullopt, true};
     const qint64 sentAt = send->at;
     m_sends.erase(send);
+    if (request == m_opening)
+        m_opening = 0;
     if (m_refusingSince < 0)
         m_refusingSince = now;
     m_notBefore = qMax(m_notBefore, now + second.count()); // never answered at once
     if (sentAt <= m_lastHeard)
         return {std::nullopt, false}; // it went before the host's last refusal was heard
-    if (photoRefusedAt >= 0 && m_lastTakenSent > photoRefusedAt && !inSpell())
+    const bool trial = m_trial != Trial::None && request == m_trialRequest;
+    if (!trial && photoRefusedSince >= 0 && m_lastTakenSent > photoRefusedSince && !inSpell())
         return {std::nullopt, true}; // the host takes others: the photo's own refusal
     m_lastHeard = now;
     m_filled = 0;
     qint64 pauseSeconds = 1; // a refusal is never answered at once
-    if (m_trial != Trial::None && request == m_trialRequest) {
+    if (trial) {
         trialEnded(false); // what held holds on
     } else {
         if (!inSpell()) {
@@ -177,25 +194,31 @@ void PhotoHostPace::learn(qint64 probeAt)
     }
     m_estimate.allowance = run;
     m_estimate.span = qMin(MaxSpanMs, span);
-    m_estimate.spanRefused = qBound<qint64>(0, m_probeRefusedAt - first->at, m_estimate.span);
+    // The host's rate holds a longer span: no shorter one is tried. Else the span is known
+    // long by up to the last pause: the refused probe tells how short it can be.
+    m_estimate.spanRefused = span > probeAt - first->at
+                                 ? m_estimate.span - m_estimate.span / 10
+                                 : qBound<qint64>(0, m_probeRefusedAt - first->at, span);
     m_estimate.allowanceRefused = run + 1;
+    m_tryAgainIn = 0;
+    m_tryAgainAt = m_spellFrom + TryAgainMs;
     m_windowsFilled = 0;
     m_filled = 0;
+    qCDebug(jobLog, "photo host: learnt %d in any %lld ms", run, m_estimate.span);
 }
 
-// Shorter spans first, while the one refused is more than a tenth away; then, each window
-// filled, one request more.
+// A shorter span first, halfway to the longest known refused while they are more than a tenth
+// apart; then each window filled one request more while none was refused lately.
 void PhotoHostPace::armTrial()
 {
     if (!learnt() || inSpell() || m_trial != Trial::None)
         return;
-    Estimate &e = m_estimate;
+    const Estimate &e = m_estimate;
     if (e.span - e.spanRefused > e.span / 10) {
         m_trial = Trial::Span;
         m_trialSpan = (e.span + e.spanRefused) / 2;
     } else if (m_windowsFilled > 0 &&
-               (e.allowance + 1 < e.allowanceRefused ||
-                m_windowsFilled >= WindowsBeforeTryingAgain)) {
+               (e.allowance + 1 < e.allowanceRefused || m_lastTakenSent >= m_tryAgainAt)) {
         m_trial = Trial::Allowance;
         m_windowsFilled = 0;
     }
@@ -214,8 +237,12 @@ void PhotoHostPace::trialEnded(bool taken)
             e.allowanceRefused = Unlimited; // the host allows more than it did
     } else {
         e.allowanceRefused = e.allowance + 1;
-        m_windowsFilled = 0;
+        m_tryAgainIn = m_tryAgainIn ? m_tryAgainIn * 2 : TryAgainMs;
+        m_tryAgainAt = m_lastHeard + m_tryAgainIn;
     }
+    qCDebug(jobLog, "photo host: %s tried, %s: %d in any %lld ms",
+            m_trial == Trial::Span ? "a shorter span" : "one more", taken ? "taken" : "refused",
+            e.allowance, e.span);
     m_trial = Trial::None;
     m_trialRequest = 0;
 }

@@ -37,18 +37,18 @@ public:
     };
 
     // How many transfers may be under way to the host at once.
-    int lanes() const { return m_lanes; }
+    int lanes() const { return m_opening ? 1 : m_lanes; }
     // The earliest time the next request may go.
     qint64 allowedAt() const;
     // A request goes now: its number, for its answer.
     quint64 sent(qint64 at);
     // The host answered the request, and did not refuse it.
     void taken(quint64 request);
-    // The request was refused, heard now; photoRefusedAt: when the same photo's last refusal
-    // was heard, or -1. A refusal of a photo the host took others after is the photo's own:
-    // the host is not paused for it.
+    // The request was refused, heard now; photoRefusedSince: when the same photo was first
+    // refused, or -1. A photo refused again after the host took others sent since then is
+    // refused for its own sake: the host is not paused for it, and learns nothing.
     Refusal refused(quint64 request, qint64 now, std::optional<qint64> retryAfterSeconds,
-                    qint64 photoRefusedAt, std::chrono::milliseconds second);
+                    qint64 photoRefusedSince, std::chrono::milliseconds second);
     // The host took nothing through the last 15 minutes of refusals.
     bool givenUp(qint64 now, std::chrono::milliseconds second) const;
 
@@ -65,7 +65,7 @@ private:
     {
         int allowance = 0;
         qint64 span = -1; // unknown until a spell ends
-        qint64 spanRefused = 0;
+        qint64 spanRefused = 0; // the longest known too short
         int allowanceRefused = Unlimited;
         int lanes = Unlimited;
     };
@@ -73,7 +73,8 @@ private:
     bool learnt() const { return m_estimate.span >= 0; }
     bool inSpell() const { return m_spellFrom >= 0; }
     std::optional<qint64> edge(int allowance, qint64 span) const;
-    qint64 trialAt() const;
+    std::optional<qint64> trialAt(qint64 held) const;
+    qint64 trialBefore(qint64 held) const;
     void endSpell(qint64 probeAt);
     void learn(qint64 probeAt);
     void armTrial();
@@ -84,11 +85,14 @@ private:
     int m_lanes = Unlimited;
     std::deque<Send> m_sends; // of requests not refused, oldest first
     quint64 m_requests = 0;
-    Trial m_trial = Trial::None;
+    Trial m_trial = Trial::None; // a shorter span, or one request more, tried by one request
     qint64 m_trialSpan = 0;
     quint64 m_trialRequest = 0; // the request the trial let go, once it went
+    quint64 m_opening = 0;      // a window's first request, alone until taken
     int m_filled = 0;             // requests pushed and taken since the last window filled
-    int m_windowsFilled = 0;      // since an allowance was last refused
+    int m_windowsFilled = 0;      // since an allowance was last tried
+    qint64 m_tryAgainIn = 0;      // before an allowance refused is tried again
+    qint64 m_tryAgainAt = 0;
     qint64 m_notBefore = 0;
     qint64 m_lastHeard = -1;      // the last refusal heard: what went before it teaches nothing
     qint64 m_spellFrom = -1;      // the spell's first refusal

@@ -151,11 +151,12 @@ Outcome simulate(const Job &job, const Limit &limit, bool oracle)
                 break;
             }
             const quint64 request = oracle ? 0 : pace.sent(now);
-            if (refusing) {
+            if (refusing)
                 outcome.mostUnderWayRefusing = qMax(outcome.mostUnderWayRefusing, transferring() + 1);
-                if (lastRefusal >= 0 && (outcome.soonestAfterRefusal < 0 ||
-                                         now - lastRefusal < outcome.soonestAfterRefusal))
-                    outcome.soonestAfterRefusal = now - lastRefusal;
+            if (const qint64 refusal = std::exchange(lastRefusal, -1); refusal >= 0) {
+                const qint64 after = now - refusal; // the first request after a refusal
+                if (outcome.soonestAfterRefusal < 0 || after < outcome.soonestAfterRefusal)
+                    outcome.soonestAfterRefusal = after;
             }
             const bool taken = limit(now + job.phaseMs, photo.number, photo.size, true);
             underWay.push({now + (taken ? job.photoMs : RefusalMs), now, request, photo.number, taken});
@@ -191,7 +192,8 @@ Outcome simulate(const Job &job, const Limit &limit, bool oracle)
             lastRefusal = end.at;
             const PhotoHostPace::Refusal refusal = pace.refused(
                 end.request, end.at, job.retryAfterSeconds, photo.refusedAt, Second);
-            photo.refusedAt = end.at;
+            if (photo.refusedAt < 0)
+                photo.refusedAt = end.at;
             photo.readyAt = end.at;
             if (!refusal.photosWait)
                 continue;
