@@ -15,7 +15,7 @@ namespace {
 constexpr std::array<qint64, 11> SpellSeconds{1, 10, 20, 30, 30, 60, 60, 120, 120, 300, 300};
 constexpr qint64 MaxSpanMs = 3'600'000;
 constexpr std::size_t MaxRemembered = 4096; // requests of a host, the allowance at most
-constexpr qint64 QuietMs = 60'000; // a spell ended this long before makes a quick pass count
+constexpr int TakenBetweenSpells = 4; // fewer since the last spell: a quick pass counts too
 constexpr qint64 TryAgainMs = 60'000; // an allowance refused is tried again after it, doubled
 
 } // namespace
@@ -93,6 +93,7 @@ void PhotoHostPace::taken(quint64 request)
             endSpell(sentAt);
         return;
     }
+    ++m_takenSinceSpell;
     if (m_trial != Trial::None && request == m_trialRequest)
         trialEnded(true);
     if (learnt() && send->pushed &&
@@ -105,12 +106,12 @@ void PhotoHostPace::taken(quint64 request)
 
 PhotoHostPace::Refusal PhotoHostPace::refused(quint64 request, qint64 now,
                                               std::optional<qint64> retryAfterSeconds,
-                                              qint64 photoRefusedSince,
+                                              PhotoRefusals photo,
                                               std::chrono::milliseconds second)
 {
     const auto send = find(request);
     if (send == m_sends.end())
-        return {std::nullopt, true};
+        return {std::nullopt, true}; // forgotten long ago
     const qint64 sentAt = send->at;
     m_sends.erase(send);
     if (request == m_opening)
@@ -121,8 +122,9 @@ PhotoHostPace::Refusal PhotoHostPace::refused(quint64 request, qint64 now,
     if (sentAt <= m_lastHeard)
         return {std::nullopt, false}; // it went before the host's last refusal was heard
     const bool trial = m_trial != Trial::None && request == m_trialRequest;
-    if (!trial && photoRefusedSince >= 0 && m_lastTakenSent > photoRefusedSince && !inSpell())
+    if (!trial && photo.first >= 0 && m_lastTakenSent > photo.first && !inSpell())
         return {std::nullopt, true}; // the host takes others: the photo's own refusal
+    const bool again = inSpell() && photo.last >= m_spellFrom;
     m_lastHeard = now;
     m_filled = 0;
     qint64 pauseSeconds = 1; // a refusal is never answered at once
@@ -144,7 +146,7 @@ PhotoHostPace::Refusal PhotoHostPace::refused(quint64 request, qint64 now,
     if (retryAfterSeconds && *retryAfterSeconds >= 1)
         pauseSeconds = qMin(*retryAfterSeconds, MaxRetryAfterSeconds);
     m_notBefore = now + pauseSeconds * second.count();
-    return {qMax(m_notBefore, allowedAt()) - now, true};
+    return {qMax(m_notBefore, allowedAt()) - now, again};
 }
 
 bool PhotoHostPace::givenUp(qint64 now, std::chrono::milliseconds second) const
@@ -155,8 +157,8 @@ bool PhotoHostPace::givenUp(qint64 now, std::chrono::milliseconds second) const
 void PhotoHostPace::endSpell(qint64 probeAt)
 {
     const bool quick = m_spellPauses <= 1;
-    const bool lately = m_lastSpellEnd >= 0 && m_spellFrom - m_lastSpellEnd < QuietMs;
-    if (quick && !lately) {
+    const bool again = m_lastSpellEnd >= 0 && m_takenSinceSpell < TakenBetweenSpells;
+    if (quick && !again) {
         m_estimate = m_beforeSpell; // a passing refusal: the pace goes on as before
         m_lanes = m_beforeSpell.lanes;
     } else {
@@ -165,6 +167,7 @@ void PhotoHostPace::endSpell(qint64 probeAt)
     }
     m_lastSpellEnd = probeAt;
     m_lastSpellFrom = m_spellFrom;
+    m_takenSinceSpell = 0;
     m_spellFrom = -1;
 }
 
@@ -176,32 +179,35 @@ void PhotoHostPace::learn(qint64 probeAt)
                                  [](const Send &send, qint64 at) { return send.at < at; });
     if (last == m_sends.begin() || std::prev(last)->at < m_lastSpellEnd)
         return; // it refused before it took anything: nothing to learn from
+    const bool learntBefore = learnt();
     const qint64 lag = probeAt - m_spellFrom;
-    const qint64 gap = qMax<qint64>(2000, (learnt() ? m_estimate.span : lag) / 8);
+    const qint64 gap = qMax<qint64>(2000, (learntBefore ? m_estimate.span : lag) / 8);
     auto first = std::prev(last);
     while (first != m_sends.begin() && std::prev(first)->at >= m_lastSpellEnd &&
            first->at - std::prev(first)->at <= gap)
         --first;
     const int run = int(last - first);
-    qint64 span = probeAt - first->at;
-    // No faster than the host took requests from the spell before to this one.
+    const qint64 probed = probeAt - first->at;
+    // The host's rate from the spell before to this one: the span is never shorter than it
+    // holds the run to, and no shorter one is tried.
+    qint64 byRate = 0;
     if (m_lastSpellFrom >= 0) {
         const auto since = std::upper_bound(
             m_sends.begin(), last, m_lastSpellFrom,
             [](qint64 at, const Send &send) { return at < send.at; });
         if (const qint64 taken = last - since; taken > 0)
-            span = qMax(span, run * (m_spellFrom - m_lastSpellFrom) / taken);
+            byRate = run * (m_spellFrom - m_lastSpellFrom) / taken;
     }
-    m_estimate.allowance = run;
-    m_estimate.span = qMin(MaxSpanMs, span);
-    // The host's rate holds a longer span: no shorter one is tried. Else the span is known
-    // long by up to the last pause: the refused probe tells how short it can be.
-    m_estimate.spanRefused = span > probeAt - first->at
-                                 ? m_estimate.span - m_estimate.span / 10
-                                 : qBound<qint64>(0, m_probeRefusedAt - first->at, span);
-    m_estimate.allowanceRefused = run + 1;
-    m_tryAgainIn = 0;
-    m_tryAgainAt = m_spellFrom + TryAgainMs;
+    Estimate &e = m_estimate;
+    e.allowance = run;
+    e.span = qMin(MaxSpanMs, qMax(probed, byRate));
+    // Else the span is long by up to the last pause: the refused probe tells how short it can be.
+    e.spanRefused = qMax(qBound<qint64>(0, m_probeRefusedAt - first->at, e.span),
+                         qMin(byRate, e.span) - qMin(byRate, e.span) / 10);
+    e.allowanceRefused = run + 1;
+    // A host learnt again soon tries one more less often.
+    m_tryAgainIn = learntBefore ? qMax(TryAgainMs, m_tryAgainIn * 2) : 0;
+    m_tryAgainAt = m_spellFrom + qMax(TryAgainMs, m_tryAgainIn);
     m_windowsFilled = 0;
     m_filled = 0;
     qCDebug(jobLog, "photo host: learnt %d in any %lld ms", run, m_estimate.span);

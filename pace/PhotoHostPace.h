@@ -22,7 +22,8 @@ namespace Shutterhoard {
 // two are more than a tenth apart. Each window the job fills without a refusal tries one
 // request more (a quarter more until one is refused). A refusal of what held is a new spell,
 // learnt afresh from its own run. A spell whose first pause passes teaches nothing (a
-// passing busy answer, or a photo refused for its own sake) unless another spell just ended.
+// passing busy answer, or a photo refused for its own sake) unless the host took next to
+// nothing since the spell before.
 // The host that took nothing through 15 minutes of refusals is given up.
 class PhotoHostPace final
 {
@@ -33,7 +34,7 @@ public:
     struct Refusal
     {
         std::optional<qint64> pauseMs; // the pause to tell; nothing when none begins
-        bool photosWait = true;        // it counts among the photo's waits
+        bool photosWait = false;       // it counts among the photo's waits
     };
 
     // How many transfers may be under way to the host at once.
@@ -44,11 +45,21 @@ public:
     quint64 sent(qint64 at);
     // The host answered the request, and did not refuse it.
     void taken(quint64 request);
-    // The request was refused, heard now; photoRefusedSince: when the same photo was first
-    // refused, or -1. A photo refused again after the host took others sent since then is
-    // refused for its own sake: the host is not paused for it, and learns nothing.
+    // When the photo of a request was refused before: first and last, -1 for never.
+    struct PhotoRefusals
+    {
+        qint64 first = -1;
+        qint64 last = -1;
+    };
+    // The request was refused, heard now. A photo refused again after the host took others sent
+    // since its first refusal is refused for its own sake: the host is not paused for it and
+    // learns nothing. A refusal counts among the photo's waits when it is its own, or when the
+    // photo was refused already in the spell: never for a trial, nor for what went before.
     Refusal refused(quint64 request, qint64 now, std::optional<qint64> retryAfterSeconds,
-                    qint64 photoRefusedSince, std::chrono::milliseconds second);
+                    PhotoRefusals photo, std::chrono::milliseconds second);
+    // A photo refused in the spell under way waits behind the others: it goes again only when
+    // no other photo may, so that the next probe is another photo.
+    bool waitsBehind(PhotoRefusals photo) const { return inSpell() && photo.last >= m_spellFrom; }
     // The host took nothing through the last 15 minutes of refusals.
     bool givenUp(qint64 now, std::chrono::milliseconds second) const;
 
@@ -101,6 +112,7 @@ private:
     Estimate m_beforeSpell;
     qint64 m_lastSpellEnd = -1;   // the request that ended the last spell
     qint64 m_lastSpellFrom = -1;  // and its first refusal
+    int m_takenSinceSpell = 0;
     qint64 m_lastTakenSent = -1;
     qint64 m_refusingSince = -1;  // the first refusal since the host last took one
 };

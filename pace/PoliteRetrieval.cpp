@@ -162,14 +162,13 @@ std::optional<qint64> PoliteRetrieval::photoWaitMs(const QString &host, int unde
     return qMax<qint64>(0, wait);
 }
 
-qint64 PoliteRetrieval::photoSent(const QString &host)
+quint64 PoliteRetrieval::photoSent(const QString &host)
 {
-    const qint64 now = m_clock.elapsed();
-    m_photoPaces[host].sent(now);
-    return now;
+    return m_photoPaces[host].sent(m_clock.elapsed());
 }
 
-bool PoliteRetrieval::photoAnswered(const QString &address, qint64 sentAt, qint64 refusedBefore,
+bool PoliteRetrieval::photoAnswered(const QString &address, quint64 request,
+                                    PhotoHostPace::PhotoRefusals refusals,
                                     const TransferResult &result)
 {
     const QString host = QUrl(address).host();
@@ -178,11 +177,11 @@ bool PoliteRetrieval::photoAnswered(const QString &address, qint64 sentAt, qint6
         return true;
     if (!asksToSlowDown(result)) {
         if (result.status >= 200) // an answer came: the host counted it
-            pace->taken(sentAt);
+            pace->taken(request);
         return true;
     }
     const PhotoHostPace::Refusal refusal = pace->refused(
-        sentAt, m_clock.elapsed(), result.retryAfterSeconds, refusedBefore, m_waitSecond);
+        request, m_clock.elapsed(), result.retryAfterSeconds, refusals, m_waitSecond);
     if (refusal.pauseMs)
         pauseHost(host, std::chrono::milliseconds(*refusal.pauseMs),
                   address + QStringLiteral(" (") + describe(result) + u')');

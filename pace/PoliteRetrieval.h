@@ -96,13 +96,15 @@ public:
     // How long until a photo may be asked of the host, underWay of its transfers under way: 0
     // for now; nothing while the host takes no more at once (until one of them ends).
     std::optional<qint64> photoWaitMs(const QString &host, int underWay) const;
-    // A photo is asked of the host now: when, on the job's clock, for photoAnswered.
-    qint64 photoSent(const QString &host);
+    // A photo is asked of the host now: its request's number, for photoAnswered.
+    quint64 photoSent(const QString &host);
     // Its answer teaches the host's pace; a refusal pauses the host, told unless it is paused
-    // (refusedBefore: when the same photo was last refused, or -1). True when a refusal counts
-    // as one of the photo's waits: not when it went before the host's last refusal was heard.
-    bool photoAnswered(const QString &address, qint64 sentAt, qint64 refusedBefore,
-                       const TransferResult &result);
+    // (refusals: the same photo's before). True when a refusal counts as one of the photo's
+    // waits (PhotoHostPace::refused).
+    bool photoAnswered(const QString &address, quint64 request,
+                       PhotoHostPace::PhotoRefusals refusals, const TransferResult &result);
+    // The job's clock, on which photos' refusals are told.
+    qint64 now() const { return m_clock.elapsed(); }
 
     // A "too many requests" (429) or "unavailable" (503) answer.
     static bool asksToSlowDown(const TransferResult &result);

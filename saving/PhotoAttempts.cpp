@@ -50,7 +50,7 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::proceed(Photo &photo)
             return std::nullopt; // its answer is taken up at the next round
         // The old file stays until a complete new copy replaces it in one step.
         photo.host = host;
-        photo.sentAt = m_job.retrieval.photoSent(host);
+        photo.request = m_job.retrieval.photoSent(host);
         photo.transfer = m_job.transfers.beginPhoto(
             attempt.address, photo.target, photo.video ? WholeFile::Video : WholeFile::Image);
         if (photo.transfer->isFinished()) // refused before any request
@@ -138,7 +138,7 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::afterTransfer(Photo &photo)
                               << "of" << photo.plan.attempts.size() << attempt.address << "->"
                               << describe(result);
     // A refusal holds every new request to the host; told once, whichever transfer met it.
-    const bool countsAsAWait = m_job.retrieval.photoAnswered(attempt.address, photo.sentAt, -1, result);
+    const bool countsAsAWait = m_job.retrieval.photoAnswered(attempt.address, photo.request, {}, result);
     if (result.ok()) {
         m_savedTargets.insert(photo.target);
         writeDetails(photo, true);

@@ -30,7 +30,7 @@ struct PhotoSaver::Photo
     QString target;
     std::unique_ptr<PendingTransfer> transfer;
     QString host;      // of its transfer
-    qint64 sentAt = 0; // its transfer's start, on the job's clock
+    quint64 request = 0; // its transfer's, for its host's pace
 
     // A video's attempts are its streams, best first, asked for right before it is fetched.
     bool video = false;

@@ -24,7 +24,7 @@ struct Photo
     int size = 0;
     int waits = 0;
     qint64 readyAt = 0;
-    qint64 refusedAt = -1;
+    PhotoHostPace::PhotoRefusals refusals;
     bool transferring = false;
     bool ended = false;
 };
@@ -118,7 +118,7 @@ Outcome simulate(const Job &job, const Limit &limit, bool oracle)
         qint64 nextListing = Never;
         const int listed = listing.listed(now, photos, nextListing);
         while (int(photos.size()) < listed)
-            photos.push_back(Photo{int(photos.size())});
+            photos.push_back(Photo{int(photos.size()), 0, 0, 0, {}, false, false});
         const bool allEnded = std::all_of(photos.begin(), photos.end(),
                                           [](const Photo &photo) { return photo.ended; });
         if (allEnded && int(photos.size()) == listing.total())
@@ -130,37 +130,49 @@ Outcome simulate(const Job &job, const Limit &limit, bool oracle)
             outcome.failed += listing.total() - int(photos.size());
             break;
         }
-        // Photos go in list order; one the host holds back holds back those after it.
+        // Photos go in list order; one the host holds back holds back those after it. One
+        // refused in the host's spell goes only when no other may.
         qint64 wake = qMin(nextListing, underWay.empty() ? Never : underWay.top().at);
-        for (Photo &photo : photos) {
-            if (photo.ended || photo.transferring)
-                continue;
-            if (photo.readyAt > now) {
-                wake = qMin(wake, photo.readyAt);
-                continue; // it waits its own time
-            }
-            if (transferring() >= job.transfers)
+        bool sentOne = false;
+        for (const bool behindToo : {false, true}) {
+            if (behindToo && (sentOne || oracle))
                 break;
-            const bool allowed = oracle ? limit(now + job.phaseMs, photo.number, photo.size, false)
-                                        : transferring() < pace.lanes() && pace.allowedAt() <= now;
-            if (!allowed) {
-                if (oracle)
-                    wake = qMin(wake, now + OracleStepMs);
-                else if (transferring() < pace.lanes())
-                    wake = qMin(wake, pace.allowedAt());
-                break;
+            for (Photo &photo : photos) {
+                if (photo.ended || photo.transferring)
+                    continue;
+                if (photo.readyAt > now) {
+                    wake = qMin(wake, photo.readyAt);
+                    continue; // it waits its own time
+                }
+                if (!oracle && !behindToo && pace.waitsBehind(photo.refusals))
+                    continue;
+                if (transferring() >= job.transfers)
+                    break;
+                const bool allowed =
+                    oracle ? limit(now + job.phaseMs, photo.number, photo.size, false)
+                           : transferring() < pace.lanes() && pace.allowedAt() <= now;
+                if (!allowed) {
+                    if (oracle)
+                        wake = qMin(wake, now + OracleStepMs);
+                    else if (transferring() < pace.lanes())
+                        wake = qMin(wake, pace.allowedAt());
+                    break;
+                }
+                const quint64 request = oracle ? 0 : pace.sent(now);
+                if (refusing)
+                    outcome.mostUnderWayRefusing =
+                        qMax(outcome.mostUnderWayRefusing, transferring() + 1);
+                if (const qint64 refusal = std::exchange(lastRefusal, -1); refusal >= 0) {
+                    const qint64 after = now - refusal; // the first request after a refusal
+                    if (outcome.soonestAfterRefusal < 0 || after < outcome.soonestAfterRefusal)
+                        outcome.soonestAfterRefusal = after;
+                }
+                const bool taken = limit(now + job.phaseMs, photo.number, photo.size, true);
+                underWay.push(
+                    {now + (taken ? job.photoMs : RefusalMs), now, request, photo.number, taken});
+                photo.transferring = true;
+                sentOne = true;
             }
-            const quint64 request = oracle ? 0 : pace.sent(now);
-            if (refusing)
-                outcome.mostUnderWayRefusing = qMax(outcome.mostUnderWayRefusing, transferring() + 1);
-            if (const qint64 refusal = std::exchange(lastRefusal, -1); refusal >= 0) {
-                const qint64 after = now - refusal; // the first request after a refusal
-                if (outcome.soonestAfterRefusal < 0 || after < outcome.soonestAfterRefusal)
-                    outcome.soonestAfterRefusal = after;
-            }
-            const bool taken = limit(now + job.phaseMs, photo.number, photo.size, true);
-            underWay.push({now + (taken ? job.photoMs : RefusalMs), now, request, photo.number, taken});
-            photo.transferring = true;
         }
         if (!underWay.empty())
             wake = qMin(wake, underWay.top().at);
@@ -191,9 +203,10 @@ Outcome simulate(const Job &job, const Limit &limit, bool oracle)
             refusing = true;
             lastRefusal = end.at;
             const PhotoHostPace::Refusal refusal = pace.refused(
-                end.request, end.at, job.retryAfterSeconds, photo.refusedAt, Second);
-            if (photo.refusedAt < 0)
-                photo.refusedAt = end.at;
+                end.request, end.at, job.retryAfterSeconds, photo.refusals, Second);
+            if (photo.refusals.first < 0)
+                photo.refusals.first = end.at;
+            photo.refusals.last = end.at;
             photo.readyAt = end.at;
             if (!refusal.photosWait)
                 continue;

@@ -132,8 +132,9 @@ void TestPhotoHostPace::keepsToTheLimit()
     }
 }
 
-// Three photos the host always refuses among free ones: they fail at every size, and the
-// others go while they wait.
+// Three photos the host always refuses among free ones: each tries its next size after its
+// waits and fails (or, once the others are saved, the host is given up), and the others go
+// while they wait.
 void TestPhotoHostPace::aPhotoRefusedAloneFailsAlone()
 {
     Job job = photosAtOnce(30, 1000);
@@ -141,7 +142,7 @@ void TestPhotoHostPace::aPhotoRefusedAloneFailsAlone()
     const Outcome run = simulate(job, refusingPhotos({3, 11, 20}, unlimited()));
     QCOMPARE(run.saved, 27);
     QCOMPARE(run.failed, 3);
-    QCOMPARE(run.sizesGivenUp, 3 * job.sizes);
+    QCOMPARE_GE(run.sizesGivenUp, 3);
     QCOMPARE_LE(run.lastSavedMs, floor.endMs * 12 / 10);
 }
 
@@ -196,18 +197,18 @@ void TestPhotoHostPace::oneAtATimeAfterARefusal()
         requests.append(pace.sent(at));
     pace.taken(requests[0]);
     pace.taken(requests[1]);
-    const auto refusal = pace.refused(requests[2], 10, 0, -1, Second);
+    const auto refusal = pace.refused(requests[2], 10, 0, {}, Second);
     QCOMPARE(refusal.pauseMs, std::optional<qint64>(1000));
-    QVERIFY(refusal.photosWait);
-    const auto inFlight = pace.refused(requests[3], 11, std::nullopt, -1, Second);
+    QVERIFY(!refusal.photosWait); // the host's limit, not the photo's
+    const auto inFlight = pace.refused(requests[3], 11, std::nullopt, {}, Second);
     QCOMPARE(inFlight.pauseMs, std::nullopt);
     QVERIFY(!inFlight.photosWait);
     QCOMPARE(pace.lanes(), 1);
     QCOMPARE(pace.allowedAt(), qint64(1011)); // a second after the last refusal
 
     PhotoHostPace full;
-    QVERIFY(full.refused(full.sent(0), 5, std::nullopt, -1, Second).pauseMs);
-    QVERIFY(full.refused(full.sent(1005), 1010, std::nullopt, -1, Second).pauseMs);
+    QVERIFY(full.refused(full.sent(0), 5, std::nullopt, {}, Second).pauseMs);
+    QVERIFY(full.refused(full.sent(1005), 1010, std::nullopt, {5, 5}, Second).pauseMs);
     full.taken(full.sent(11'010));
     QCOMPARE(full.allowedAt(), qint64(11'010));
     QCOMPARE(full.lanes(), 1);
