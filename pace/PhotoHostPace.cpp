@@ -100,6 +100,7 @@ void PhotoHostPace::taken(quint64 request)
         ++m_filled >= m_estimate.allowance) {
         m_filled = 0;
         ++m_windowsFilled;
+        m_unconfirmed.reset(); // a window filled as changed: the change holds
     }
     armTrial();
 }
@@ -130,6 +131,8 @@ PhotoHostPace::Refusal PhotoHostPace::refused(quint64 request, qint64 now,
     qint64 pauseSeconds = 1; // a refusal is never answered at once
     if (trial) {
         trialEnded(false); // what held holds on
+    } else if (m_unconfirmed && !inSpell()) {
+        takeBack();
     } else {
         if (!inSpell()) {
             m_beforeSpell = m_estimate;
@@ -234,6 +237,8 @@ void PhotoHostPace::armTrial()
 void PhotoHostPace::trialEnded(bool taken)
 {
     Estimate &e = m_estimate;
+    if (taken)
+        m_unconfirmed = e;
     if (m_trial == Trial::Span) {
         (taken ? e.span : e.spanRefused) = m_trialSpan;
     } else if (taken) {
@@ -242,15 +247,33 @@ void PhotoHostPace::trialEnded(bool taken)
         if (e.allowance >= e.allowanceRefused)
             e.allowanceRefused = Unlimited; // the host allows more than it did
     } else {
-        e.allowanceRefused = e.allowance + 1;
-        m_tryAgainIn = m_tryAgainIn ? m_tryAgainIn * 2 : TryAgainMs;
-        m_tryAgainAt = m_lastHeard + m_tryAgainIn;
+        refusedOneMore(e.allowance + 1);
     }
     qCDebug(jobLog, "photo host: %s tried, %s: %d in any %lld ms",
             m_trial == Trial::Span ? "a shorter span" : "one more", taken ? "taken" : "refused",
             e.allowance, e.span);
     m_trial = Trial::None;
     m_trialRequest = 0;
+}
+
+// A change taken by its trial was refused before a window filled under it: what held before.
+void PhotoHostPace::takeBack()
+{
+    Estimate held = *std::exchange(m_unconfirmed, std::nullopt);
+    if (m_estimate.span < held.span)
+        held.spanRefused = qMax(held.spanRefused, m_estimate.span);
+    m_estimate = held;
+    if (m_estimate.allowance < held.allowance)
+        refusedOneMore(held.allowance);
+    qCDebug(jobLog, "photo host: a change taken back: %d in any %lld ms", m_estimate.allowance,
+            m_estimate.span);
+}
+
+void PhotoHostPace::refusedOneMore(int allowance)
+{
+    m_estimate.allowanceRefused = allowance;
+    m_tryAgainIn = m_tryAgainIn ? m_tryAgainIn * 2 : TryAgainMs;
+    m_tryAgainAt = m_lastHeard + m_tryAgainIn;
 }
 
 std::deque<PhotoHostPace::Send>::iterator PhotoHostPace::find(quint64 request)

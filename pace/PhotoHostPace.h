@@ -90,6 +90,8 @@ private:
     void learn(qint64 probeAt);
     void armTrial();
     void trialEnded(bool taken);
+    void takeBack();
+    void refusedOneMore(int allowance);
     std::deque<Send>::iterator find(quint64 request);
 
     Estimate m_estimate;
@@ -110,6 +112,7 @@ private:
     int m_spellPauses = 0;
     qint64 m_probeRefusedAt = -1; // when the spell's last refused request went
     Estimate m_beforeSpell;
+    std::optional<Estimate> m_unconfirmed; // what held before a change no window filled yet
     qint64 m_lastSpellEnd = -1;   // the request that ended the last spell
     qint64 m_lastSpellFrom = -1;  // and its first refusal
     int m_takenSinceSpell = 0;
