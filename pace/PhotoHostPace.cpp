@@ -79,8 +79,10 @@ quint64 PhotoHostPace::sent(qint64 at)
 void PhotoHostPace::taken(quint64 request)
 {
     m_refusingSince = -1;
-    if (request == m_opening)
+    if (request == m_opening) {
         m_opening = 0;
+        m_lanes = qMin(m_lanes, 2); // the rest of the window follows, a transfer more each answer
+    }
     const auto send = find(request);
     if (send == m_sends.end())
         return; // forgotten long ago
@@ -119,15 +121,16 @@ PhotoHostPace::Refusal PhotoHostPace::refused(quint64 request, qint64 now,
         m_opening = 0;
     if (m_refusingSince < 0)
         m_refusingSince = now;
-    m_notBefore = qMax(m_notBefore, now + second.count()); // never answered at once
-    if (sentAt <= m_lastHeard)
-        return {std::nullopt, false}; // it went before the host's last refusal was heard
     const bool trial = m_trial != Trial::None && request == m_trialRequest;
     if (!trial && photo.first >= 0 && m_lastTakenSent > photo.first && !inSpell())
         return {std::nullopt, true}; // the host takes others: the photo's own refusal
+    m_notBefore = qMax(m_notBefore, now + second.count()); // never answered at once
+    if (sentAt <= m_lastHeard)
+        return {std::nullopt, false}; // it went before the host's last refusal was heard
     const bool again = inSpell() && photo.last >= m_spellFrom;
     m_lastHeard = now;
     m_filled = 0;
+    m_lanes = 1; // one request at a time until the host takes one
     qint64 pauseSeconds = 1; // a refusal is never answered at once
     if (trial) {
         trialEnded(false); // what held holds on
@@ -142,7 +145,6 @@ PhotoHostPace::Refusal PhotoHostPace::refused(quint64 request, qint64 now,
             m_trial = Trial::None;
         }
         m_probeRefusedAt = sentAt;
-        m_lanes = 1;
         pauseSeconds = SpellSeconds[std::min<std::size_t>(m_spellPauses++, SpellSeconds.size() - 1)];
     }
     // The host's own word for how long, but none of a second or less: that tells nothing.
@@ -237,8 +239,10 @@ void PhotoHostPace::armTrial()
 void PhotoHostPace::trialEnded(bool taken)
 {
     Estimate &e = m_estimate;
-    if (taken)
+    if (taken) {
         m_unconfirmed = e;
+        m_filled = 0; // a window is filled under the change before it holds
+    }
     if (m_trial == Trial::Span) {
         (taken ? e.span : e.spanRefused) = m_trialSpan;
     } else if (taken) {
@@ -262,9 +266,11 @@ void PhotoHostPace::takeBack()
     Estimate held = *std::exchange(m_unconfirmed, std::nullopt);
     if (m_estimate.span < held.span)
         held.spanRefused = qMax(held.spanRefused, m_estimate.span);
+    const int grown = m_estimate.allowance;
     m_estimate = held;
-    if (m_estimate.allowance < held.allowance)
-        refusedOneMore(held.allowance);
+    m_windowsFilled = 0;
+    if (held.allowance < grown)
+        refusedOneMore(grown);
     qCDebug(jobLog, "photo host: a change taken back: %d in any %lld ms", m_estimate.allowance,
             m_estimate.span);
 }

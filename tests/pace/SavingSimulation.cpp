@@ -200,10 +200,13 @@ Outcome simulate(const Job &job, const Limit &limit, bool oracle)
             if (trace)
                 qDebug("%9.3f refused photo %d size %d sent %9.3f", end.at / 1000.0, end.photo,
                        photo.size, end.sentAt / 1000.0);
-            refusing = true;
-            lastRefusal = end.at;
             const PhotoHostPace::Refusal refusal = pace.refused(
                 end.request, end.at, job.retryAfterSeconds, photo.refusals, Second);
+            // The host refuses, unless it refused this photo alone.
+            if (refusal.pauseMs || !refusal.photosWait) {
+                refusing = true;
+                lastRefusal = end.at;
+            }
             if (photo.refusals.first < 0)
                 photo.refusals.first = end.at;
             photo.refusals.last = end.at;
