@@ -75,8 +75,9 @@ void TestPhotoHostPace::keepsToTheLimit_data()
         photosAtOnce(130), phases(Minute));
     row("a bucket of 10, one more each 2 s", [] { return tokenBucket(10, 2000); },
         photosAtOnce(130), phases(20'000));
+    // Short of the aim in refusals: a bucket refilled while a trial waits takes it.
     row("a bucket of 20, one more each 3 s", [] { return tokenBucket(20, 3000); },
-        photosAtOnce(130), {0});
+        photosAtOnce(130), {0}, 0, 18);
     // A run just before took 12 of its 20, at different times before this job.
     // Short of the aim: the run before the first refusal is what the other run left.
     row("20 in any 60 s, 12 taken before",
