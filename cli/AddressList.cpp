@@ -10,7 +10,9 @@ namespace {
 
 AddressList refused(const QString &path, const QString &why)
 {
-    return AddressList{{}, QStringLiteral("Cannot read addresses from \"%1\": %2.").arg(path, why)};
+    AddressList list;
+    list.problem = QStringLiteral("Cannot read addresses from \"%1\": %2.").arg(path, why);
+    return list;
 }
 
 } // namespace
@@ -29,7 +31,10 @@ AddressList readAddressList(const QString &path)
     if (bytes.contains('\0'))
         return refused(path, QStringLiteral("it is no text"));
     AddressList list;
+    list.source = path == u"-" ? QStringLiteral("standard input") : path;
+    qsizetype number = 0;
     for (const QByteArray &line : bytes.split('\n')) {
+        ++number;
         const QString address = QString::fromUtf8(line).trimmed();
         if (address.isEmpty() || address.startsWith(u'#'))
             continue;
@@ -38,10 +43,22 @@ AddressList readAddressList(const QString &path)
                 path,
                 QStringLiteral("it holds more than %1 addresses").arg(AddressList::MaxAddresses));
         list.addresses.append(address);
+        list.lines.append(number);
     }
     if (list.addresses.isEmpty())
         return refused(path, QStringLiteral("it holds no address"));
     return list;
+}
+
+QString addressProblem(const QString &problem, qsizetype number, qsizetype count, qsizetype line,
+                       const QString &source)
+{
+    if (line == 0 && count == 1)
+        return problem;
+    const QString address = QStringLiteral("Address %1").arg(number);
+    if (line == 0)
+        return address + QStringLiteral(": ") + problem;
+    return QStringLiteral("%1 (line %2 of %3): %4").arg(address).arg(line).arg(source, problem);
 }
 
 } // namespace Shutterhoard

@@ -158,7 +158,7 @@ std::variant<Invocation, int> readInvocation(const QCoreApplication &application
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Saves the photos of a Flickr gallery into a folder.\n\n") +
-        JobTexts::galleryAddressList(settings.sitePrefix));
+        JobTexts::galleryAddressList(settings.sitePrefix, settings.photoHostPrefix));
     parser.addHelpOption();
     parser.addVersionOption();
     const Options options;
@@ -186,8 +186,10 @@ std::variant<Invocation, int> readInvocation(const QCoreApplication &application
         (parser.isSet(options.overwrite) && parser.isSet(options.noOverwrite)))
         return refuse(parser.helpText());
     QStringList addresses = arguments.mid(0, arguments.size() - 1);
+    const qsizetype onCommandLine = addresses.size(); // the list's come after them
+    AddressList listed;
     if (parser.isSet(options.inputFile)) {
-        const AddressList listed = readAddressList(parser.value(options.inputFile));
+        listed = readAddressList(parser.value(options.inputFile));
         if (!listed.problem.isEmpty())
             return refuse(listed.problem);
         addresses += listed.addresses;
@@ -204,12 +206,15 @@ std::variant<Invocation, int> readInvocation(const QCoreApplication &application
     entered.details = parser.isSet(options.details);
     entered.videos = !parser.isSet(options.noVideos);
     Invocation invocation;
-    // Every address is checked before the first job starts.
-    for (const QString &address : addresses) {
-        entered.address = address;
+    // Every address is checked before the first job starts; a refused one is named.
+    for (qsizetype i = 0; i < addresses.size(); ++i) {
+        entered.address = addresses[i];
         const RequestCheck check = checkRequest(entered, settings);
         if (!check.passed())
-            return refuse(check.problem);
+            return refuse(i < onCommandLine
+                              ? addressProblem(check.problem, i + 1, addresses.size())
+                              : addressProblem(check.problem, i + 1, addresses.size(),
+                                               listed.lines[i - onCommandLine], listed.source));
         invocation.requests.append(check.request);
     }
     std::variant<QList<Cookie>, int> signIn =

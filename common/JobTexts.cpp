@@ -14,15 +14,16 @@ QString prefixMessage(const QString &sitePrefix)
 namespace {
 
 // Every kind the table knows, in the order of the kinds: "\r\n1. By <help>: <example>...".
-QString kindList(const QString &example)
+QString kindList(const QString &example, const QString &photoHost)
 {
     QString text;
     int number = 0;
     for (int kind = int(GalleryKind::Photostream); kind < int(GalleryKindCount); ++kind) {
         const GalleryKindRule &rule = ruleOf(GalleryKind(kind));
-        text += QStringLiteral("\r\n%1. By %2: %3%4")
-                    .arg(++number)
-                    .arg(rule.help.toString(), example, helpPath(rule));
+        text +=
+            QStringLiteral("\r\n%1. By %2: %3%4")
+                .arg(++number)
+                .arg(rule.help.toString(), rule.onPhotoHost ? photoHost : example, helpPath(rule));
     }
     return text;
 }
@@ -41,29 +42,30 @@ QString addressLabel()
     return QStringLiteral("Please input Flickr URL (%1 or %2).").arg(nouns.join(u", "), last);
 }
 
-QString galleryAddressList(const QString &sitePrefix)
+QString galleryAddressList(const QString &sitePrefix, const QString &photoHostPrefix)
 {
     QString text = QStringLiteral("Gallery addresses it takes:");
     for (int kind = int(GalleryKind::Photostream); kind < int(GalleryKindCount); ++kind) {
         const GalleryKindRule &rule = ruleOf(GalleryKind(kind));
         text += QStringLiteral("\n  %1%2  (%3)")
-                    .arg(sitePrefix, rule.example.toString(), rule.help.toString());
+                    .arg(rule.onPhotoHost ? photoHostPrefix : sitePrefix, rule.example.toString(),
+                         rule.help.toString());
     }
     return text;
 }
 
-QString addressHelpMessage(const QString &example)
+QString addressHelpMessage(const QString &example, const QString &photoHost)
 {
     return QStringLiteral("Please input a Flickr URL. This software supports the following "
                           "web address type:\r\n") +
-           kindList(example);
+           kindList(example, photoHost);
 }
 
-QString noKnownKind(const QString &example)
+QString noKnownKind(const QString &example, const QString &photoHost)
 {
     return QStringLiteral("Cannot find any photos: the address is of no kind this software "
                           "supports, which are:\r\n") +
-           kindList(example);
+           kindList(example, photoHost);
 }
 
 QString noFolder()
@@ -197,6 +199,11 @@ QString cannotOpenListed(GalleryKind kind, const QString &title)
     return kind == GalleryKind::CuratedGallery
                ? QStringLiteral("Cannot open gallery \"%1\".").arg(title)
                : cannotOpenAlbum(title);
+}
+
+QString cannotOpenCollection(const QString &name)
+{
+    return QStringLiteral("Cannot open collection \"%1\".").arg(name);
 }
 
 QString signInRefused()

@@ -12,13 +12,13 @@ namespace JobTexts {
 
 // Messages of the request checks.
 QString prefixMessage(const QString &sitePrefix);
-QString addressHelpMessage(const QString &examplePrefix);
+QString addressHelpMessage(const QString &examplePrefix, const QString &photoHostPrefix);
 // The window's words under the address: what it takes, by every kind's noun.
 QString addressLabel();
 // An example address of every kind, a line each, for the command line's help.
-QString galleryAddressList(const QString &sitePrefix);
+QString galleryAddressList(const QString &sitePrefix, const QString &photoHostPrefix);
 // An address the kinds' table does not know whose page lists no photo.
-QString noKnownKind(const QString &examplePrefix);
+QString noKnownKind(const QString &examplePrefix, const QString &photoHostPrefix);
 QString noFolder();
 QString noSuchFolder();
 QString cannotReadSignIn(const QString &path);
@@ -49,6 +49,7 @@ QString cannotOpenAlbum(const QString &title);
 // A gallery of a member's list, of the kind the list holds: an album or a curated gallery.
 QString listedGallery(GalleryKind kind, const QString &title);
 QString cannotOpenListed(GalleryKind kind, const QString &title);
+QString cannotOpenCollection(const QString &name);
 QString signInRefused();
 QString listingPhotos(qint64 first, qint64 last, qint64 total);
 // A search too large to be listed at once, listed in spans of upload times.

@@ -1,6 +1,7 @@
 #include "RequestCheck.h"
 
 #include "GalleryAddress.h"
+#include "GalleryIdentity.h"
 #include "JobTexts.h"
 
 #include <QDir>
@@ -33,13 +34,14 @@ namespace {
 QString addressProblem(const QString &address, const Settings &settings)
 {
     const QString &prefix = settings.sitePrefix;
-    if (isShortLink(address, settings))
+    if (isShortLink(address, settings) ||
+        identifyGallery(address, prefix, settings.photoHostPrefix).rule().onPhotoHost)
         return QString();
     if (address.left(prefix.size()) != prefix)
         return JobTexts::prefixMessage(prefix);
     if (address == prefix + QStringLiteral("photos/...") ||
         address == prefix + QStringLiteral("photos/"))
-        return JobTexts::addressHelpMessage(settings.examplePrefix);
+        return JobTexts::addressHelpMessage(settings.examplePrefix, settings.photoHostPrefix);
     return QString();
 }
 

@@ -29,7 +29,8 @@ struct RequestCheck
 };
 
 // Trims the texts, puts the address into the site prefix's form, checks the address and the
-// folder and closes the folder with a separator. A short link passes as it is.
+// folder and closes the folder with a separator. A short link or a photo's image address passes
+// as it is.
 RequestCheck checkRequest(JobRequest entered, const Settings &settings);
 
 // Whether the address is one of the site's short links, to be followed to the site.

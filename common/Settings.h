@@ -13,6 +13,7 @@ struct Settings
     QString homepageCaption; // the homepage link's text
     QString apiEndpoint;     // where every call of the site's API goes, never a page's word
     QString shortPrefix;     // the site's short links start with it; empty: none are taken
+    QString photoHostPrefix; // a photo's image address starts with it; empty: none are taken
 
     static Settings fromBuild();
 };

@@ -45,11 +45,15 @@ void DownloadJob::start()
     m_view.jobStarted();
     m_fence.run([this] {
         m_view.addLog(JobTexts::readingFlickrUrl());
-        if (!isShortLink(m_request.address, m_settings)) {
+        const GalleryIdentity given =
+            identifyGallery(m_request.address, m_settings.sitePrefix, m_settings.photoHostPrefix);
+        if (!isShortLink(m_request.address, m_settings) &&
+            given.rule().saving != GallerySaving::Followed) {
             findGallery(m_request.address);
             return;
         }
-        followShortLink(m_retrieval, m_settings, m_request.address,
+        followShortLink(m_retrieval, m_settings,
+                        followedAddress(given, m_request.address, m_settings.sitePrefix),
                         [this](const QString &landed, ReadOutcome page) {
                             if (landed.isEmpty()) {
                                 endWithMessage(JobTexts::cannotOpenFlickrUrl());
@@ -124,6 +128,8 @@ void DownloadJob::settleGallery(const QString &address, std::optional<QStringLis
             break;
         }
         [[fallthrough]]; // one page is saved as it shows
+    // Redirects that led to no other gallery: what its pages show.
+    case GallerySaving::Followed:
     case GallerySaving::Listed:
         saveGallery();
         break;
@@ -161,9 +167,10 @@ void DownloadJob::galleryEnded(JobPart::End end)
         break;
     case JobPart::End::NoPhotos:
         // An address of no kind may be any page of the site: the kinds it might have been.
-        endWithMessage(m_gallery.kind == GalleryKind::Other
-                           ? JobTexts::noKnownKind(m_settings.examplePrefix)
-                           : JobTexts::cannotFindPhotos());
+        endWithMessage(
+            m_gallery.kind == GalleryKind::Other
+                ? JobTexts::noKnownKind(m_settings.examplePrefix, m_settings.photoHostPrefix)
+                : JobTexts::cannotFindPhotos());
         break;
     case JobPart::End::Stopped:
         conclude();

@@ -31,6 +31,13 @@ void DownloadJob::saveAlbums()
 
 void DownloadJob::albumsListed(ApiListing::End end)
 {
+    if (end == ApiListing::End::NotFound) {
+        // Said as an album nobody can list is, and counted so.
+        m_view.addLog(JobTexts::cannotOpenCollection(m_gallery.collectionId));
+        ++m_summary.albumsFailed;
+        endDone();
+        return;
+    }
     if (end == ApiListing::End::Failed && m_albums.isEmpty()) {
         saveGallery(); // the pages serve, as for any gallery
         return;

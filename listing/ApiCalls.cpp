@@ -113,9 +113,6 @@ void ApiListing::subjectId(ListingSubject subject, const GalleryIdentity &galler
     case ListingSubject::Photo:
         done(gallery.photoId);
         break;
-    case ListingSubject::Collection:
-        done(gallery.collectionId); // empty: all of them
-        break;
     }
 }
 

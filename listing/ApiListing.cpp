@@ -143,18 +143,20 @@ void ApiListing::takeListingPage(const SharedListing &listing, int number, const
 void ApiListing::listAlbums(const GalleryIdentity &member, QList<ListedAlbum> &albums, Ended ended)
 {
     const GalleryKindRule &rule = member.rule();
-    Reader read = [wrapper = rule.wrapper,
-                   namedRoot = !member.collectionId.isEmpty()](QByteArrayView bytes) {
-        return readFolderListAnswer(bytes, wrapper, namedRoot);
+    // A collection is taken out of the member's whole tree: its id there is not the address's.
+    Reader read = [wrapper = rule.wrapper, collection = member.collectionId](QByteArrayView bytes) {
+        return readFolderListAnswer(bytes, wrapper, collection);
     };
     subjectOf(member, [this, &albums, method = rule.method.toString(), read = std::move(read),
+                       named = !member.collectionId.isEmpty(),
                        ended = std::move(ended)](std::optional<Parameters> asked) {
         if (!asked) {
             ended(End::Failed);
             return;
         }
         asked->append({QStringLiteral("per_page"), QString::number(PhotosPerCall)});
-        listAlbumPage(albums, {method, *asked, read}, 1, std::make_shared<QSet<QString>>(), ended);
+        listAlbumPage(albums, {method, *asked, read, named}, 1, std::make_shared<QSet<QString>>(),
+                      ended);
     });
 }
 
@@ -165,7 +167,9 @@ void ApiListing::listAlbumPage(QList<ListedAlbum> &albums, const Call &list, int
     asked.append({QStringLiteral("page"), QString::number(number)});
     call(list.method, asked, list.read, [=, &albums](std::optional<ApiAnswer> answer) {
         if (!answer || answer->stat != ApiAnswer::Stat::Ok) {
-            ended(End::Failed);
+            const bool notFound = answer && answer->stat == ApiAnswer::Stat::Fail &&
+                                  answer->code == ApiCode::NotFound;
+            ended(list.named && notFound ? End::NotFound : End::Failed);
             return;
         }
         bool added = false;

@@ -31,8 +31,9 @@ class ApiListing final
 {
 public:
     enum class End {
-        Listed, // the listing ran to its end
-        Failed, // a call failed or its answer was unusable: the pages have to serve
+        Listed,   // the listing ran to its end
+        Failed,   // a call failed or its answer was unusable: the pages have to serve
+        NotFound, // the one gallery of the list that the address names is not in it
     };
 
     // What the gallery's first page told.
@@ -62,7 +63,8 @@ public:
     qint64 total() const { return m_total; }
 
     // The galleries a member's list names (albums, curated galleries, a tree of collections'
-    // albums), each once, in the site's order; those listed before a call failed stay.
+    // albums, or one collection's of the tree), each once, in the site's order; those listed
+    // before a call failed stay.
     void listAlbums(const GalleryIdentity &member, QList<ListedAlbum> &albums, Ended ended);
 
     // The photo at every size the site gives of it.
@@ -119,6 +121,7 @@ private:
         QString method;
         Parameters parameters;
         Reader read;
+        bool named = false; // it lists one gallery that the address names
     };
     void listAlbumPage(QList<ListedAlbum> &albums, const Call &list, int number,
                        std::shared_ptr<QSet<QString>> listed, Ended ended);

@@ -190,14 +190,28 @@ SidecarEnd saveSidecar(const PhotoFiles &files, const QString &path, const Photo
         packet = xmpSidecar(details, photoPage);
         break;
     case FileAtPath::Kind::File:
+        // One the user made read-only is theirs to keep, as a read-only photo is.
+        if (!files.canReplace(path))
+            return SidecarEnd::NotUpdated;
         packet = mergedSidecar(there.bytes, details, photoPage);
         if (!packet)
             return SidecarEnd::NotUpdated;
         break;
     }
-    if (packet->isEmpty() || !files.writeWhole(path, *packet))
+    if (packet->isEmpty())
         return SidecarEnd::NotSaved;
-    return SidecarEnd::Saved;
+    if (!there.ownership)
+        return files.writeWhole(path, *packet) ? SidecarEnd::Saved : SidecarEnd::NotSaved;
+    // The merged sidecar is the old one's as much as its content: its owner's and its mode.
+    switch (files.replaceKeeping(path, *packet, *there.ownership)) {
+    case PhotoFiles::Replacement::Done:
+        return SidecarEnd::Saved;
+    case PhotoFiles::Replacement::OwnerRefused:
+        return SidecarEnd::NotUpdated; // another's sidecar is not taken from them
+    case PhotoFiles::Replacement::Failed:
+        break;
+    }
+    return SidecarEnd::NotSaved;
 }
 
 } // namespace Shutterhoard

@@ -27,10 +27,12 @@ std::optional<QByteArray> mergedSidecar(const QByteArray &existing, const PhotoD
 enum class SidecarEnd {
     Saved,
     NotSaved,   // nothing was written: no packet, a name that holds no file, a write that failed
-    NotUpdated, // the sidecar there cannot be read as XMP, and is left as it was
+    NotUpdated, // the sidecar there cannot be read as XMP, is read-only, or is another's that the
+                // merged one cannot be given: it is left as it was
 };
 
-// Writes the details into the sidecar at path: a new one, or merged into the one there.
+// Writes the details into the sidecar at path: a new one, or merged into the one there, which
+// keeps the old one's owner, group and permissions.
 SidecarEnd saveSidecar(const PhotoFiles &files, const QString &path, const PhotoDetails &details,
                        const QString &photoPage);
 

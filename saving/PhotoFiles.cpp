@@ -15,6 +15,26 @@
 
 namespace Shutterhoard {
 
+namespace {
+
+#ifdef Q_OS_UNIX
+// The part file becomes the old one's: first its owner and group, as a change of owner may
+// clear permission bits, then its permissions.
+PhotoFiles::Replacement takeOwnership(int handle, const FileOwnership &old)
+{
+    struct stat status = {};
+    if (::fstat(handle, &status) != 0)
+        return PhotoFiles::Replacement::Failed;
+    if ((status.st_uid != old.owner || status.st_gid != old.group) &&
+        ::fchown(handle, old.owner, old.group) != 0 && status.st_uid != old.owner)
+        return PhotoFiles::Replacement::OwnerRefused;
+    return ::fchmod(handle, old.permissions) == 0 ? PhotoFiles::Replacement::Done
+                                                  : PhotoFiles::Replacement::Failed;
+}
+#endif
+
+} // namespace
+
 bool PhotoFiles::fileExists(const QString &path) const
 {
     const QFileInfo info(path);
@@ -25,8 +45,11 @@ bool PhotoFiles::canReplace(const QString &path) const
 {
     const QFileInfo info(path);
     // Replacing renames over the file, which needs a writable folder; a read-only file is
-    // respected as the user's wish to keep it.
-    return QFileInfo(info.absolutePath()).isWritable() && info.isWritable();
+    // respected as the user's wish to keep it, also by a process that may write it all the same.
+    constexpr QFile::Permissions Writable =
+        QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    return QFileInfo(info.absolutePath()).isWritable() && info.isWritable() &&
+           (info.permissions() & Writable);
 }
 
 bool PhotoFiles::makeFolder(const QString &path) const
@@ -64,6 +87,7 @@ FileAtPath PhotoFiles::readFile(const QString &path, qint64 maxBytes) const
         ::close(handle);
         return at;
     }
+    at.ownership = FileOwnership{status.st_uid, status.st_gid, uint(status.st_mode & 0777)};
     if (!file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(handle);
         at.kind = FileAtPath::Kind::Unreadable;
@@ -88,16 +112,38 @@ FileAtPath PhotoFiles::readFile(const QString &path, qint64 maxBytes) const
 
 bool PhotoFiles::writeWhole(const QString &path, const QByteArray &bytes) const
 {
+    return write(path, bytes, nullptr) == Replacement::Done;
+}
+
+PhotoFiles::Replacement PhotoFiles::replaceKeeping(const QString &path, const QByteArray &bytes,
+                                                   const FileOwnership &old) const
+{
+    return write(path, bytes, &old);
+}
+
+PhotoFiles::Replacement PhotoFiles::write(const QString &path, const QByteArray &bytes,
+                                          const FileOwnership *keep) const
+{
     // A link may point out of the folder, and a name that holds no file is not ours to take.
     const QFileInfo info(path);
     if (info.isSymLink() || (info.exists() && !info.isFile()))
-        return false;
+        return Replacement::Failed;
     m_abandonedParts.removeFor(path);
     // The part file is unnamed where the system offers it, else one the clean-up above knows;
     // a new file is not flushed to the disk, which would cost more than the writing itself.
     PartFile part(path);
-    return part.open() && part.write(bytes.constData(), bytes.size()) &&
-           part.commit(FlushPolicy::WhenReplacing);
+    if (!part.open() || !part.write(bytes.constData(), bytes.size()))
+        return Replacement::Failed;
+#ifdef Q_OS_UNIX
+    if (keep) {
+        if (const Replacement taken = takeOwnership(part.handle(), *keep);
+            taken != Replacement::Done)
+            return taken;
+    }
+#else
+    Q_UNUSED(keep);
+#endif
+    return part.commit(FlushPolicy::WhenReplacing) ? Replacement::Done : Replacement::Failed;
 }
 
 bool PhotoFiles::setModified(const QString &path, const QDateTime &time) const

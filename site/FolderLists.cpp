@@ -1,6 +1,9 @@
 #include "FolderLists.h"
 
 #include "ApiEnvelope.h"
+#include "GalleryKinds.h"
+
+#include <QHash>
 
 namespace Shutterhoard {
 
@@ -53,40 +56,31 @@ void readGalleryList(JsonCursor &json, GalleryList &list)
     }
 }
 
-// A collection of the tree: its albums, each with the collections below this one it is in.
+// A collection of the tree as the answer gives it.
 struct Collection
 {
-    QString id;
+    QString id;              // the answer's; "collection" when it has none of an id's characters
+    bool identified = false; // the answer gave it an id of its own
     QString title;
     QList<ListedAlbum> albums;
+    QList<Collection> below;
 };
 
-void readCollections(JsonCursor &json, int depth, QList<Collection> &collections);
+void readCollections(JsonCursor &json, QList<Collection> &collections);
 
-// The albums of the array, or of the collections in it, into the collection.
-void readCollectionMember(JsonCursor &json, bool sets, int depth, Collection &collection)
+void readSets(JsonCursor &json, QList<ListedAlbum> &albums)
 {
-    if (sets) {
-        json.enterArray();
-        while (json.nextItem()) {
-            if (!json.isObjectNext())
-                json.skipValue();
-            else if (std::optional<ListedAlbum> album = readAlbum(json))
-                collection.albums.append(std::move(*album));
-        }
-        return;
-    }
-    QList<Collection> inside;
-    readCollections(json, depth + 1, inside);
-    for (Collection &sub : inside) {
-        for (ListedAlbum &album : sub.albums) {
-            album.within.prepend({sub.id, sub.title});
-            collection.albums.append(std::move(album));
-        }
+    json.enterArray();
+    while (json.nextItem()) {
+        if (!json.isObjectNext())
+            json.skipValue();
+        else if (std::optional<ListedAlbum> album = readAlbum(json))
+            albums.append(std::move(*album));
     }
 }
 
-Collection readCollection(JsonCursor &json, int depth)
+// No deeper than the cursor's own bound on nesting, so the stack is never at risk.
+Collection readCollection(JsonCursor &json)
 {
     Collection collection;
     json.enterObject();
@@ -96,31 +90,79 @@ Collection readCollection(JsonCursor &json, int depth)
             collection.id = json.readText();
         else if (key == "title")
             collection.title = contentText(json).left(MaxTitleCharacters);
-        else if ((key == "set" || key == "collection") && json.isArrayNext())
-            readCollectionMember(json, key == "set", depth, collection);
+        else if (key == "set" && json.isArrayNext())
+            readSets(json, collection.albums);
+        else if (key == "collection" && json.isArrayNext())
+            readCollections(json, collection.below);
         else
             json.skipValue();
     }
     // The id names the folder of a collection without a title: nothing but an id's characters.
-    if (!isGalleryId(collection.id))
+    collection.identified = isGalleryId(collection.id);
+    if (!collection.identified)
         collection.id = QStringLiteral("collection");
     return collection;
 }
 
-// An array of collections; those deeper than the bound are passed over.
-void readCollections(JsonCursor &json, int depth, QList<Collection> &collections)
+void readCollections(JsonCursor &json, QList<Collection> &collections)
 {
-    if (depth > MaxCollectionDepth) {
-        json.skipValue();
-        return;
-    }
     json.enterArray();
     while (json.nextItem()) {
         if (json.isObjectNext())
-            collections.append(readCollection(json, depth));
+            collections.append(readCollection(json));
         else
             json.skipValue();
     }
+}
+
+using Folders = QList<std::pair<QString, QString>>;
+
+// Gives every album of the tree the folders of the collections it is in: one folder for each
+// collection however often the tree holds it (a collection may hold itself), and none deeper
+// than MaxCollectionDepth: what lies deeper goes into the deepest.
+class TreePlacement
+{
+public:
+    explicit TreePlacement(QList<ListedAlbum> &albums)
+        : m_albums(albums)
+    {}
+
+    void place(const Collection &collection, const Folders &outside, bool ownFolder = true)
+    {
+        Folders folders = outside;
+        if (const auto known = m_placed.constFind(collection.id);
+            collection.identified && known != m_placed.cend()) {
+            folders = *known;
+        } else {
+            if (ownFolder && folders.size() < MaxCollectionDepth)
+                folders.append({collection.id, collection.title});
+            if (collection.identified)
+                m_placed.insert(collection.id, folders);
+        }
+        for (ListedAlbum album : collection.albums) {
+            album.within = folders;
+            m_albums.append(std::move(album));
+        }
+        for (const Collection &inside : collection.below)
+            place(inside, folders);
+    }
+
+private:
+    QList<ListedAlbum> &m_albums;
+    QHash<QString, Folders> m_placed; // by the collection's id
+};
+
+// The collection the address names, by its digits, wherever it is in the tree.
+const Collection *findCollection(const QList<Collection> &collections, const QString &digits)
+{
+    for (const Collection &collection : collections) {
+        if (collection.identified &&
+            (collection.id == digits || collection.id.endsWith(u'-' + digits)))
+            return &collection;
+        if (const Collection *inside = findCollection(collection.below, digits))
+            return inside;
+    }
+    return nullptr;
 }
 
 ApiAnswer readGalleryListAnswer(QByteArrayView bytes)
@@ -140,10 +182,10 @@ ApiAnswer readGalleryListAnswer(QByteArrayView bytes)
     return answer;
 }
 
-ApiAnswer readCollectionTreeAnswer(QByteArrayView bytes, bool namedRoot)
+ApiAnswer readCollectionTreeAnswer(QByteArrayView bytes, const QString &collectionId)
 {
     GoOnAsker asker(nullptr);
-    std::optional<QList<Collection>> roots;
+    QList<Collection> roots;
     ApiAnswer answer = readEnvelope(
         bytes, "collections",
         [&roots](JsonCursor &json) {
@@ -151,7 +193,7 @@ ApiAnswer readCollectionTreeAnswer(QByteArrayView bytes, bool namedRoot)
             QByteArrayView key;
             while (json.nextMember(key)) {
                 if (key == "collection" && json.isArrayNext())
-                    readCollections(json, 1, roots.emplace());
+                    readCollections(json, roots);
                 else
                     json.skipValue();
             }
@@ -159,12 +201,18 @@ ApiAnswer readCollectionTreeAnswer(QByteArrayView bytes, bool namedRoot)
         asker);
     if (answer.stat != ApiAnswer::Stat::Ok)
         return answer;
-    for (Collection &root : roots.value_or(QList<Collection>())) {
-        for (ListedAlbum &album : root.albums) {
-            if (!namedRoot)
-                album.within.prepend({root.id, root.title});
-            answer.albums.append(std::move(album));
-        }
+    TreePlacement placement(answer.albums);
+    if (collectionId.isEmpty()) {
+        for (const Collection &root : roots)
+            placement.place(root, {});
+    } else if (const Collection *named = findCollection(roots, collectionId)) {
+        placement.place(*named, {}, false); // the output folder is its folder
+    } else {
+        // As the site answers a collection it does not know.
+        answer.stat = ApiAnswer::Stat::Fail;
+        answer.code = ApiCode::NotFound;
+        answer.reason = QStringLiteral("no collection %1 in the member's tree").arg(collectionId);
+        return answer;
     }
     // The whole tree comes in one answer; a member without collections has none.
     answer.page = 1;
@@ -175,12 +223,13 @@ ApiAnswer readCollectionTreeAnswer(QByteArrayView bytes, bool namedRoot)
 
 } // namespace
 
-ApiAnswer readFolderListAnswer(QByteArrayView bytes, QByteArrayView wrapper, bool namedRoot)
+ApiAnswer readFolderListAnswer(QByteArrayView bytes, QByteArrayView wrapper,
+                               const QString &collectionId)
 {
     if (wrapper == "galleries")
         return readGalleryListAnswer(bytes);
     if (wrapper == "collections")
-        return readCollectionTreeAnswer(bytes, namedRoot);
+        return readCollectionTreeAnswer(bytes, collectionId);
     return readAlbumListAnswer(bytes);
 }
 

@@ -2,6 +2,8 @@
 
 #include "PhotoAddress.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace Shutterhoard {
@@ -60,6 +62,28 @@ QString toSitePrefixForm(const QString &address, const QString &sitePrefix)
         }
     }
     return address;
+}
+
+std::optional<QString> photoHostPath(const QString &address, const QString &photoHostPrefix)
+{
+    if (photoHostPrefix.isEmpty())
+        return std::nullopt;
+    static const QRegularExpression olderHost(
+        QStringLiteral("^https?://(?:farm[0-9]+\\.static\\.flickr\\.com|(?:farm|c)[0-9]+"
+                       "\\.staticflickr\\.com)/"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString otherScheme;
+    if (photoHostPrefix.startsWith(u"https://"))
+        otherScheme = QStringLiteral("http://") + photoHostPrefix.mid(8);
+    else if (photoHostPrefix.startsWith(u"http://"))
+        otherScheme = QStringLiteral("https://") + photoHostPrefix.mid(7);
+    for (const QString &prefix : {photoHostPrefix, otherScheme}) {
+        if (!prefix.isEmpty() && address.startsWith(prefix))
+            return address.mid(prefix.size());
+    }
+    if (const QRegularExpressionMatch older = olderHost.match(address); older.hasMatch())
+        return address.mid(older.capturedLength());
+    return std::nullopt;
 }
 
 bool isPageSegment(QStringView part)

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <optional>
+
 namespace Shutterhoard {
 
 // Any address with "/tags/" in it is a tag listing, whose pages mark their photos apart and
@@ -14,6 +16,12 @@ bool isTagListing(const QString &address);
 // without "www.", with "m." or "secure." in its place, or over the other of http and https.
 // Letter case is never changed: an address in no known form is given back as it is.
 QString toSitePrefixForm(const QString &address, const QString &sitePrefix);
+
+// The address's path after the photo host's prefix when it names a file of the photo host: in
+// the prefix's form, over the other of http and https, or on one of the host's older names
+// (farm<N>.staticflickr.com, farm<N>.static.flickr.com, c<N>.staticflickr.com); nothing
+// otherwise, and nothing without a prefix.
+std::optional<QString> photoHostPath(const QString &address, const QString &photoHostPrefix);
 
 // Whether a path part is the "pageN" of a gallery's later page.
 bool isPageSegment(QStringView part);

@@ -75,6 +75,15 @@ bool takePart(QStringView placeholder, const QString &part, GalleryIdentity &gal
         gallery.group = part;
         return true;
     }
+    if (placeholder == u"{code}")
+        return true;
+    if (placeholder == u"{server}" || placeholder == u"{farm}")
+        return isId(part);
+    if (placeholder == u"{image}") {
+        const quint64 id = imageFilePhotoId(part);
+        gallery.photoId = id ? QString::number(id) : QString();
+        return id != 0;
+    }
     QString *id = placeholder == u"{album}"        ? &gallery.albumId
                   : placeholder == u"{gallery}"    ? &gallery.galleryId
                   : placeholder == u"{photo}"      ? &gallery.photoId
@@ -92,7 +101,8 @@ bool takeSpan(const GalleryKindRule &rule, const QList<int> &date, GalleryIdenti
 {
     if (date.isEmpty())
         return true;
-    const QDate first(date[0], qMax(1, date.value(1)), qMax(1, date.value(2)));
+    // A month or a day the address leaves out is the first; one it gives as "00" is none.
+    const QDate first(date[0], date.size() > 1 ? date[1] : 1, date.size() > 2 ? date[2] : 1);
     if (date[0] < 1 || !first.isValid())
         return false;
     const QDate last = date.size() == 3   ? first
@@ -119,10 +129,22 @@ void takeQuery(const GalleryKindRule &rule, QString query, GalleryIdentity &gall
     }
 }
 
-bool fits(const GalleryKindRule &rule, QStringView pattern, const QStringList &parts,
-          GalleryIdentity &gallery)
+// The query's item that the pattern's "?<name>=<placeholder>" names fits its placeholder.
+bool fitsQuery(QStringView wanted, const QString &query, GalleryIdentity &gallery, QList<int> &date)
 {
-    const QList<QStringView> placeholders = pattern.split(u'/');
+    const qsizetype equals = wanted.indexOf(u'=');
+    const QString name = wanted.left(equals).toString();
+    const QUrlQuery items(query);
+    return equals > 0 && items.hasQueryItem(name) &&
+           takePart(wanted.mid(equals + 1), items.queryItemValue(name, QUrl::FullyDecoded), gallery,
+                    date);
+}
+
+bool fits(const GalleryKindRule &rule, QStringView pattern, const QStringList &parts,
+          const QString &query, GalleryIdentity &gallery)
+{
+    const qsizetype queryAt = pattern.indexOf(u'?');
+    const QList<QStringView> placeholders = pattern.left(queryAt).split(u'/');
     if (pattern.isEmpty() || parts.size() < placeholders.size())
         return false;
     gallery = GalleryIdentity{};
@@ -132,36 +154,60 @@ bool fits(const GalleryKindRule &rule, QStringView pattern, const QStringList &p
         if (!takePart(placeholders[i], parts[i], gallery, date))
             return false;
     }
+    if (queryAt >= 0 && !fitsQuery(pattern.mid(queryAt + 1), query, gallery, date))
+        return false;
     const qsizetype rest = parts.size() - placeholders.size();
     return (rest == 0 || rule.pageAnyTail || (rest == 1 && isPageSegment(parts.last()))) &&
            takeSpan(rule, date, gallery);
 }
 
-} // namespace
-
-GalleryIdentity identifyGallery(const QString &address, const QString &sitePrefix)
+// The gallery of the first row on that host whose pattern fits the address's path.
+GalleryIdentity identifyPath(QStringView path, bool onPhotoHost)
 {
-    if (!address.startsWith(sitePrefix))
-        return {};
-    QStringView path = QStringView(address).mid(sitePrefix.size());
     if (const qsizetype at = path.indexOf(u'#'); at >= 0)
         path = path.left(at);
-    QStringView query;
+    QString query;
     if (const qsizetype at = path.indexOf(u'?'); at >= 0) {
-        query = path.mid(at + 1);
+        query = path.mid(at + 1).toString();
         path = path.left(at);
     }
     const QStringList parts = path.toString().split(u'/', Qt::SkipEmptyParts);
     for (const GalleryKindRule &rule : galleryKindRules()) {
         for (const QStringView pattern : rule.patterns) {
             GalleryIdentity gallery;
-            if (fits(rule, pattern, parts, gallery)) {
-                takeQuery(rule, query.toString(), gallery);
+            if (rule.onPhotoHost == onPhotoHost && fits(rule, pattern, parts, query, gallery)) {
+                takeQuery(rule, query, gallery);
                 return gallery;
             }
         }
     }
     return {};
+}
+
+} // namespace
+
+GalleryIdentity identifyGallery(const QString &address, const QString &sitePrefix,
+                                const QString &photoHostPrefix)
+{
+    // The photo host's files first: its prefix may lie under the site's.
+    if (const std::optional<QString> path = photoHostPath(address, photoHostPrefix)) {
+        if (GalleryIdentity file = identifyPath(*path, true); file.kind != GalleryKind::Other)
+            return file;
+    }
+    if (!address.startsWith(sitePrefix))
+        return {};
+    return identifyPath(QStringView(address).mid(sitePrefix.size()), false);
+}
+
+QString followedAddress(const GalleryIdentity &gallery, const QString &address,
+                        const QString &sitePrefix)
+{
+    if (!gallery.rule().onPhotoHost)
+        return address;
+    return sitePrefix + ruleOf(GalleryKind::PhotoById)
+                            .patterns[0]
+                            .toString()
+                            .replace(QStringLiteral("{photo}"), gallery.photoId);
 }
 
 GalleryIdentity listedGallery(GalleryKind kind, const QString &member, const QString &id)

@@ -30,8 +30,15 @@ struct GalleryIdentity
 };
 
 // The gallery behind an address "<site prefix>..." by the first row whose pattern fits its path;
-// Other when none does.
-GalleryIdentity identifyGallery(const QString &address, const QString &sitePrefix);
+// Other when none does. With the photo host's prefix, an address of the photo host (in any of
+// its forms) by the photo host's rows.
+GalleryIdentity identifyGallery(const QString &address, const QString &sitePrefix,
+                                const QString &photoHostPrefix = QString());
+
+// The site's address the job follows through its redirects to the gallery of a Followed kind:
+// the address itself, or a photo's old address for its image address.
+QString followedAddress(const GalleryIdentity &gallery, const QString &address,
+                        const QString &sitePrefix);
 
 // The gallery of the kind that a member's list names by its id (an album's, or a curated
 // gallery's long id).

@@ -107,8 +107,6 @@ GalleryKindRule collections()
             {u"photos/{member}/collections/{collection}", u"photos/{member}/collections"},
             u"flickr.collections.getTree", u"user_id", ListingSubject::Member, "collections",
             u"collections", u"photos/someone/collections/72157720000000003/", u"collection");
-    collections.secondParameter = u"collection_id";
-    collections.secondSubject = ListingSubject::Collection;
     collections.saving = GallerySaving::AlbumByAlbum;
     collections.eachListed = GalleryKind::Album;
     return collections;
@@ -148,6 +146,30 @@ GalleryKindRule memberAlbums()
     albums.saving = GallerySaving::AlbumByAlbum;
     albums.eachListed = GalleryKind::Album;
     return albums;
+}
+
+// An address the site leads on from by its redirects: the job follows them, and saves what the
+// last one names.
+GalleryKindRule followed(GalleryKind kind, QStringView pattern, QStringView help,
+                         QStringView example, QStringView noun)
+{
+    GalleryKindRule rule =
+        row(kind, {pattern}, {}, {}, ListingSubject::None, {}, help, example, noun);
+    rule.saving = GallerySaving::Followed;
+    return rule;
+}
+
+// What "Copy image address" gives: the photo's file at one size, on the photo host or one of its
+// older hosts ("c<N>" ones with the photo's farm before its server). It leads to the photo's
+// page by the photo's old address.
+GalleryKindRule imageAddress()
+{
+    GalleryKindRule image =
+        followed(GalleryKind::ImageAddress, u"{server}/{image}", u"a photo's image address",
+                 u"65535/51234567890_0a1b2c3d4e_b.jpg", u"photo");
+    image.patterns[1] = u"{farm}/{server}/{image}";
+    image.onPhotoHost = true;
+    return image;
 }
 
 GalleryKindRules makeRules()
@@ -193,6 +215,11 @@ GalleryKindRules makeRules()
             archive(K::PostedArchive),
             memberGalleries(),
             collections(),
+            imageAddress(),
+            followed(K::PhotoById, u"photo.gne?id={photo}", u"a photo's id",
+                     u"photo.gne?id=51234567890", u"photo"),
+            followed(K::GuestPass, u"gp/{member}/{code}", u"guest pass", u"gp/12345678@N00/Z4x8Kq",
+                     u"album"),
             GalleryKindRule{}};
 }
 
@@ -216,7 +243,14 @@ const GalleryKindRule &ruleOf(GalleryKind kind)
 QString helpPath(const GalleryKindRule &rule)
 {
     static const QRegularExpression placeholder(QStringLiteral("\\{[a-z]+\\}"));
-    return rule.patterns[0].toString().replace(placeholder, QStringLiteral("...")) + u'/';
+    const QString pattern = rule.patterns[0].toString();
+    const qsizetype query = pattern.indexOf(u'?');
+    QString path = pattern.left(query); // all of it without a query
+    if (const QString last = path.section(u'/', -1); !last.contains(u'.') && last != u"{image}")
+        path += u'/';
+    path += query < 0 ? QString() : pattern.mid(query);
+    return path.replace(QStringLiteral("{image}"), QStringLiteral("..._....jpg"))
+        .replace(placeholder, QStringLiteral("..."));
 }
 
 } // namespace Shutterhoard

@@ -27,6 +27,9 @@ enum class GalleryKind {
     PostedArchive,   // a member's photos posted in a year, month or day
     MemberGalleries, // a member's curated galleries, each saved into a folder of its own
     Collections,     // a member's collections: their albums in a tree of folders
+    ImageAddress,    // a photo's file on the photo host: that photo, through its id
+    PhotoById,       // a photo's old address by its id
+    GuestPass,       // an album or a photo its owner shared
 };
 
 // What the address carries that the listing method takes as its subject.
@@ -37,7 +40,6 @@ enum class ListingSubject {
     Gallery, // the gallery id of the address; looked up by the gallery's page when refused
     Group,   // the group's NSID: the address's own, or looked up by the group's page
     Photo,   // the photo id of the address
-    Collection, // the collection id of the address; none when it names all of them
 };
 
 // How the job saves a gallery of the kind.
@@ -46,6 +48,7 @@ enum class GallerySaving {
     OnePhoto,     // the photo of the address alone: one page is all there is
     AlbumByAlbum, // the galleries the method lists (albums, curated galleries, a tree of
                   // albums), each into a folder of its own, each saved as eachListed says
+    Followed,     // the gallery the address leads to through the site's redirects
 };
 
 // One kind of gallery: how its address is recognised, how the site's API lists it, which entry
@@ -53,10 +56,12 @@ enum class GallerySaving {
 struct GalleryKindRule
 {
     GalleryKind kind = GalleryKind::Other;
-    // Path patterns after the site prefix: "{member}" is any part but "tags", "{album}",
-    // "{gallery}" and "{photo}" are digits, "{tag}", "{group}" and "{collection}" any part,
-    // "{year}", "{month}" and "{day}" the parts of a date that exists. A pattern may be
-    // followed by a "pageN" part, or by anything for a single photo.
+    // Path patterns after the site prefix (or the photo host's): "{member}" is any part but
+    // "tags", "{album}", "{gallery}", "{photo}", "{server}" and "{farm}" are digits, "{tag}",
+    // "{group}", "{collection}" and "{code}" any part, "{year}", "{month}" and "{day}" the parts
+    // of a date that exists, "{image}" a photo's file name on the photo host. A pattern may be
+    // followed by a "pageN" part, or by anything for a single photo; it may end in one item
+    // of the query, "?<name>=<placeholder>", which the address must carry.
     std::array<QStringView, 3> patterns{};
     QStringView method;    // the API method that lists it; empty: its pages only
     QStringView parameter; // the parameter that takes the subject
@@ -81,12 +86,13 @@ struct GalleryKindRule
     QStringView countEntry; // the page-model registry whose first entry counts the gallery
     GallerySaving saving = GallerySaving::Listed;
     bool pageAnyTail = false; // anything may follow the pattern (a photo "in" an album)
+    bool onPhotoHost = false; // its patterns follow the photo host's prefix, not the site's
     QStringView help;         // how the address help names it: "By <help>: ..."
     QStringView example;      // an address of the kind after the site prefix, for the manuals
     QStringView noun;         // what the window's address label calls it
 };
 
-inline constexpr std::size_t GalleryKindCount = 17;
+inline constexpr std::size_t GalleryKindCount = 20;
 using GalleryKindRules = std::array<GalleryKindRule, GalleryKindCount>;
 
 // Every row, in the order their patterns are tried; Other last.
@@ -94,7 +100,8 @@ const GalleryKindRules &galleryKindRules();
 
 const GalleryKindRule &ruleOf(GalleryKind kind);
 
-// The first pattern of the rule as the address help shows it: "photos/.../albums/.../".
+// The first pattern of the rule as the address help shows it: "photos/.../albums/.../"; a file's
+// name takes no closing "/".
 QString helpPath(const GalleryKindRule &rule);
 
 // The API's failure codes the job answers.

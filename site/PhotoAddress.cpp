@@ -116,4 +116,12 @@ quint64 photoFileId(QStringView address)
     return 0;
 }
 
+quint64 imageFilePhotoId(QStringView name)
+{
+    const qsizetype extension = name.lastIndexOf(u'.');
+    if (extension >= 2 && name.mid(extension - 2, 2) == u"_d")
+        return photoFileId(name.left(extension - 2).toString() + name.mid(extension).toString());
+    return photoFileId(name);
+}
+
 } // namespace Shutterhoard

@@ -26,4 +26,8 @@ bool isWebAddress(const QString &address);
 // "<digits>_<hex secret>[_<size>].<jpg|jpeg|png|gif>"; 0 otherwise.
 quint64 photoFileId(QStringView address);
 
+// The same for a file name the photo host also writes in its download form, with "_d" before the
+// extension.
+quint64 imageFilePhotoId(QStringView name);
+
 } // namespace Shutterhoard

@@ -48,6 +48,8 @@ public:
     // Removes the part file unless a running program holds it; true when it was removed.
     static bool removeIfAbandoned(const QString &partPath);
 
+    // The open file's handle, for what the system offers beyond its bytes (its owner, its mode).
+    int handle() const { return m_file.handle(); }
     Problem problem() const { return m_problem; }
     QString errorString() const { return m_error; }
     // A write failure that no other file in the folder would escape: the folder is gone, full,

@@ -43,6 +43,8 @@ private slots:
     void transfersAtOnce();
     void refused_data();
     void refused();
+    void refusedAddressNamed_data();
+    void refusedAddressNamed();
     void existingPhoto_data();
     void existingPhoto();
     void terminalQuestionTakesFiveKeys_data();
@@ -476,7 +478,7 @@ void TestCli::refused_data()
                                   << u"Usage:"_s;
     QTest::newRow("a second address of another site: checked before the first job")
         << QStringList{u"{site}photos/x/"_s, u"https://elsewhere.example/y/"_s, u"{folder}"_s}
-        << u"Flickr URL should start with"_s;
+        << u"Address 2: Flickr URL should start with"_s;
     QTest::newRow("an input file that is no text")
         << QStringList{u"--input-file"_s, u"{folder}/binary.txt"_s, u"{folder}"_s}
         << u"Cannot read addresses from"_s;
@@ -507,6 +509,57 @@ void TestCli::refused()
     QCOMPARE(program.exitCode(), 2);
     const QString error = QString::fromUtf8(program.readAllStandardError());
     QVERIFY2(error.startsWith(message), qPrintable(error));
+    QVERIFY(m_server.requests().isEmpty());
+}
+
+void TestCli::refusedAddressNamed_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // {site} stands for the site's prefix
+    QTest::addColumn<QByteArray>("list");       // list.txt, or standard input for "-"
+    QTest::addColumn<QString>("named");         // what names the bad address
+
+    const QByteArray good = "{site}photos/x/\n";
+    const QByteArray bad = "https://elsewhere.example/y/\n";
+    QTest::newRow("the last of 10,000 in a file")
+        << QStringList{u"--input-file"_s, u"list.txt"_s} << good.repeated(9999) + bad
+        << u"Address 10000 (line 10000 of list.txt)"_s;
+    QTest::newRow("in a file after two of the command line, comments and blank lines")
+        << QStringList{u"{site}photos/a/"_s, u"{site}photos/b/"_s, u"--input-file"_s, u"list.txt"_s}
+        << "# mine\n\n" + good + "  \n" + bad + good << u"Address 4 (line 5 of list.txt)"_s;
+    QTest::newRow("from standard input")
+        << QStringList{u"--input-file"_s, u"-"_s} << "\n# theirs\n" + bad
+        << u"Address 1 (line 3 of standard input)"_s;
+    QTest::newRow("the third of the command line")
+        << QStringList{u"{site}photos/a/"_s, u"{site}photos/b/"_s,
+                       u"https://elsewhere.example/y/"_s}
+        << QByteArray() << u"Address 3"_s;
+}
+
+// A refused address among many is named by its number and where it was read, before any job.
+void TestCli::refusedAddressNamed()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, list);
+    QFETCH(QString, named);
+    const QString prefix = m_server.url(u"/"_s);
+    for (QString &argument : arguments)
+        argument.replace(u"{site}"_s, prefix);
+    list.replace("{site}", prefix.toUtf8());
+    const bool fromInput = arguments.contains(u"-"_s);
+    if (!fromInput)
+        writeFile(m_folder->filePath(u"list.txt"_s), list);
+    QProcess program;
+    program.setWorkingDirectory(m_folder->path()); // the file named as given: "list.txt"
+    start(program, arguments + QStringList{m_folder->path()});
+    if (fromInput) {
+        program.write(list);
+        program.closeWriteChannel();
+    }
+    QVERIFY(finish(program));
+    QCOMPARE(program.exitCode(), 2);
+    QCOMPARE(lines(program.readAllStandardError()),
+             QStringList{named + u": Flickr URL should start with \""_s + prefix + u"\"."_s});
+    QVERIFY(program.readAllStandardOutput().isEmpty());
     QVERIFY(m_server.requests().isEmpty());
 }
 

@@ -18,6 +18,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString P = u"https://www.flickr.com/"_s;
+const QString Live = u"https://live.staticflickr.com/"_s;
 
 } // namespace
 
@@ -41,7 +42,7 @@ private:
     QString folder() const { return m_folder->path(); }
 
     const Settings m_settings{P,         u"https://flickr.com/"_s, QString(), QString(),
-                              QString(), u"https://flic.kr/"_s};
+                              QString(), u"https://flic.kr/"_s,    Live};
     std::unique_ptr<QTemporaryDir> m_folder;
 };
 
@@ -74,7 +75,7 @@ void TestRequestRules::trimming()
 void TestRequestRules::addressHelpNamesEveryKind()
 {
     const QStringList lines =
-        JobTexts::addressHelpMessage(u"https://flickr.com/"_s).split(u"\r\n"_s);
+        JobTexts::addressHelpMessage(u"https://flickr.com/"_s, Live).split(u"\r\n"_s);
     QCOMPARE(lines.size(), 2 + int(GalleryKindCount) - 1);
     QCOMPARE(lines[0], u"Please input a Flickr URL. This software supports the following web "
                        "address type:"_s);
@@ -83,12 +84,19 @@ void TestRequestRules::addressHelpNamesEveryKind()
     QCOMPARE(lines[3], u"2. By album: https://flickr.com/photos/.../albums/.../"_s);
     QCOMPARE(lines[6], u"5. By tags: https://flickr.com/photos/.../tags/.../"_s);
     QCOMPARE(lines[10], u"9. By photo: https://flickr.com/photos/.../.../"_s);
+    // Files and queries take no closing "/".
+    QCOMPARE(lines[18],
+             u"17. By a photo's image address: https://live.staticflickr.com/.../..._....jpg"_s);
+    QCOMPARE(lines[19], u"18. By a photo's id: https://flickr.com/photo.gne?id=..."_s);
+    QCOMPARE(lines[20], u"19. By guest pass: https://flickr.com/gp/.../.../"_s);
     for (const GalleryKindRule &rule : galleryKindRules()) {
         if (rule.kind != GalleryKind::Other)
             QVERIFY2(std::count_if(lines.begin(), lines.end(),
                                    [&rule](const QString &line) {
-                                       return line.endsWith(u": https://flickr.com/"_s +
-                                                            helpPath(rule));
+                                       return line.endsWith(
+                                           u": "_s +
+                                           (rule.onPhotoHost ? Live : u"https://flickr.com/"_s) +
+                                           helpPath(rule));
                                    }) == 1,
                      qPrintable(helpPath(rule)));
     }
@@ -178,6 +186,22 @@ void TestRequestRules::requestChecks_data()
     QTest::newRow("a short link in capitals")
         << u"HTTPS://FLIC.KR/s/x"_s << u"{dir}"_s << prefixMessage << u"HTTPS://FLIC.KR/s/x"_s
         << u"{dir}"_s;
+
+    // A photo's image address passes as it is, on the photo host and its older hosts alike.
+    for (const QString &image :
+         {Live + u"65535/53279364618_1c790dc03d_b.jpg"_s,
+          u"http://farm5.staticflickr.com/4521/53279364618_1c790dc03d_d.jpg"_s,
+          u"https://farm3.static.flickr.com/2/53279364618_1c790dc03d.jpg"_s,
+          u"https://c1.staticflickr.com/9/8596/53279364618_1c790dc03d_b_d.jpg"_s})
+        QTest::addRow("the image address %s", qPrintable(image))
+            << image << u"{dir}"_s << accepted << image << u"{dir}"_s + sep;
+    // Anything else there is no photo's.
+    for (const QString &other :
+         {Live, Live + u"65535/"_s, Live + u"video/53279364618/1c790dc03d/orig.mp4"_s,
+          Live + u"65535/53279364618_1c790dc03d_b.txt"_s,
+          u"https://farm5.staticflickr.com.example/4521/53279364618_1c790dc03d.jpg"_s})
+        QTest::addRow("not an image address: %s", qPrintable(other))
+            << other << u"{dir}"_s << prefixMessage << other << u"{dir}"_s;
 }
 
 void TestRequestRules::requestChecks()

@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString prefix = QStringLiteral("https://www.flickr.com/");
     const QString form = toSitePrefixForm(address, prefix);
     require(form == address || form.startsWith(prefix), "another form becomes the prefix's");
-    const GalleryIdentity identity = identifyGallery(form, prefix);
+    const GalleryIdentity identity =
+        identifyGallery(form, prefix, QStringLiteral("https://live.staticflickr.com/"));
     for (const QString &id : {identity.albumId, identity.galleryId, identity.photoId})
         require(std::all_of(id.begin(), id.end(), [](QChar c) { return c.isDigit(); }),
                 "an id of an address is digits");

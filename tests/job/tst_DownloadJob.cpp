@@ -248,7 +248,8 @@ void TestDownloadJob::resolution()
                            .kind != GalleryKind::Other;
     QCOMPARE(window.messageTexts(),
              QStringList{known ? u"Cannot find any photos."_s
-                               : JobTexts::noKnownKind(m_settings.examplePrefix)});
+                               : JobTexts::noKnownKind(m_settings.examplePrefix,
+                                                       m_settings.photoHostPrefix)});
 }
 
 void TestDownloadJob::memberGalleryWalksUntilAPageAddsNothing()

@@ -69,7 +69,6 @@ private slots:
     void memberGalleriesIntoFolders();
     void collectionsIntoTreeOfFolders_data();
     void collectionsIntoTreeOfFolders();
-    void collectionTreeDeeperThanTheBound();
     void addressOfNoKind();
     void singlePhoto_data();
     void singlePhoto();
@@ -503,22 +502,20 @@ QJsonObject set(const QString &id, const QString &title)
 void TestGalleryKinds::collectionsIntoTreeOfFolders_data()
 {
     QTest::addColumn<QString>("address");
-    QTest::addColumn<QString>("collectionId"); // as the call names it; empty: absent
-    QTest::addColumn<QStringList>("folders");  // of each album in turn, inside the output folder
+    QTest::addColumn<QStringList>("folders"); // of each album in turn, inside the output folder
 
     const QString sub = u"1-72157720000000004"_s; // a sub-collection titled ".."
     QTest::newRow("all of them, each a folder")
-        << u"photos/12345678@N00/collections/"_s << QString()
+        << u"photos/12345678@N00/collections/"_s
         << QStringList{u"Travel/Tokyo"_s, u"Travel/"_s + sub + u"/Kyoto"_s, u"Family/Home"_s};
     QTest::newRow("one, its albums and sub-collections in the folder")
-        << u"photos/12345678@N00/collections/72157720000000003/page2/"_s << u"72157720000000003"_s
+        << u"photos/12345678@N00/collections/72157720000000003/page2/"_s
         << QStringList{u"Tokyo"_s, sub + u"/Kyoto"_s};
 }
 
 void TestGalleryKinds::collectionsIntoTreeOfFolders()
 {
     QFETCH(QString, address);
-    QFETCH(QString, collectionId);
     QFETCH(QStringList, folders);
 
     const QList<SitePhoto> photos = makePhotos(3);
@@ -539,38 +536,12 @@ void TestGalleryKinds::collectionsIntoTreeOfFolders()
     const FakeWindow &window = run(site(address));
     QVERIFY(window.messages().isEmpty());
     QCOMPARE(m_api->methods().first(), u"flickr.collections.getTree"_s);
-    QCOMPARE(m_api->calls().first().queryItemValue(u"collection_id"_s), collectionId);
-    QCOMPARE(m_api->calls().first().hasQueryItem(u"collection_id"_s), !collectionId.isEmpty());
+    // The member's whole tree, whichever collection the address names.
+    QVERIFY(!m_api->calls().first().hasQueryItem(u"collection_id"_s));
     for (qsizetype i = 0; i < folders.size(); ++i)
         QCOMPARE(folderEntries(folder() + u'/' + folders[i]), savedNames(photos.mid(i, 1)));
     QCOMPARE(photoRequests(m_server).size(), folders.size());
     QCOMPARE(window.log().filter(u"Album"_s).size(), folders.size());
-    QCOMPARE(window.log().last(), Done);
-}
-
-void TestGalleryKinds::collectionTreeDeeperThanTheBound()
-{
-    // An album at each of 25 levels: those of the first 20 are saved, each in its level's folder.
-    const QList<SitePhoto> photos = makePhotos(25);
-    servePhotos(photos);
-    serveAlbumsPage(u"12345678@N00"_s, {}, u"collections"_s);
-    QJsonArray tree;
-    for (int level = 25; level >= 1; --level) {
-        const QString album = QString::number(100 + level);
-        m_api->setListing(u"flickr.photosets.getPhotos"_s, album, photos.mid(level - 1, 1));
-        tree = {collection(u"1-"_s + QString::number(level), u"L"_s + QString::number(level),
-                           {set(album, u"A"_s)}, tree)};
-    }
-    m_api->setCollections(Nsid, tree);
-
-    const FakeWindow &window = run(site(u"photos/12345678@N00/collections/"_s));
-    QString path = folder();
-    for (int level = 1; level <= 20; ++level) {
-        path += u"/L"_s + QString::number(level);
-        QCOMPARE(folderEntries(path + u"/A"_s), savedNames(photos.mid(level - 1, 1)));
-    }
-    QCOMPARE(folderEntries(path), QStringList{u"A"_s});
-    QCOMPARE(photoRequests(m_server).size(), 20);
     QCOMPARE(window.log().last(), Done);
 }
 

@@ -7,8 +7,9 @@
 using namespace Shutterhoard;
 using namespace Qt::StringLiterals;
 
-// The kinds the program takes are those its manuals name: each row's example address stands in
-// README's table and in both manual pages' GALLERY ADDRESSES, and is of that row's kind.
+// The kinds the program takes are those its manuals name: each row's example address (after the
+// site's prefix, or the photo host's) stands in README's table and in both manual pages'
+// GALLERY ADDRESSES, and is of that row's kind.
 class TestKindsDocumented : public QObject
 {
     Q_OBJECT
@@ -39,12 +40,13 @@ void TestKindsDocumented::everyKindIsDocumented()
     QVERIFY(start >= 0);
     const QString part = text.mid(start);
     const QString prefix = u"https://www.flickr.com/"_s;
+    const QString photoHost = u"https://live.staticflickr.com/"_s;
     for (const GalleryKindRule &rule : galleryKindRules()) {
         if (rule.kind == GalleryKind::Other)
             continue;
-        const QString example = prefix + rule.example.toString();
+        const QString example = (rule.onPhotoHost ? photoHost : prefix) + rule.example.toString();
         QVERIFY2(part.contains(example), qPrintable(example));
-        QCOMPARE(identifyGallery(example, prefix).kind, rule.kind);
+        QCOMPARE(identifyGallery(example, prefix, photoHost).kind, rule.kind);
     }
 }
 

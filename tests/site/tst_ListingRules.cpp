@@ -58,6 +58,8 @@ class TestListingRules : public QObject
 private slots:
     void galleryIdentity_data();
     void galleryIdentity();
+    void imageAddress_data();
+    void imageAddress();
     void addressParameters_data();
     void addressParameters();
     void nsid_data();
@@ -153,6 +155,73 @@ void TestListingRules::galleryIdentity_data()
         << u"photos/someone/people/"_s << Kind::Other << QStringList(6);
     QTest::newRow("an id of 31 digits")
         << u"photos/someone/albums/"_s + QString(31, u'7') << Kind::Other << QStringList(6);
+    QTest::newRow("a photo's old address by its id")
+        << u"photo.gne?rb=1&id=51234567890"_s << Kind::PhotoById
+        << member(QString(), 5, u"51234567890"_s);
+    QTest::newRow("a photo's old address without an id")
+        << u"photo.gne?ids=51234567890"_s << Kind::Other << QStringList(6);
+    QTest::newRow("a photo's old address by no number")
+        << u"photo.gne?id=5123x"_s << Kind::Other << QStringList(6);
+    QTest::newRow("a guest pass") << u"gp/12345678@N00/Z4x8Kq"_s << Kind::GuestPass
+                                  << member(u"12345678@N00"_s);
+    QTest::newRow("a guest pass without its code")
+        << u"gp/12345678@N00/"_s << Kind::Other << QStringList(6);
+}
+
+// A photo's file on the photo host, in each of its forms, names that photo by its id; on the
+// site, or anything but a photo's file, it names none.
+void TestListingRules::imageAddress_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("photoId"); // empty: no image address
+
+    const QString live = u"https://live.staticflickr.com/"_s;
+    QTest::newRow("a size") << live + u"65535/53279364618_1c790dc03d_b.jpg"_s << u"53279364618"_s;
+    QTest::newRow("the medium size, with a query")
+        << live + u"65535/53279364618_1c790dc03d.jpg?zz=1"_s << u"53279364618"_s;
+    QTest::newRow("the download form of a size")
+        << live + u"65535/53279364618_1c790dc03d_b_d.jpg"_s << u"53279364618"_s;
+    QTest::newRow("the download form of the medium size")
+        << live + u"65535/53279364618_1c790dc03d_d.jpg"_s << u"53279364618"_s;
+    QTest::newRow("an original in PNG")
+        << live + u"65535/53279364618_9f8e7d6c5b_o.png"_s << u"53279364618"_s;
+    QTest::newRow("over http") << u"http://live.staticflickr.com/7/123_abc.jpg"_s << u"123"_s;
+    QTest::newRow("a farm of staticflickr.com")
+        << u"https://farm66.staticflickr.com/65535/53279364618_1c790dc03d_z.jpg"_s
+        << u"53279364618"_s;
+    QTest::newRow("a farm of static.flickr.com, over http")
+        << u"http://farm1.static.flickr.com/2/1418878_1e92283336_m.jpg"_s << u"1418878"_s;
+    QTest::newRow("a c host, the farm before the server")
+        << u"https://c1.staticflickr.com/9/8596/53279364618_1c790dc03d_b.jpg"_s << u"53279364618"_s;
+    QTest::newRow("a host in capitals")
+        << u"https://FARM5.STATICFLICKR.COM/4521/53279364618_1c790dc03d.jpg"_s << u"53279364618"_s;
+    QTest::newRow("no server") << live + u"53279364618_1c790dc03d_b.jpg"_s << QString();
+    QTest::newRow("a server that is no number")
+        << live + u"x/53279364618_1c790dc03d_b.jpg"_s << QString();
+    QTest::newRow("no secret") << live + u"65535/53279364618.jpg"_s << QString();
+    QTest::newRow("no photo type") << live + u"65535/53279364618_1c790dc03d_b.mp4"_s << QString();
+    QTest::newRow("a video's stream")
+        << live + u"video/53279364618/1c790dc03d/orig.mp4"_s << QString();
+    QTest::newRow("a farm of another host")
+        << u"https://farm5.staticflickr.com.example/4521/53279364618_1c790dc03d.jpg"_s << QString();
+    QTest::newRow("an older host that is no farm")
+        << u"https://www.staticflickr.com/4521/53279364618_1c790dc03d.jpg"_s << QString();
+    QTest::newRow("on the site") << P + u"65535/53279364618_1c790dc03d_b.jpg"_s << QString();
+}
+
+void TestListingRules::imageAddress()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, photoId);
+
+    const GalleryIdentity image = identifyGallery(address, P, u"https://live.staticflickr.com/"_s);
+    QCOMPARE(image.kind, photoId.isEmpty() ? GalleryKind::Other : GalleryKind::ImageAddress);
+    QCOMPARE(image.photoId, photoId);
+    // Without a photo host, no address is of it.
+    QCOMPARE(identifyGallery(address, P).kind, GalleryKind::Other);
+    // It leads to the photo by the photo's old address.
+    if (!photoId.isEmpty())
+        QCOMPARE(identifyGallery(followedAddress(image, address, P), P).photoId, photoId);
 }
 
 void TestListingRules::galleryIdentity()
@@ -196,6 +265,12 @@ void TestListingRules::addressParameters_data()
     QTest::newRow("a month that is not")
         << taken + u"2019/13/45/"_s << Kind::Other << QStringList();
     QTest::newRow("a day that is not") << u"explore/2023/02/29/"_s << Kind::Other << QStringList();
+    QTest::newRow("Explore of month 00")
+        << u"explore/2026/00/15/"_s << Kind::Other << QStringList();
+    QTest::newRow("Explore of day 00") << u"explore/2026/01/00/"_s << Kind::Other << QStringList();
+    QTest::newRow("a month 00 taken") << taken + u"2026/00/"_s << Kind::Other << QStringList();
+    QTest::newRow("a day 0 posted")
+        << u"photos/someone/archives/date-posted/2026/01/0/"_s << Kind::Other << QStringList();
     QTest::newRow("a year of two digits") << taken + u"19/"_s << Kind::Other << QStringList();
     QTest::newRow("a day of three digits")
         << taken + u"2019/06/015/"_s << Kind::Other << QStringList();

@@ -6,9 +6,13 @@ bool JobTestCase::startSite()
 {
     if (!m_server.listen())
         return false;
-    m_settings =
-        Settings{site(),    QStringLiteral("https://flickr.com/"), QString(),
-                 QString(), site(QStringLiteral("services/rest")), site(QStringLiteral("short/"))};
+    m_settings = Settings{site(),
+                          QStringLiteral("https://flickr.com/"),
+                          QString(),
+                          QString(),
+                          site(QStringLiteral("services/rest")),
+                          site(QStringLiteral("short/")),
+                          site(QStringLiteral("live/"))};
     return true;
 }
 

@@ -17,7 +17,7 @@ class JobTestCase : public QObject
 {
 protected:
     // From initTestCase: the site listens, and the settings name it (its short links under
-    // "/short/").
+    // "/short/", its photo host under "/live/").
     bool startSite();
     // From init: an empty folder, and a site without routes or recorded requests.
     bool startFresh();

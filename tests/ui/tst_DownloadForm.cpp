@@ -217,7 +217,8 @@ void TestDownloadForm::initTestCase()
                           u"https://home.example/"_s,
                           u"home.example"_s,
                           site() + u"services/rest"_s,
-                          site() + u"short/"_s};
+                          site() + u"short/"_s,
+                          site() + u"live/"_s};
 }
 
 void TestDownloadForm::init()
