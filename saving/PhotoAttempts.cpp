@@ -9,9 +9,11 @@
 #include "PhotoAddress.h"
 #include "PhotoFiles.h"
 #include "PoliteRetrieval.h"
+#include "RequestCheck.h"
 #include "Retrieval.h"
 #include "SavingPhoto.h"
 #include "Settings.h"
+#include "VideoStreamAttempts.h"
 
 #include <QDir>
 #include <QPointer>
@@ -19,24 +21,48 @@
 
 namespace Shutterhoard {
 
+std::optional<PhotoSaver::Outcome> PhotoSaver::start(Photo &photo, const QString &entry,
+                                                     const ListedPhoto &listing)
+{
+    if (listing.media == ListedMedia::Photo) {
+        photo.source = std::make_unique<SizeAttempts>(planPhoto(entry, listing));
+        return proceed(photo);
+    }
+    if (listing.media == ListedMedia::Video) {
+        if (!m_job.request.videos)
+            return Outcome::LeftOut;
+        photo.source = std::make_unique<VideoStreamAttempts>(photo.id, listing, m_job.site,
+                                                             [this] { advanceSoon(); });
+        return proceed(photo);
+    }
+    photo.source = std::make_unique<SizeAttempts>(PhotoPlan{loggedName(listing.name), {}});
+    qCDebug(jobLog).noquote() << "item" << photo.source->name() << ": neither photo nor video";
+    return Outcome::Failed;
+}
+
 std::optional<PhotoSaver::Outcome> PhotoSaver::proceed(Photo &photo)
 {
-    if (photo.video) {
-        if (const std::optional<Outcome> outcome = prepareVideo(photo))
-            return outcome;
-        if (photo.plan.attempts.isEmpty())
-            return std::nullopt; // its streams are still to come
+    AttemptSource &source = *photo.source;
+    if (!std::exchange(photo.logged, true))
+        m_job.view.addLog(source.downloadingLine());
+    switch (source.readiness()) {
+    case AttemptSource::Readiness::Ready:
+        break;
+    case AttemptSource::Readiness::Awaited:
+        return std::nullopt; // the source tells when they come
+    case AttemptSource::Readiness::Failed:
+        return Outcome::Failed;
+    case AttemptSource::Readiness::NotReady:
+        return Outcome::NotReady;
     }
-    const QList<PhotoAttempt> &attempts = photo.plan.attempts;
+    const QList<PhotoAttempt> &attempts = source.attempts();
     for (; photo.attempt < attempts.size(); ++photo.attempt, photo.waits = 0) {
-        if (!std::exchange(photo.logged, true))
-            m_job.view.addLog(JobTexts::downloadingPhoto(photo.plan.name));
         const PhotoAttempt &attempt = attempts[photo.attempt];
         photo.target = QDir::fromNativeSeparators(m_folder + attempt.fileName);
         // Never a target: a name that is no photo file, or a photo this job saved already.
         if (!attempt.usable || m_savedTargets.contains(photo.target)) {
             qCDebug(jobLog).noquote()
-                << "photo" << photo.plan.name << ": passed over as" << attempt.fileName;
+                << "photo" << source.name() << ": passed over as" << attempt.fileName;
             continue;
         }
         // The photo saving under that name ends first; a host that asked for a pause gets it.
@@ -51,8 +77,8 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::proceed(Photo &photo)
         // The old file stays until a complete new copy replaces it in one step.
         photo.host = host;
         photo.request = m_job.retrieval.photoSent(host);
-        photo.transfer = m_job.transfers.beginPhoto(
-            attempt.address, photo.target, photo.video ? WholeFile::Video : WholeFile::Image);
+        photo.transfer =
+            m_job.transfers.beginPhoto(attempt.address, photo.target, source.wholeFile());
         if (photo.transfer->isFinished()) // refused before any request
             advanceSoon();
         else
@@ -65,9 +91,9 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::proceed(Photo &photo)
 
 std::optional<PhotoSaver::Outcome> PhotoSaver::clearTarget(Photo &photo)
 {
-    const QString &fileName = photo.plan.attempts[photo.attempt].fileName;
+    const QString &fileName = photo.source->attempts()[photo.attempt].fileName;
     if (m_job.files.isTakenByNonFile(photo.target)) {
-        qCDebug(jobLog).noquote() << "photo" << photo.plan.name << ": not a file at"
+        qCDebug(jobLog).noquote() << "photo" << photo.source->name() << ": not a file at"
                                   << photo.target;
         return Outcome::Failed; // a folder of that name would take no size either
     }
@@ -133,9 +159,9 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::afterTransfer(Photo &photo)
 {
     const TransferResult result = photo.transfer->result();
     photo.transfer.reset();
-    const PhotoAttempt &attempt = photo.plan.attempts[photo.attempt];
-    qCDebug(jobLog).noquote() << "photo" << photo.plan.name << ": attempt" << photo.attempt + 1
-                              << "of" << photo.plan.attempts.size() << attempt.address << "->"
+    const PhotoAttempt &attempt = photo.source->attempts()[photo.attempt];
+    qCDebug(jobLog).noquote() << "photo" << photo.source->name() << ": attempt" << photo.attempt + 1
+                              << "of" << photo.source->attempts().size() << attempt.address << "->"
                               << describe(result);
     // A refusal holds every new request to the host; told once, whichever transfer met it.
     const bool countsAsAWait = m_job.retrieval.photoAnswered(attempt.address, photo.request, {}, result);
@@ -151,8 +177,11 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::afterTransfer(Photo &photo)
     }
     if (const std::optional<Outcome> ended = afterFailure(photo, result))
         return ended;
-    if (photo.video && renewStreams(photo, result))
-        return proceed(photo); // the same stream, signed anew, once its streams are told
+    if (photo.source->renewAfter(photo.attempt, result)) {
+        photo.attempt = 0;
+        photo.waits = 0;
+        return proceed(photo); // the same attempt anew, once the source has told them again
+    }
     ++photo.attempt;
     photo.waits = 0;
     return proceed(photo); // its next attempt follows its own failed one
@@ -165,8 +194,8 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::afterFailure(Photo &photo,
     const bool stalled = result.end == TransferEnd::Stalled || result.end == TransferEnd::TooSlow;
     photo.stallsInARow = stalled ? photo.stallsInARow + 1 : 0;
     if (photo.stallsInARow == MaxStallsInARow) {
-        qCDebug(jobLog).noquote() << "photo" << photo.plan.name << ": stalled" << photo.stallsInARow
-                                  << "times in a row, passed over";
+        qCDebug(jobLog).noquote() << "photo" << photo.source->name() << ": stalled"
+                                  << photo.stallsInARow << "times in a row, passed over";
         return Outcome::Failed;
     }
     if (result.folderRefused) {
@@ -180,7 +209,7 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::afterFailure(Photo &photo,
     if (result.end == TransferEnd::CommitFailed) {
         if (photo.replacing)
             m_job.view.showMessage(
-                JobTexts::cannotOverwrite(photo.plan.attempts[photo.attempt].fileName));
+                JobTexts::cannotOverwrite(photo.source->attempts()[photo.attempt].fileName));
         return Outcome::Failed; // the next size would not rename either
     }
     return std::nullopt;
@@ -207,8 +236,8 @@ void PhotoSaver::writeDetails(const Photo &photo, bool replace)
     const SidecarEnd end = saveSidecar(m_job.files, sidecar, details, page);
     if (end != SidecarEnd::Saved)
         m_job.view.addLog(end == SidecarEnd::NotUpdated
-                              ? JobTexts::cannotUpdateDetails(photo.plan.name)
-                              : JobTexts::cannotSaveDetails(photo.plan.name));
+                              ? JobTexts::cannotUpdateDetails(photo.source->name())
+                              : JobTexts::cannotSaveDetails(photo.source->name()));
 }
 
 } // namespace Shutterhoard

@@ -129,11 +129,9 @@ void PhotoSaver::startPhotos()
             return; // its details are still to come
         Photo &photo = m_inFlight.emplace_back();
         photo.number = ++m_started;
-        photo.plan = planPhoto(entry, listing);
         photo.id = id;
         ++m_next;
-        if (const std::optional<Outcome> outcome =
-                listing.media == ListedMedia::Photo ? proceed(photo) : startVideo(photo, listing)) {
+        if (const std::optional<Outcome> outcome = start(photo, entry, listing)) {
             record(photo, *outcome);
             m_inFlight.pop_back();
         }
@@ -151,12 +149,12 @@ void PhotoSaver::record(const Photo &photo, Outcome outcome)
         break;
     case Outcome::Failed:
         ++m_job.summary.failed;
-        m_job.view.addLog(JobTexts::cannotDownloadPhoto(photo.plan.name));
+        m_job.view.addLog(JobTexts::cannotDownloadPhoto(photo.source->name()));
         break;
     case Outcome::NotReady:
         ++m_videosNotReady;
         ++m_job.summary.videosPassed;
-        m_job.view.addLog(JobTexts::videoNotReady(photo.plan.name));
+        m_job.view.addLog(JobTexts::videoNotReady(photo.source->name()));
         break;
     case Outcome::LeftOut:
         ++m_videosLeftOut;

@@ -77,17 +77,9 @@ private:
     void answered(quint64 asker, MessageAnswer answer);
     std::optional<Outcome> afterTransfer(Photo &photo);
     std::optional<Outcome> afterFailure(Photo &photo, const TransferResult &result);
-    // An item listed as no photo starts: a video is saved unless the job leaves videos out; an
-    // item of another kind fails.
-    std::optional<Outcome> startVideo(Photo &photo, const ListedPhoto &listing);
-    // Until a video's streams are known, what it waits for or how it ended; nothing once its
-    // attempts are there.
-    std::optional<Outcome> prepareVideo(Photo &photo);
-    void askStreams(Photo &photo);
-    void streamsTold(quint64 number, const std::optional<QList<VideoStream>> &streams);
-    // A video's signed address refused (403, 410) is asked for again, once for each stream;
-    // true when its streams are to be asked for.
-    bool renewStreams(Photo &photo, const TransferResult &result);
+    // An item starts at its attempts: a photo at its sizes, a video at its streams unless the
+    // job leaves videos out; an item of another kind fails.
+    std::optional<Outcome> start(Photo &photo, const QString &entry, const ListedPhoto &listing);
     void record(const Photo &photo, Outcome outcome);
     // The details beside a photo in place; replace: the photo itself is new or replaced.
     void writeDetails(const Photo &photo, bool replace);
