@@ -44,6 +44,7 @@ QString videosLeftOut(qsizetype count);
 QString cannotSaveDetails(const QString &name);
 QString cannotUpdateDetails(const QString &name);
 QString waiting(qint64 seconds);
+QString photoHostGivenUp();
 QString album(const QString &title);
 QString cannotOpenAlbum(const QString &title);
 // A gallery of a member's list, of the kind the list holds: an album or a curated gallery.

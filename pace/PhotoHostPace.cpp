@@ -15,8 +15,8 @@ namespace {
 constexpr std::array<qint64, 11> SpellSeconds{1, 10, 20, 30, 30, 60, 60, 120, 120, 300, 300};
 constexpr qint64 MaxSpanMs = 3'600'000;
 constexpr std::size_t MaxRemembered = 4096; // requests of a host, the allowance at most
-constexpr int TakenBetweenSpells = 4; // fewer since the last spell: a quick pass counts too
-constexpr qint64 TryAgainMs = 60'000; // an allowance refused is tried again after it, doubled
+constexpr int TakenBetweenSpells = 4;       // fewer since the last spell: a quick pass counts too
+constexpr qint64 TryAgainMs = 60'000;       // an allowance refused is tried again after it, doubled
 
 } // namespace
 
@@ -43,9 +43,9 @@ std::optional<qint64> PhotoHostPace::trialAt(qint64 held) const
 {
     if (m_trial == Trial::None || m_trialRequest != 0)
         return std::nullopt;
-    const std::optional<qint64> at =
-        m_trial == Trial::Span ? edge(m_estimate.allowance, m_trialSpan)
-                               : edge(m_estimate.allowance + 1, m_estimate.span);
+    const std::optional<qint64> at = m_trial == Trial::Span
+                                         ? edge(m_estimate.allowance, m_trialSpan)
+                                         : edge(m_estimate.allowance + 1, m_estimate.span);
     return at && *at <= trialBefore(held) ? at : std::nullopt;
 }
 
@@ -98,8 +98,7 @@ void PhotoHostPace::taken(quint64 request)
     ++m_takenSinceSpell;
     if (m_trial != Trial::None && request == m_trialRequest)
         trialEnded(true);
-    if (learnt() && send->pushed &&
-        ++m_filled >= m_estimate.allowance) {
+    if (learnt() && send->pushed && ++m_filled >= m_estimate.allowance) {
         m_filled = 0;
         ++m_windowsFilled;
         m_unconfirmed.reset(); // a window filled as changed: the change holds
@@ -109,8 +108,7 @@ void PhotoHostPace::taken(quint64 request)
 
 PhotoHostPace::Refusal PhotoHostPace::refused(quint64 request, qint64 now,
                                               std::optional<qint64> retryAfterSeconds,
-                                              PhotoRefusals photo,
-                                              std::chrono::milliseconds second)
+                                              PhotoRefusals photo, std::chrono::milliseconds second)
 {
     const auto send = find(request);
     if (send == m_sends.end())
@@ -130,7 +128,7 @@ PhotoHostPace::Refusal PhotoHostPace::refused(quint64 request, qint64 now,
     const bool again = inSpell() && photo.last >= m_spellFrom;
     m_lastHeard = now;
     m_filled = 0;
-    m_lanes = 1; // one request at a time until the host takes one
+    m_lanes = 1;             // one request at a time until the host takes one
     qint64 pauseSeconds = 1; // a refusal is never answered at once
     if (trial) {
         trialEnded(false); // what held holds on
@@ -145,7 +143,8 @@ PhotoHostPace::Refusal PhotoHostPace::refused(quint64 request, qint64 now,
             m_trial = Trial::None;
         }
         m_probeRefusedAt = sentAt;
-        pauseSeconds = SpellSeconds[std::min<std::size_t>(m_spellPauses++, SpellSeconds.size() - 1)];
+        pauseSeconds =
+            SpellSeconds[std::min<std::size_t>(m_spellPauses++, SpellSeconds.size() - 1)];
     }
     // The host's own word for how long, but none of a second or less: that tells nothing.
     if (retryAfterSeconds && *retryAfterSeconds >= 1)
@@ -197,9 +196,9 @@ void PhotoHostPace::learn(qint64 probeAt)
     // holds the run to, and no shorter one is tried.
     qint64 byRate = 0;
     if (m_lastSpellFrom >= 0) {
-        const auto since = std::upper_bound(
-            m_sends.begin(), last, m_lastSpellFrom,
-            [](qint64 at, const Send &send) { return at < send.at; });
+        const auto since =
+            std::upper_bound(m_sends.begin(), last, m_lastSpellFrom,
+                             [](qint64 at, const Send &send) { return at < send.at; });
         if (const qint64 taken = last - since; taken > 0)
             byRate = run * (m_spellFrom - m_lastSpellFrom) / taken;
     }
@@ -284,9 +283,9 @@ void PhotoHostPace::refusedOneMore(int allowance)
 
 std::deque<PhotoHostPace::Send>::iterator PhotoHostPace::find(quint64 request)
 {
-    const auto at = std::lower_bound(
-        m_sends.begin(), m_sends.end(), request,
-        [](const Send &send, quint64 number) { return send.number < number; });
+    const auto at =
+        std::lower_bound(m_sends.begin(), m_sends.end(), request,
+                         [](const Send &send, quint64 number) { return send.number < number; });
     return at != m_sends.end() && at->number == request ? at : m_sends.end();
 }
 

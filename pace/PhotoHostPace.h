@@ -75,7 +75,7 @@ private:
     struct Estimate
     {
         int allowance = 0;
-        qint64 span = -1; // unknown until a spell ends
+        qint64 span = -1;       // unknown until a spell ends
         qint64 spanRefused = 0; // the longest known too short
         int allowanceRefused = Unlimited;
         int lanes = Unlimited;
@@ -102,22 +102,22 @@ private:
     qint64 m_trialSpan = 0;
     quint64 m_trialRequest = 0; // the request the trial let go, once it went
     quint64 m_opening = 0;      // a window's first request, alone until taken
-    int m_filled = 0;             // requests pushed and taken since the last window filled
-    int m_windowsFilled = 0;      // since an allowance was last tried
-    qint64 m_tryAgainIn = 0;      // before an allowance refused is tried again
+    int m_filled = 0;           // requests pushed and taken since the last window filled
+    int m_windowsFilled = 0;    // since an allowance was last tried
+    qint64 m_tryAgainIn = 0;    // before an allowance refused is tried again
     qint64 m_tryAgainAt = 0;
     qint64 m_notBefore = 0;
-    qint64 m_lastHeard = -1;      // the last refusal heard: what went before it teaches nothing
-    qint64 m_spellFrom = -1;      // the spell's first refusal
+    qint64 m_lastHeard = -1; // the last refusal heard: what went before it teaches nothing
+    qint64 m_spellFrom = -1; // the spell's first refusal
     int m_spellPauses = 0;
     qint64 m_probeRefusedAt = -1; // when the spell's last refused request went
     Estimate m_beforeSpell;
     std::optional<Estimate> m_unconfirmed; // what held before a change no window filled yet
-    qint64 m_lastSpellEnd = -1;   // the request that ended the last spell
-    qint64 m_lastSpellFrom = -1;  // and its first refusal
+    qint64 m_lastSpellEnd = -1;            // the request that ended the last spell
+    qint64 m_lastSpellFrom = -1;           // and its first refusal
     int m_takenSinceSpell = 0;
     qint64 m_lastTakenSent = -1;
-    qint64 m_refusingSince = -1;  // the first refusal since the host last took one
+    qint64 m_refusingSince = -1; // the first refusal since the host last took one
 };
 
 } // namespace Shutterhoard

@@ -99,15 +99,23 @@ public:
     // A photo is asked of the host now: its request's number, for photoAnswered.
     quint64 photoSent(const QString &host);
     // Its answer teaches the host's pace; a refusal pauses the host, told unless it is paused
-    // (refusals: the same photo's before). True when a refusal counts as one of the photo's
-    // waits (PhotoHostPace::refused).
-    bool photoAnswered(const QString &address, quint64 request,
-                       PhotoHostPace::PhotoRefusals refusals, const TransferResult &result);
+    // (refusals: the same photo's before). What a refusal means for the photo
+    // (PhotoHostPace::refused); nothing for any other answer.
+    PhotoHostPace::Refusal photoAnswered(const QString &address, quint64 request,
+                                         PhotoHostPace::PhotoRefusals refusals,
+                                         const TransferResult &result);
     // The job's clock, on which photos' refusals are told.
     qint64 now() const { return m_clock.elapsed(); }
+    // A photo the host refused in its spell under way goes only when no other photo may.
+    bool photoWaitsBehind(const QString &host, PhotoHostPace::PhotoRefusals refusals) const;
+    // The host took no photo through 15 minutes of refusals: none is asked of it any more.
+    bool photoHostGivenUp(const QString &host) const;
 
     // A "too many requests" (429) or "unavailable" (503) answer.
     static bool asksToSlowDown(const TransferResult &result);
+    // The policy's wait after such an answer: its Retry-After (at most 300 s; none of less than
+    // a second), else 10 s doubled for each wait already made.
+    static qint64 waitSeconds(std::optional<qint64> retryAfterSeconds, int waitsMade);
 
 private:
     struct Request;

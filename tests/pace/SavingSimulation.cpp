@@ -51,7 +51,9 @@ qint64 photosWaitMs(int waits, const std::optional<qint64> &retryAfterSeconds)
 class Listing
 {
 public:
-    explicit Listing(const Arrivals &arrivals) : m_arrivals(arrivals) {}
+    explicit Listing(const Arrivals &arrivals)
+        : m_arrivals(arrivals)
+    {}
 
     int total() const
     {
@@ -148,9 +150,9 @@ Outcome simulate(const Job &job, const Limit &limit, bool oracle)
                     continue;
                 if (transferring() >= job.transfers)
                     break;
-                const bool allowed =
-                    oracle ? limit(now + job.phaseMs, photo.number, photo.size, false)
-                           : transferring() < pace.lanes() && pace.allowedAt() <= now;
+                const bool allowed = oracle
+                                         ? limit(now + job.phaseMs, photo.number, photo.size, false)
+                                         : transferring() < pace.lanes() && pace.allowedAt() <= now;
                 if (!allowed) {
                     if (oracle)
                         wake = qMin(wake, now + OracleStepMs);
@@ -200,8 +202,8 @@ Outcome simulate(const Job &job, const Limit &limit, bool oracle)
             if (trace)
                 qDebug("%9.3f refused photo %d size %d sent %9.3f", end.at / 1000.0, end.photo,
                        photo.size, end.sentAt / 1000.0);
-            const PhotoHostPace::Refusal refusal = pace.refused(
-                end.request, end.at, job.retryAfterSeconds, photo.refusals, Second);
+            const PhotoHostPace::Refusal refusal =
+                pace.refused(end.request, end.at, job.retryAfterSeconds, photo.refusals, Second);
             // The host refuses, unless it refused this photo alone.
             if (refusal.pauseMs || !refusal.photosWait) {
                 refusing = true;
@@ -222,7 +224,8 @@ Outcome simulate(const Job &job, const Limit &limit, bool oracle)
                 }
                 continue;
             }
-            photo.readyAt = end.at + photosWaitMs(photo.waits, job.retryAfterSeconds);
+            if (!refusal.pauseMs) // its own refusal: it waits alone
+                photo.readyAt = end.at + photosWaitMs(photo.waits, job.retryAfterSeconds);
         }
     }
     outcome.endMs = now;

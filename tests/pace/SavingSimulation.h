@@ -13,20 +13,20 @@ namespace Shutterhoard::Testing {
 struct Arrivals
 {
     int photos = 0;
-    int batch = 0;          // photos listed at once, 0: all at the start
-    qint64 batchGapMs = 0;  // between batches
-    QList<int> albums;      // when given, photos in albums, each listed once the one before ended
-    qint64 albumGapMs = 0;  // from an album's end to its next one's listing
+    int batch = 0;         // photos listed at once, 0: all at the start
+    qint64 batchGapMs = 0; // between batches
+    QList<int> albums;     // when given, photos in albums, each listed once the one before ended
+    qint64 albumGapMs = 0; // from an album's end to its next one's listing
 };
 
 struct Job
 {
     Arrivals arrivals;
     int transfers = 4;
-    qint64 photoMs = 50; // a taken photo's transfer
-    int sizes = 3;       // attempts of each photo
+    qint64 photoMs = 50;                     // a taken photo's transfer
+    int sizes = 3;                           // attempts of each photo
     std::optional<qint64> retryAfterSeconds; // in every refusal
-    qint64 phaseMs = 0;  // the host's clock when the job starts
+    qint64 phaseMs = 0;                      // the host's clock when the job starts
 };
 
 struct Outcome
@@ -36,9 +36,9 @@ struct Outcome
     int saved = 0;
     int failed = 0;
     int refusals = 0;
-    int sizesGivenUp = 0;         // photos that went on to a smaller size
+    int sizesGivenUp = 0; // photos that went on to a smaller size
     bool givenUp = false;
-    int mostUnderWayRefusing = 0; // transfers at once while the host was refusing
+    int mostUnderWayRefusing = 0;    // transfers at once while the host was refusing
     qint64 soonestAfterRefusal = -1; // the shortest time from a refusal to the next request
 };
 

@@ -59,8 +59,8 @@ void TestPhotoHostPace::keepsToTheLimit_data()
     const auto row = [](const char *name, MakeLimit limit, Job job, QList<qint64> at,
                         qint64 slackMs = 0, int mostRefusals = 15, MakeLimit floor = {},
                         double mostRatio = 1.2) {
-        QTest::newRow(name) << limit << (floor ? floor : limit) << job << at << slackMs
-                            << mostRatio << mostRefusals;
+        QTest::newRow(name) << limit << (floor ? floor : limit) << job << at << slackMs << mostRatio
+                            << mostRefusals;
     };
     row("20 in any 60 s", [] { return slidingWindow(20, Minute); }, photosAtOnce(130), {0});
     row("30 in any 90 s", [] { return slidingWindow(30, 90'000); }, photosAtOnce(200), {0});
@@ -69,50 +69,62 @@ void TestPhotoHostPace::keepsToTheLimit_data()
     row("20 in any 60 s, photos of 5 s", [] { return slidingWindow(20, Minute); },
         photosAtOnce(130, 5000), {0});
     // Short of the aim: a window of the clock learnt as a sliding one from a burst late in it.
-    row("8 in each 15 s of the clock", [] { return fixedWindow(8, 15'000); },
-        photosAtOnce(100), phases(15'000), 0, 15, {}, 1.3);
-    row("20 in each minute of the clock", [] { return fixedWindow(20, Minute); },
-        photosAtOnce(130), phases(Minute));
-    row("a bucket of 10, one more each 2 s", [] { return tokenBucket(10, 2000); },
+    row(
+        "8 in each 15 s of the clock", [] { return fixedWindow(8, 15'000); }, photosAtOnce(100),
+        phases(15'000), 0, 15, {}, 1.3);
+    row(
+        "20 in each minute of the clock", [] { return fixedWindow(20, Minute); }, photosAtOnce(130),
+        phases(Minute));
+    row(
+        "a bucket of 10, one more each 2 s", [] { return tokenBucket(10, 2000); },
         photosAtOnce(130), phases(20'000));
     // Short of the aim in refusals: a bucket refilled while a trial waits takes it.
-    row("a bucket of 20, one more each 3 s", [] { return tokenBucket(20, 3000); },
+    row(
+        "a bucket of 20, one more each 3 s", [] { return tokenBucket(20, 3000); },
         photosAtOnce(130), {0}, 0, 18);
     // A run just before took 12 of its 20, at different times before this job.
     // Short of the aim: the run before the first refusal is what the other run left.
-    row("20 in any 60 s, 12 taken before",
+    row(
+        "20 in any 60 s, 12 taken before",
         [] { return slidingWindow(20, Minute, QList<qint64>(12, 0)); }, photosAtOnce(130),
         {5000, 20'000, 35'000, 50'000}, 0, 16, {}, 1.7);
     // Short of the aim in refusals: two spells before anything is learnt.
-    row("20 in any 60 s, all taken before",
+    row(
+        "20 in any 60 s, all taken before",
         [] { return slidingWindow(20, Minute, QList<qint64>(20, 0)); }, photosAtOnce(130),
         {10'000, 40'000}, 0, 18);
     // Short of the aim in refusals: the tighter limit is learnt afresh.
-    row("20 in any 60 s halving to 10 at 150 s",
+    row(
+        "20 in any 60 s halving to 10 at 150 s",
         [] { return changingAt(150'000, slidingWindow(20, Minute), slidingWindow(10, Minute)); },
         photosAtOnce(130), {0, 20'000}, 0, 18);
     // Short of the aim: the looser limit is met by shorter spans, not by larger allowances.
-    row("20 in any 60 s doubling to 40 at 150 s",
+    row(
+        "20 in any 60 s doubling to 40 at 150 s",
         [] { return changingAt(150'000, slidingWindow(20, Minute), slidingWindow(40, Minute)); },
         photosAtOnce(200), {0, 20'000}, 0, 15, {}, 1.6);
     Job batches = photosAtOnce(130);
     batches.arrivals.batch = 10;
     batches.arrivals.batchGapMs = 1000;
-    row("20 in any 60 s, listed ten a second", [] { return slidingWindow(20, Minute); }, batches,
+    row(
+        "20 in any 60 s, listed ten a second", [] { return slidingWindow(20, Minute); }, batches,
         {0}, 10'000);
     Job albums;
     albums.arrivals.albums = {12, 30, 7, 40, 25, 16};
     albums.arrivals.albumGapMs = 2000;
-    row("20 in any 60 s, a member's albums", [] { return slidingWindow(20, Minute); }, albums,
-        {0}, 10'000);
+    row(
+        "20 in any 60 s, a member's albums", [] { return slidingWindow(20, Minute); }, albums, {0},
+        10'000);
     row("5 in any 10 s", [] { return slidingWindow(5, 10'000); }, photosAtOnce(80), {0});
     Job retryNow = photosAtOnce(130);
     retryNow.retryAfterSeconds = 0;
     row("20 in any 60 s, Retry-After: 0", [] { return slidingWindow(20, Minute); }, retryNow, {0});
-    row("no limit", [] { return unlimited(); }, photosAtOnce(130, 1000), {0}, 0, 0);
+    row(
+        "no limit", [] { return unlimited(); }, photosAtOnce(130, 1000), {0}, 0, 0);
     Job many = photosAtOnce(3000, 300);
     many.transfers = 8;
-    row("no limit, unavailable once", [] { return busyAt(1000); }, many, {0}, 0, 1,
+    row(
+        "no limit, unavailable once", [] { return busyAt(1000); }, many, {0}, 0, 1,
         [] { return unlimited(); });
 }
 
