@@ -184,6 +184,12 @@ QString waiting(qint64 seconds)
     return QStringLiteral("Waiting %1 seconds: the site asks to slow down.").arg(seconds);
 }
 
+QString photoHostGivenUp()
+{
+    return QStringLiteral("The photo host refused every photo for 15 minutes; the rest were not "
+                          "saved. Run the job again later.");
+}
+
 QString listedGallery(GalleryKind kind, const QString &title)
 {
     const QString noun = ruleOf(kind).noun.toString();

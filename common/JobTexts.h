@@ -46,6 +46,7 @@ QString videosLeftOut(qsizetype count);
 QString cannotSaveDetails(const QString &name);
 QString cannotUpdateDetails(const QString &name);
 QString waiting(qint64 seconds);
+QString photoHostGivenUp();
 // A gallery of a member's list, named by the noun of the kind the list holds: "Album "…"".
 QString listedGallery(GalleryKind kind, const QString &title);
 QString cannotOpenListed(GalleryKind kind, const QString &title);

@@ -1,5 +1,7 @@
 #include "PhotoHostPace.h"
 
+#include "JobLog.h"
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -8,164 +10,283 @@ namespace Shutterhoard {
 
 namespace {
 
-// Pauses while the span is unknown: a minute's window is met at its end, and the first five
-// together last as long as five waits of a page (310 s), after which a photo tries its next size.
-constexpr std::array<qint64, 6> ProbeSeconds{10, 20, 30, 90, 160, 300};
+// A spell's pauses, each from the refusal before it: a minute's window is met a second past
+// its end, and the sum passes the quarter hour a host that takes nothing is given up after.
+constexpr std::array<qint64, 11> SpellSeconds{1, 10, 20, 30, 30, 60, 60, 120, 120, 300, 300};
 constexpr qint64 MaxSpanMs = 3'600'000;
 constexpr std::size_t MaxRemembered = 4096; // requests of a host, the allowance at most
-constexpr int AnswersForATransfer = 4;
+constexpr int TakenBetweenSpells = 4;       // fewer since the last spell: a quick pass counts too
+constexpr qint64 TryAgainMs = 60'000;       // an allowance refused is tried again after it, doubled
 
 } // namespace
+
+std::optional<qint64> PhotoHostPace::edge(int allowance, qint64 span) const
+{
+    if (allowance <= 0 || m_sends.size() < std::size_t(allowance))
+        return std::nullopt;
+    return m_sends[m_sends.size() - allowance].at + span;
+}
 
 qint64 PhotoHostPace::allowedAt() const
 {
     qint64 at = m_notBefore;
-    if (learnt() && m_sends.size() >= std::size_t(m_allowance))
-        at = qMax(at, m_sends[m_sends.size() - m_allowance].at + m_span);
+    if (learnt() && !inSpell()) {
+        if (const std::optional<qint64> held = edge(m_estimate.allowance, m_estimate.span))
+            at = qMax(at, qMin(*held, trialAt(*held).value_or(*held)));
+    }
     return at;
 }
 
-void PhotoHostPace::sent(qint64 at)
+// When the one request a trial lets go may go, before the held edge: a shorter span's only
+// well before it, where the shorter span and nothing else lets it go.
+std::optional<qint64> PhotoHostPace::trialAt(qint64 held) const
 {
-    const auto edge = [this](int allowance, qint64 span) {
-        return m_sends.size() >= std::size_t(allowance)
-                   ? std::optional(m_sends[m_sends.size() - allowance].at + span)
-                   : std::nullopt;
-    };
-    Send send{at};
-    if (learnt()) {
-        const std::optional<qint64> now = edge(m_allowance, m_span);
-        send.nearEdge = now && at - *now <= m_span / 10;
-        const std::optional<qint64> held = edge(m_allowanceHeld, m_spanHeld);
-        send.triesChange = m_tried != Change::None && held && at < *held;
+    if (m_trial == Trial::None || m_trialRequest != 0)
+        return std::nullopt;
+    const std::optional<qint64> at = m_trial == Trial::Span
+                                         ? edge(m_estimate.allowance, m_trialSpan)
+                                         : edge(m_estimate.allowance + 1, m_estimate.span);
+    return at && *at <= trialBefore(held) ? at : std::nullopt;
+}
+
+qint64 PhotoHostPace::trialBefore(qint64 held) const
+{
+    return m_trial == Trial::Span ? held - (m_estimate.span - m_trialSpan) / 2 : held - 1;
+}
+
+quint64 PhotoHostPace::sent(qint64 at)
+{
+    Send send{++m_requests, at};
+    if (learnt() && !inSpell()) {
+        // After the job waited for the window, its first request goes alone: a window that
+        // is not free yet costs one refusal, not one for each transfer.
+        if (!m_sends.empty() && at - m_sends.back().at >= qMax<qint64>(2000, m_estimate.span / 4))
+            m_opening = send.number;
+        if (const std::optional<qint64> held = edge(m_estimate.allowance, m_estimate.span)) {
+            send.pushed = at - *held <= qMax<qint64>(1000, m_estimate.span / 10);
+            if (trialAt(*held) && at <= trialBefore(*held))
+                m_trialRequest = send.number; // it went only because the trial let it
+        }
     }
     m_sends.push_back(send);
-    if (m_sends.size() > MaxRemembered)
+    while (m_sends.size() > MaxRemembered ||
+           (m_sends.size() > std::size_t(qMax(1, m_estimate.allowance) + 1) &&
+            m_sends.front().at < at - MaxSpanMs))
         m_sends.pop_front();
+    return send.number;
 }
 
-void PhotoHostPace::accepted(qint64 sentAt)
+void PhotoHostPace::taken(quint64 request)
 {
-    if (probing()) {
-        if (sentAt > m_firstRefusal) // a probe, not one under way when the host refused
-            learn(sentAt);
-        return;
+    m_refusingSince = -1;
+    if (request == m_opening) {
+        m_opening = 0;
+        m_lanes = qMin(m_lanes, 2); // the rest of the window follows, a transfer more each answer
     }
-    if (m_lanes < Unlimited && ++m_answers % AnswersForATransfer == 0)
-        ++m_lanes;
-    if (!learnt())
-        return;
-    const auto send = find(sentAt);
+    const auto send = find(request);
     if (send == m_sends.end())
+        return; // forgotten long ago
+    const qint64 sentAt = send->at;
+    m_lastTakenSent = qMax(m_lastTakenSent, sentAt);
+    if (m_lanes < Unlimited && !inSpell())
+        m_lanes = m_lanes >= 8 ? Unlimited : m_lanes + 1; // it takes again: back to the full pace
+    if (inSpell()) {
+        if (sentAt > m_spellFrom)
+            endSpell(sentAt);
         return;
-    if (send->triesChange)
-        m_tried = Change::None; // the change held for its first photo: the others follow
-    if (send->triesChange || !send->nearEdge)
-        m_triedAlone = false;
-    if (send->nearEdge && ++m_takenNearEdge >= m_allowance) {
-        m_takenNearEdge = 0;
-        tryMore();
     }
+    ++m_takenSinceSpell;
+    if (m_trial != Trial::None && request == m_trialRequest)
+        trialEnded(true);
+    if (learnt() && send->pushed && ++m_filled >= m_estimate.allowance) {
+        m_filled = 0;
+        ++m_windowsFilled;
+        m_unconfirmed.reset(); // a window filled as changed: the change holds
+    }
+    armTrial();
 }
 
-std::optional<qint64> PhotoHostPace::refused(qint64 sentAt, qint64 now,
-                                             std::optional<qint64> retryAfterSeconds,
-                                             std::chrono::milliseconds second)
+PhotoHostPace::Refusal PhotoHostPace::refused(quint64 request, qint64 now,
+                                              std::optional<qint64> retryAfterSeconds,
+                                              PhotoRefusals photo, std::chrono::milliseconds second)
 {
-    bool triedChange = false;
-    if (const auto send = find(sentAt); send != m_sends.end()) {
-        triedChange = send->triesChange;
-        m_sends.erase(send);
-    }
-    if (sentAt <= m_lastLesson)
-        return std::nullopt; // it went before the host's last refusal was heard
-    m_lastLesson = now;
-    m_lanes = 1;
-    m_answers = m_takenNearEdge = 0;
+    const auto send = find(request);
+    if (send == m_sends.end())
+        return {std::nullopt, true}; // forgotten long ago
+    const qint64 sentAt = send->at;
+    m_sends.erase(send);
+    if (request == m_opening)
+        m_opening = 0;
+    if (m_refusingSince < 0)
+        m_refusingSince = now;
+    const bool trial = m_trial != Trial::None && request == m_trialRequest;
+    if (!trial && photo.first >= 0 && m_lastTakenSent > photo.first && !inSpell())
+        return {std::nullopt, true}; // the host takes others: the photo's own refusal
+    m_notBefore = qMax(m_notBefore, now + second.count()); // never answered at once
+    if (sentAt <= m_lastHeard)
+        return {std::nullopt, false}; // it went before the host's last refusal was heard
+    const bool again = inSpell() && photo.last >= m_spellFrom;
+    m_lastHeard = now;
+    m_filled = 0;
+    m_lanes = 1;             // one request at a time until the host takes one
     qint64 pauseSeconds = 1; // a refusal is never answered at once
-    if (!learnt()) {
-        if (m_firstRefusal < 0)
-            m_firstRefusal = now;
-        m_probeRefused = sentAt;
-        pauseSeconds = ProbeSeconds[std::min<std::size_t>(m_probes++, ProbeSeconds.size() - 1)];
+    if (trial) {
+        trialEnded(false); // what held holds on
+    } else if (m_unconfirmed && !inSpell()) {
+        takeBack();
     } else {
-        takeBack(triedChange);
+        if (!inSpell()) {
+            m_beforeSpell = m_estimate;
+            m_beforeSpell.lanes = m_lanes;
+            m_spellFrom = now;
+            m_spellPauses = 0;
+            m_trial = Trial::None;
+        }
+        m_probeRefusedAt = sentAt;
+        pauseSeconds =
+            SpellSeconds[std::min<std::size_t>(m_spellPauses++, SpellSeconds.size() - 1)];
     }
-    if (retryAfterSeconds)
-        pauseSeconds = qBound<qint64>(learnt() ? 1 : 0, *retryAfterSeconds, MaxRetryAfterSeconds);
+    // The host's own word for how long, but none of a second or less: that tells nothing.
+    if (retryAfterSeconds && *retryAfterSeconds >= 1)
+        pauseSeconds = qMin(*retryAfterSeconds, MaxRetryAfterSeconds);
     m_notBefore = now + pauseSeconds * second.count();
-    return allowedAt() - now;
+    return {qMax(m_notBefore, allowedAt()) - now, again};
 }
 
-// What went in as long before the first refusal as the probe waited after it is the allowance;
-// the span, from the first of them to the probe that passed.
+bool PhotoHostPace::givenUp(qint64 now, std::chrono::milliseconds second) const
+{
+    return m_refusingSince >= 0 && now - m_refusingSince >= GiveUpSeconds * second.count();
+}
+
+void PhotoHostPace::endSpell(qint64 probeAt)
+{
+    const bool quick = m_spellPauses <= 1;
+    const bool again = m_lastSpellEnd >= 0 && m_takenSinceSpell < TakenBetweenSpells;
+    if (quick && !again) {
+        m_estimate = m_beforeSpell; // a passing refusal: the pace goes on as before
+        m_lanes = m_beforeSpell.lanes;
+    } else {
+        learn(probeAt);
+        m_lanes = 1;
+    }
+    m_lastSpellEnd = probeAt;
+    m_lastSpellFrom = m_spellFrom;
+    m_takenSinceSpell = 0;
+    m_spellFrom = -1;
+}
+
+// The run the host took just before refusing: requests taken since the last spell ended, with
+// no gap between them that a window would not hold in one burst.
 void PhotoHostPace::learn(qint64 probeAt)
 {
-    const qint64 from = m_firstRefusal - (probeAt - m_firstRefusal);
-    const auto byTime = [](const Send &send, qint64 at) { return send.at < at; };
-    const auto first = std::lower_bound(m_sends.begin(), m_sends.end(), from, byTime);
-    const auto end = std::lower_bound(first, m_sends.end(), m_firstRefusal, byTime);
-    const qint64 probeRefused = std::exchange(m_probeRefused, -1);
-    m_firstRefusal = -1;
-    m_probes = 0;
-    if (first == end)
+    auto last = std::lower_bound(m_sends.begin(), m_sends.end(), m_spellFrom,
+                                 [](const Send &send, qint64 at) { return send.at < at; });
+    if (last == m_sends.begin() || std::prev(last)->at < m_lastSpellEnd)
         return; // it refused before it took anything: nothing to learn from
-    m_allowance = m_allowanceHeld = int(end - first);
-    m_span = m_spanHeld = probeAt - first->at;
-    m_spanRefused = qBound<qint64>(0, probeRefused - first->at, m_span);
-}
-
-// An allowance went near the span's edge and none was refused: a shorter span, halfway to one
-// refused when near it, or where the span is settled a larger allowance, up to below one refused.
-void PhotoHostPace::tryMore()
-{
-    m_allowanceHeld = m_allowance;
-    m_spanHeld = m_span;
-    const qint64 shorter = qMax(m_span - m_span / 20, (m_span + m_spanRefused) / 2);
-    if (shorter > m_spanRefused + m_span / 50) {
-        m_span = shorter;
-        m_tried = Change::Span;
-    } else if (m_allowance + 1 < m_allowanceRefused) {
-        const int step = m_allowanceRefused == Unlimited ? qMax(1, m_allowance / 4) : 1;
-        m_allowance = qMin(m_allowance + step, m_allowanceRefused - 1);
-        m_tried = Change::Allowance;
+    const bool learntBefore = learnt();
+    const qint64 lag = probeAt - m_spellFrom;
+    const qint64 gap = qMax<qint64>(2000, (learntBefore ? m_estimate.span : lag) / 8);
+    auto first = std::prev(last);
+    while (first != m_sends.begin() && std::prev(first)->at >= m_lastSpellEnd &&
+           first->at - std::prev(first)->at <= gap)
+        --first;
+    const int run = int(last - first);
+    const qint64 probed = probeAt - first->at;
+    // The host's rate from the spell before to this one: the span is never shorter than it
+    // holds the run to, and no shorter one is tried.
+    qint64 byRate = 0;
+    if (m_lastSpellFrom >= 0) {
+        const auto since =
+            std::upper_bound(m_sends.begin(), last, m_lastSpellFrom,
+                             [](qint64 at, const Send &send) { return at < send.at; });
+        if (const qint64 taken = last - since; taken > 0)
+            byRate = run * (m_spellFrom - m_lastSpellFrom) / taken;
     }
-    m_triedAlone = m_tried != Change::None;
+    Estimate &e = m_estimate;
+    e.allowance = run;
+    e.span = qMin(MaxSpanMs, qMax(probed, byRate));
+    // Else the span is long by up to the last pause: the refused probe tells how short it can be.
+    e.spanRefused = qMax(qBound<qint64>(0, m_probeRefusedAt - first->at, e.span),
+                         qMin(byRate, e.span) - qMin(byRate, e.span) / 10);
+    e.allowanceRefused = run + 1;
+    // A host learnt again soon tries one more less often.
+    m_tryAgainIn = learntBefore ? qMax(TryAgainMs, m_tryAgainIn * 2) : 0;
+    m_tryAgainAt = m_spellFrom + qMax(TryAgainMs, m_tryAgainIn);
+    m_windowsFilled = 0;
+    m_filled = 0;
+    qCDebug(jobLog, "photo host: learnt %d in any %lld ms", run, m_estimate.span);
 }
 
-// A refused change is taken back, never to be tried again; where what held was refused, the
-// host allows less than it did.
-void PhotoHostPace::takeBack(bool triedChange)
+// A shorter span first, halfway to the longest known refused while they are more than a tenth
+// apart; then each window filled one request more while none was refused lately.
+void PhotoHostPace::armTrial()
 {
-    m_triedAlone = false;
-    switch (triedChange ? std::exchange(m_tried, Change::None) : Change::None) {
-    case Change::Span:
-        m_spanRefused = qMax(m_spanRefused, m_span);
-        m_span = m_spanHeld;
+    if (!learnt() || inSpell() || m_trial != Trial::None)
         return;
-    case Change::Allowance:
-        m_allowanceRefused = m_allowance;
-        m_allowance = m_allowanceHeld;
-        return;
-    case Change::None:
-        break;
+    const Estimate &e = m_estimate;
+    if (e.span - e.spanRefused > e.span / 10) {
+        m_trial = Trial::Span;
+        m_trialSpan = (e.span + e.spanRefused) / 2;
+    } else if (m_windowsFilled > 0 &&
+               (e.allowance + 1 < e.allowanceRefused || m_lastTakenSent >= m_tryAgainAt)) {
+        m_trial = Trial::Allowance;
+        m_windowsFilled = 0;
     }
-    if (m_tried != Change::None) { // untried: what held is kept to
-        m_allowance = m_allowanceHeld;
-        m_span = m_spanHeld;
-        m_tried = Change::None;
-    }
-    if (m_allowance > 1)
-        m_allowance = m_allowanceHeld = m_allowance / 2;
-    else
-        m_span = m_spanHeld = qMin(MaxSpanMs, qMax<qint64>(1, m_span) * 2);
+    m_trialRequest = 0;
 }
 
-std::deque<PhotoHostPace::Send>::iterator PhotoHostPace::find(qint64 at)
+void PhotoHostPace::trialEnded(bool taken)
 {
-    const auto from = std::find_if(m_sends.rbegin(), m_sends.rend(),
-                                   [at](const Send &send) { return send.at == at; });
-    return from == m_sends.rend() ? m_sends.end() : std::prev(from.base());
+    Estimate &e = m_estimate;
+    if (taken) {
+        m_unconfirmed = e;
+        m_filled = 0; // a window is filled under the change before it holds
+    }
+    if (m_trial == Trial::Span) {
+        (taken ? e.span : e.spanRefused) = m_trialSpan;
+    } else if (taken) {
+        const bool neverRefused = e.allowanceRefused == Unlimited;
+        e.allowance += neverRefused ? qMax(1, e.allowance / 4) : 1;
+        if (e.allowance >= e.allowanceRefused)
+            e.allowanceRefused = Unlimited; // the host allows more than it did
+    } else {
+        refusedOneMore(e.allowance + 1);
+    }
+    qCDebug(jobLog, "photo host: %s tried, %s: %d in any %lld ms",
+            m_trial == Trial::Span ? "a shorter span" : "one more", taken ? "taken" : "refused",
+            e.allowance, e.span);
+    m_trial = Trial::None;
+    m_trialRequest = 0;
+}
+
+// A change taken by its trial was refused before a window filled under it: what held before.
+void PhotoHostPace::takeBack()
+{
+    Estimate held = *std::exchange(m_unconfirmed, std::nullopt);
+    if (m_estimate.span < held.span)
+        held.spanRefused = qMax(held.spanRefused, m_estimate.span);
+    const int grown = m_estimate.allowance;
+    m_estimate = held;
+    m_windowsFilled = 0;
+    if (held.allowance < grown)
+        refusedOneMore(grown);
+    qCDebug(jobLog, "photo host: a change taken back: %d in any %lld ms", m_estimate.allowance,
+            m_estimate.span);
+}
+
+void PhotoHostPace::refusedOneMore(int allowance)
+{
+    m_estimate.allowanceRefused = allowance;
+    m_tryAgainIn = m_tryAgainIn ? m_tryAgainIn * 2 : TryAgainMs;
+    m_tryAgainAt = m_lastHeard + m_tryAgainIn;
+}
+
+std::deque<PhotoHostPace::Send>::iterator PhotoHostPace::find(quint64 request)
+{
+    const auto at =
+        std::lower_bound(m_sends.begin(), m_sends.end(), request,
+                         [](const Send &send, quint64 number) { return send.number < number; });
+    return at != m_sends.end() && at->number == request ? at : m_sends.end();
 }
 
 } // namespace Shutterhoard

@@ -9,71 +9,115 @@
 
 namespace Shutterhoard {
 
-// How fast one photo host lets a job fetch, learnt from its refusals ("too many requests",
-// "unavailable"); times are milliseconds on the job's clock. Until the host refuses, nothing is
-// held. After a refusal one photo goes at a time, after pauses that grow until one passes; what
-// the host took in that long before refusing is its allowance, and the span is how long it
-// remembered them. From then on at most the allowance go in any span, a transfer more for
-// every few answers. Each allowance taken near the span's edge tries a little more: a shorter
-// span, or once the span is settled, a larger allowance; a change is tried by one photo alone,
-// and a refusal takes it back and keeps it from being tried again. A refusal of what held
-// halves the allowance (or doubles a span of one). A host that refused before it took
-// anything taught nothing: it is asked again as before, one photo at a time at first.
+// How fast one photo host lets a job fetch; times are milliseconds on the job's clock.
+//
+// It estimates the host's limit as a window: at most `allowance` requests in any `span`, a
+// schedule that keeps within a sliding window, a window of the clock or a refilled bucket
+// alike. Until the host refuses ("too many requests", "unavailable"), nothing is held.
+// A refusal begins a spell: one request at a time, each after a growing pause, until the host
+// takes one sent after the refusal. Then the host has shown its window: the run of requests
+// it took just before refusing is the allowance, and the time from the first of them to the
+// request it took again is the span. That span may be long by up to the last pause, so
+// shorter ones are tried, one request alone, halfway to the longest known refused, while the
+// two are more than a tenth apart. Each window the job fills without a refusal tries one
+// request more (a quarter more until one is refused). A refusal of what held is a new spell,
+// learnt afresh from its own run. A spell whose first pause passes teaches nothing (a
+// passing busy answer, or a photo refused for its own sake) unless the host took next to
+// nothing since the spell before.
+// The host that took nothing through 15 minutes of refusals is given up.
 class PhotoHostPace final
 {
 public:
     static constexpr qint64 MaxRetryAfterSeconds = 300; // a longer one is cut to it
-    // Whether the pauses after a refusal are still to find how long the host remembers requests:
-    // a photo refused meanwhile is not to blame.
-    bool findingSpan() const { return probing(); }
+    static constexpr qint64 GiveUpSeconds = 15 * 60;
+
+    struct Refusal
+    {
+        std::optional<qint64> pauseMs; // the pause to tell; nothing when none begins
+        bool photosWait = false;       // it counts among the photo's waits
+    };
+
     // How many transfers may be under way to the host at once.
-    int lanes() const { return m_triedAlone ? 1 : m_lanes; }
+    int lanes() const { return m_opening ? 1 : m_lanes; }
     // The earliest time the next request may go.
     qint64 allowedAt() const;
-    void sent(qint64 at);
-    // The host answered the request sent then, and did not refuse it.
-    void accepted(qint64 sentAt);
-    // The request sent then was refused, heard now; second: how long a second of a pause lasts.
-    // How long until the next request may go; nothing when it was sent before the last
-    // refusal heard, which it teaches nothing new.
-    std::optional<qint64> refused(qint64 sentAt, qint64 now,
-                                  std::optional<qint64> retryAfterSeconds,
-                                  std::chrono::milliseconds second);
+    // A request goes now: its number, for its answer.
+    quint64 sent(qint64 at);
+    // The host answered the request, and did not refuse it.
+    void taken(quint64 request);
+    // When the photo of a request was refused before: first and last, -1 for never.
+    struct PhotoRefusals
+    {
+        qint64 first = -1;
+        qint64 last = -1;
+    };
+    // The request was refused, heard now. A photo refused again after the host took others sent
+    // since its first refusal is refused for its own sake: the host is not paused for it and
+    // learns nothing. A refusal counts among the photo's waits when it is its own, or when the
+    // photo was refused already in the spell: never for a trial, nor for what went before.
+    Refusal refused(quint64 request, qint64 now, std::optional<qint64> retryAfterSeconds,
+                    PhotoRefusals photo, std::chrono::milliseconds second);
+    // A photo refused in the spell under way waits behind the others: it goes again only when
+    // no other photo may, so that the next probe is another photo.
+    bool waitsBehind(PhotoRefusals photo) const { return inSpell() && photo.last >= m_spellFrom; }
+    // The host took nothing through the last 15 minutes of refusals.
+    bool givenUp(qint64 now, std::chrono::milliseconds second) const;
 
 private:
     static constexpr int Unlimited = std::numeric_limits<int>::max();
-    enum class Change { None, Allowance, Span };
+    enum class Trial { None, Span, Allowance };
     struct Send
     {
+        quint64 number = 0;
         qint64 at = 0;
-        bool nearEdge = false;    // it went as soon as the span let it
-        bool triesChange = false; // what held would have kept it back
+        bool pushed = false; // it went as soon as the window let it
+    };
+    struct Estimate
+    {
+        int allowance = 0;
+        qint64 span = -1;       // unknown until a spell ends
+        qint64 spanRefused = 0; // the longest known too short
+        int allowanceRefused = Unlimited;
+        int lanes = Unlimited;
     };
 
-    bool learnt() const { return m_span >= 0; }
-    bool probing() const { return m_firstRefusal >= 0 && !learnt(); }
+    bool learnt() const { return m_estimate.span >= 0; }
+    bool inSpell() const { return m_spellFrom >= 0; }
+    std::optional<qint64> edge(int allowance, qint64 span) const;
+    std::optional<qint64> trialAt(qint64 held) const;
+    qint64 trialBefore(qint64 held) const;
+    void endSpell(qint64 probeAt);
     void learn(qint64 probeAt);
-    void tryMore();
-    void takeBack(bool triedChange);
-    std::deque<Send>::iterator find(qint64 at);
+    void armTrial();
+    void trialEnded(bool taken);
+    void takeBack();
+    void refusedOneMore(int allowance);
+    std::deque<Send>::iterator find(quint64 request);
 
+    Estimate m_estimate;
     int m_lanes = Unlimited;
-    int m_answers = 0;        // since the last refusal: every few add a transfer
     std::deque<Send> m_sends; // of requests not refused, oldest first
-    int m_allowance = 0;
-    int m_allowanceHeld = 0;
-    int m_allowanceRefused = Unlimited;
-    qint64 m_span = -1; // unknown until a probe passes
-    qint64 m_spanHeld = -1;
-    qint64 m_spanRefused = 0;
-    Change m_tried = Change::None;
-    bool m_triedAlone = false; // by one photo, while the window is what holds photos back
-    int m_takenNearEdge = 0;
+    quint64 m_requests = 0;
+    Trial m_trial = Trial::None; // a shorter span, or one request more, tried by one request
+    qint64 m_trialSpan = 0;
+    quint64 m_trialRequest = 0; // the request the trial let go, once it went
+    quint64 m_opening = 0;      // a window's first request, alone until taken
+    int m_filled = 0;           // requests pushed and taken since the last window filled
+    int m_windowsFilled = 0;    // since an allowance was last tried
+    qint64 m_tryAgainIn = 0;    // before an allowance refused is tried again
+    qint64 m_tryAgainAt = 0;
     qint64 m_notBefore = 0;
-    qint64 m_firstRefusal = -1;
-    qint64 m_probeRefused = -1; // when the last probe refused went
-    qint64 m_lastLesson = -1;
-    int m_probes = 0;
+    qint64 m_lastHeard = -1; // the last refusal heard: what went before it teaches nothing
+    qint64 m_spellFrom = -1; // the spell's first refusal
+    int m_spellPauses = 0;
+    qint64 m_probeRefusedAt = -1; // when the spell's last refused request went
+    Estimate m_beforeSpell;
+    std::optional<Estimate> m_unconfirmed; // what held before a change no window filled yet
+    qint64 m_lastSpellEnd = -1;            // the request that ended the last spell
+    qint64 m_lastSpellFrom = -1;           // and its first refusal
+    int m_takenSinceSpell = 0;
+    qint64 m_lastTakenSent = -1;
+    qint64 m_refusingSince = -1; // the first refusal since the host last took one
 };
 
 } // namespace Shutterhoard

@@ -133,10 +133,14 @@ bool PoliteRetrieval::asksToSlowDown(const TransferResult &result)
 void PoliteRetrieval::slowDown(const QString &address, std::optional<qint64> retryAfterSeconds,
                                int waitsMade, const QString &why)
 {
-    const qint64 seconds = retryAfterSeconds ? qBound<qint64>(0, *retryAfterSeconds,
-                                                              PhotoHostPace::MaxRetryAfterSeconds)
-                                             : FirstWaitSeconds << qBound(0, waitsMade, MaxWaits);
-    pauseHost(QUrl(address).host(), seconds * m_waitSecond, why);
+    pauseHost(QUrl(address).host(), waitSeconds(retryAfterSeconds, waitsMade) * m_waitSecond, why);
+}
+
+qint64 PoliteRetrieval::waitSeconds(std::optional<qint64> retryAfterSeconds, int waitsMade)
+{
+    if (retryAfterSeconds && *retryAfterSeconds >= 1)
+        return qMin(*retryAfterSeconds, PhotoHostPace::MaxRetryAfterSeconds);
+    return FirstWaitSeconds << qBound(0, waitsMade, MaxWaits);
 }
 
 void PoliteRetrieval::pauseHost(const QString &host, std::chrono::milliseconds pause,
@@ -162,30 +166,43 @@ std::optional<qint64> PoliteRetrieval::photoWaitMs(const QString &host, int unde
     return qMax<qint64>(0, wait);
 }
 
-qint64 PoliteRetrieval::photoSent(const QString &host)
+bool PoliteRetrieval::photoWaitsBehind(const QString &host,
+                                       PhotoHostPace::PhotoRefusals refusals) const
 {
-    const qint64 now = m_clock.elapsed();
-    m_photoPaces[host].sent(now);
-    return now;
+    const auto pace = m_photoPaces.find(host);
+    return pace != m_photoPaces.end() && pace->waitsBehind(refusals);
 }
 
-bool PoliteRetrieval::photoAnswered(const QString &address, qint64 sentAt,
-                                    const TransferResult &result)
+bool PoliteRetrieval::photoHostGivenUp(const QString &host) const
+{
+    const auto pace = m_photoPaces.find(host);
+    return pace != m_photoPaces.end() && pace->givenUp(m_clock.elapsed(), m_waitSecond);
+}
+
+quint64 PoliteRetrieval::photoSent(const QString &host)
+{
+    return m_photoPaces[host].sent(m_clock.elapsed());
+}
+
+PhotoHostPace::Refusal PoliteRetrieval::photoAnswered(const QString &address, quint64 request,
+                                                      PhotoHostPace::PhotoRefusals refusals,
+                                                      const TransferResult &result)
 {
     const QString host = QUrl(address).host();
     const auto pace = m_photoPaces.find(host);
     if (pace == m_photoPaces.end())
-        return true;
+        return {};
     if (!asksToSlowDown(result)) {
         if (result.status >= 200) // an answer came: the host counted it
-            pace->accepted(sentAt);
-        return true;
+            pace->taken(request);
+        return {};
     }
-    if (const std::optional<qint64> pause =
-            pace->refused(sentAt, m_clock.elapsed(), result.retryAfterSeconds, m_waitSecond))
-        pauseHost(host, std::chrono::milliseconds(*pause),
+    const PhotoHostPace::Refusal refusal =
+        pace->refused(request, m_clock.elapsed(), result.retryAfterSeconds, refusals, m_waitSecond);
+    if (refusal.pauseMs)
+        pauseHost(host, std::chrono::milliseconds(*refusal.pauseMs),
                   address + QStringLiteral(" (") + describe(result) + u')');
-    return !pace->findingSpan();
+    return refusal;
 }
 
 void PoliteRetrieval::read(const QString &address, const QString &shownAs, Done done,

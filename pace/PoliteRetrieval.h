@@ -96,15 +96,26 @@ public:
     // How long until a photo may be asked of the host, underWay of its transfers under way: 0
     // for now; nothing while the host takes no more at once (until one of them ends).
     std::optional<qint64> photoWaitMs(const QString &host, int underWay) const;
-    // A photo is asked of the host now: when, on the job's clock, for photoAnswered.
-    qint64 photoSent(const QString &host);
-    // Its answer teaches the host's pace; a refusal pauses the host, told unless it is paused.
-    // True when the refusal counts as one of the photo's waits: not while the pace is still to
-    // find how long the host remembers requests.
-    bool photoAnswered(const QString &address, qint64 sentAt, const TransferResult &result);
+    // A photo is asked of the host now: its request's number, for photoAnswered.
+    quint64 photoSent(const QString &host);
+    // Its answer teaches the host's pace; a refusal pauses the host, told unless it is paused
+    // (refusals: the same photo's before). What a refusal means for the photo
+    // (PhotoHostPace::refused); nothing for any other answer.
+    PhotoHostPace::Refusal photoAnswered(const QString &address, quint64 request,
+                                         PhotoHostPace::PhotoRefusals refusals,
+                                         const TransferResult &result);
+    // The job's clock, on which photos' refusals are told.
+    qint64 now() const { return m_clock.elapsed(); }
+    // A photo the host refused in its spell under way goes only when no other photo may.
+    bool photoWaitsBehind(const QString &host, PhotoHostPace::PhotoRefusals refusals) const;
+    // The host took no photo through 15 minutes of refusals: none is asked of it any more.
+    bool photoHostGivenUp(const QString &host) const;
 
     // A "too many requests" (429) or "unavailable" (503) answer.
     static bool asksToSlowDown(const TransferResult &result);
+    // The policy's wait after such an answer: its Retry-After (at most 300 s; none of less than
+    // a second), else 10 s doubled for each wait already made.
+    static qint64 waitSeconds(std::optional<qint64> retryAfterSeconds, int waitsMade);
 
 private:
     struct Request;

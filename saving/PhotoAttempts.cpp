@@ -43,6 +43,9 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::start(Photo &photo, const QString
 std::optional<PhotoSaver::Outcome> PhotoSaver::proceed(Photo &photo)
 {
     AttemptSource &source = *photo.source;
+    if (!photo.logged && !m_givenUpHosts.isEmpty() && !source.attempts().isEmpty() &&
+        m_givenUpHosts.contains(QUrl(source.attempts().first().address).host()))
+        return Outcome::GivenUp; // its host refuses everything: the job said so once
     if (!std::exchange(photo.logged, true))
         m_job.view.addLog(source.downloadingLine());
     switch (source.readiness()) {
@@ -69,7 +72,10 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::proceed(Photo &photo)
         }
         // The photo saving under that name ends first; a host that asked for a pause gets it.
         const QString host = QUrl(attempt.address).host();
-        if (photo.asking || isClaimed(photo.target, photo) || !hostTakes(host))
+        if (const std::optional<Outcome> givenUp = givenUpOn(host))
+            return givenUp;
+        if (waitsItsTurn(photo) || photo.asking || isClaimed(photo.target, photo) ||
+            !hostTakes(host))
             return std::nullopt;
         photo.replacing = m_job.files.fileExists(photo.target);
         if (const std::optional<Outcome> refused = clearTarget(photo))
@@ -78,7 +84,7 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::proceed(Photo &photo)
             return std::nullopt; // its answer is taken up at the next round
         // The old file stays until a complete new copy replaces it in one step.
         photo.host = host;
-        photo.sentAt = m_job.retrieval.photoSent(host);
+        photo.request = m_job.retrieval.photoSent(host);
         photo.transfer =
             m_job.transfers.beginPhoto(attempt.address, photo.target, source.wholeFile());
         if (photo.transfer->isFinished()) // refused before any request
@@ -166,7 +172,8 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::afterTransfer(Photo &photo)
                               << "of" << photo.source->attempts().size() << attempt.address << "->"
                               << describe(result);
     // A refusal holds every new request to the host; told once, whichever transfer met it.
-    const bool countsAsAWait = m_job.retrieval.photoAnswered(attempt.address, photo.sentAt, result);
+    const PhotoHostPace::Refusal refusal =
+        m_job.retrieval.photoAnswered(attempt.address, photo.request, photo.refusals, result);
     if (result.ok()) {
         m_savedTargets.insert(photo.target);
         if (photo.source->isAtSiteLimit(photo.attempt))
@@ -174,11 +181,8 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::afterTransfer(Photo &photo)
         writeDetails(photo, true);
         return Outcome::Saved;
     }
-    if (PoliteRetrieval::asksToSlowDown(result) &&
-        (!countsAsAWait || photo.waits < PoliteRetrieval::MaxWaits)) {
-        photo.waits += countsAsAWait ? 1 : 0;
-        return proceed(photo); // held until the host lets the same attempt go
-    }
+    if (refusedAgain(photo, result, refusal))
+        return proceed(photo); // held until it and its host let the same attempt go
     if (const std::optional<Outcome> ended = afterFailure(photo, result))
         return ended;
     if (photo.source->renewAfter(photo.attempt, result)) {

@@ -84,6 +84,31 @@ void PhotoSaver::advance()
     if (m_ended)
         return;
     m_wakeInMs.reset();
+    m_behindHeld = false;
+    proceedInFlight();
+    if (!m_ended && !m_holdForMedia)
+        startPhotos();
+    const bool underWay = std::any_of(m_inFlight.begin(), m_inFlight.end(),
+                                      [](const Photo &photo) { return photo.transfer != nullptr; });
+    if (!m_ended && m_behindHeld && !underWay) {
+        m_behindMayGo = true; // no other photo may go: one refused in the spell asks again
+        proceedInFlight();
+        m_behindMayGo = false;
+    }
+    if (m_ended) {
+        end(false);
+    } else if (m_inFlight.empty() && m_listingEnded && m_next >= m_photos.size()) {
+        m_ended = true;
+        if (m_videosLeftOut > 0)
+            m_job.view.addLog(JobTexts::videosLeftOut(m_videosLeftOut));
+        end(true);
+    } else {
+        armPauseTimer();
+    }
+}
+
+void PhotoSaver::proceedInFlight()
+{
     for (auto photo = m_inFlight.begin(); !m_ended && photo != m_inFlight.end();) {
         std::optional<Outcome> outcome;
         if (!photo->transfer)
@@ -96,18 +121,6 @@ void PhotoSaver::advance()
         }
         record(*photo, *outcome);
         photo = m_inFlight.erase(photo);
-    }
-    if (!m_ended && !m_holdForMedia)
-        startPhotos();
-    if (m_ended) {
-        end(false);
-    } else if (m_inFlight.empty() && m_listingEnded && m_next >= m_photos.size()) {
-        m_ended = true;
-        if (m_videosLeftOut > 0)
-            m_job.view.addLog(JobTexts::videosLeftOut(m_videosLeftOut));
-        end(true);
-    } else {
-        armPauseTimer();
     }
 }
 
@@ -123,10 +136,14 @@ void PhotoSaver::advanceSoon()
 
 void PhotoSaver::startPhotos()
 {
-    while (!m_ended && m_next < m_photos.size() && qsizetype(m_inFlight.size()) < m_transfers) {
+    while (!m_ended && m_next < m_photos.size()) {
         // Photos start in list order: one that waits holds back those after it.
-        if (std::any_of(m_inFlight.begin(), m_inFlight.end(),
-                        [](const Photo &photo) { return !photo.transfer; }))
+        const auto holding = [this](const Photo &photo) {
+            return !photo.transfer && !waitsAside(photo);
+        };
+        const auto taking = [this](const Photo &photo) { return !waitsAside(photo); };
+        if (std::count_if(m_inFlight.begin(), m_inFlight.end(), taking) >= m_transfers ||
+            std::any_of(m_inFlight.begin(), m_inFlight.end(), holding))
             return;
         const QString &entry = m_photos.entries()[m_next];
         const ListedPhoto listing = m_photos.listing(m_next);
@@ -160,6 +177,9 @@ void PhotoSaver::record(const Photo &photo, Outcome outcome)
     case Outcome::PlaylistOnly:
         ++m_job.summary.failed;
         m_job.view.addLog(JobTexts::videoOnlyAsPlaylist(photo.source->name()));
+        break;
+    case Outcome::GivenUp:
+        ++m_job.summary.failed; // the job said once why the rest were not saved
         break;
     case Outcome::NotReady:
         ++m_videosNotReady;
@@ -196,8 +216,13 @@ bool PhotoSaver::hostTakes(const QString &host)
         });
     const std::optional<qint64> wait = m_job.retrieval.photoWaitMs(host, int(underWay));
     if (wait && *wait > 0)
-        m_wakeInMs = qMin(m_wakeInMs.value_or(*wait), *wait);
+        wakeIn(*wait);
     return wait == 0; // nothing: one of its transfers ends first
+}
+
+void PhotoSaver::wakeIn(qint64 ms)
+{
+    m_wakeInMs = qMin(m_wakeInMs.value_or(ms), ms);
 }
 
 // A photo held back by its host's pause or pace goes on when the first of them lets it.

@@ -2,6 +2,7 @@
 
 #include "JobView.h"
 #include "PhotoDetails.h"
+#include "PhotoHostPace.h"
 #include "PhotoPlan.h"
 #include "TransferResult.h"
 
@@ -66,11 +67,12 @@ public:
     qsizetype videosNotReady() const { return m_videosNotReady; }
 
 private:
-    enum class Outcome { Saved, Kept, Failed, NotReady, PlaylistOnly, LeftOut, EndJob };
+    enum class Outcome { Saved, Kept, Failed, GivenUp, NotReady, PlaylistOnly, LeftOut, EndJob };
     struct Photo;
 
     void advance();
     void advanceSoon();
+    void proceedInFlight();
     void startPhotos();
     // Goes on with the photo's attempts until one is under way; its outcome when it ended, or
     // nothing while it waits (for its name, its host's pause or an answer) or transfers.
@@ -89,6 +91,17 @@ private:
     void showCount();
     // Whether a photo may be asked of the host now; if not, when to look again.
     bool hostTakes(const QString &host);
+    // A photo that waits its own time after a refusal, or behind the others while its host
+    // refuses: it holds no place and holds back no photo after it.
+    bool waitsAside(const Photo &photo);
+    // GivenUp once the host refused every photo for long: told once.
+    std::optional<Outcome> givenUpOn(const QString &host);
+    // Whether the photo waits its own time, or behind the others while its host refuses.
+    bool waitsItsTurn(Photo &photo);
+    // A refusal of the photo's attempt: true when it is to ask the same attempt again.
+    bool refusedAgain(Photo &photo, const TransferResult &result,
+                      const PhotoHostPace::Refusal &refusal);
+    void wakeIn(qint64 ms);
     void armPauseTimer();
     bool isClaimed(const QString &target, const Photo &by) const;
     void endAll();
@@ -114,7 +127,10 @@ private:
     bool m_holdForMedia = false;
     QTimer m_pauseOver;
     std::optional<qint64> m_wakeInMs; // when a photo held by its host's pause or pace may go
-    QSet<QString> m_savedTargets;     // no photo of a job replaces another of the same job
+    bool m_behindMayGo = false;       // this round, a photo behind the others may go
+    bool m_behindHeld = false;        // a photo behind the others was held this round
+    QSet<QString> m_givenUpHosts;
+    QSet<QString> m_savedTargets; // no photo of a job replaces another of the same job
     qsizetype m_videosLeftOut = 0;
     qsizetype m_videosNotReady = 0;
 };

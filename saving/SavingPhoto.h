@@ -3,6 +3,7 @@
 #include "AttemptSource.h"
 #include "OverwriteConsent.h"
 #include "PendingTransfer.h"
+#include "PhotoHostPace.h"
 #include "PhotoSaver.h"
 
 #include <QString>
@@ -29,8 +30,10 @@ struct PhotoSaver::Photo
     int waits = 0; // for the site to slow down, at this attempt
     QString target;
     std::unique_ptr<PendingTransfer> transfer;
-    QString host;      // of its transfer
-    qint64 sentAt = 0; // its transfer's start, on the job's clock
+    QString host;                          // of its transfer
+    quint64 request = 0;                   // its transfer's, for its host's pace
+    PhotoHostPace::PhotoRefusals refusals; // when its hosts refused it, on the job's clock
+    qint64 waitsUntil = -1; // after a refusal it counts as its own wait, on the job's clock
 };
 
 } // namespace Shutterhoard

@@ -873,8 +873,12 @@ void TestDownloadJob::slowDownIsWaitedOut_data()
 
     const QStringList twoWaits{u"Waiting 10 seconds: the site asks to slow down."_s,
                                u"Waiting 20 seconds: the site asks to slow down."_s};
+    // A photo host's refusal is answered a second later, then after pauses that find how long
+    // it remembers requests (a minute's window a second past its end).
     QTest::newRow("photo, 429 without Retry-After")
-        << QByteArray("/live/1234/1_aa_o.jpg") << 429 << 2 << QByteArray() << twoWaits;
+        << QByteArray("/live/1234/1_aa_o.jpg") << 429 << 2 << QByteArray()
+        << QStringList{u"Waiting 1 seconds: the site asks to slow down."_s,
+                       u"Waiting 10 seconds: the site asks to slow down."_s};
     QTest::newRow("photo, 503 with Retry-After in seconds")
         << QByteArray("/live/1234/1_aa_o.jpg") << 503 << 1 << QByteArray("3")
         << QStringList{u"Waiting 3 seconds: the site asks to slow down."_s};
@@ -883,10 +887,9 @@ void TestDownloadJob::slowDownIsWaitedOut_data()
         << QStringList{u"Waiting 300 seconds: the site asks to slow down."_s};
     QTest::newRow("the gallery's first read")
         << QByteArray("/photos/someone/page9/") << 429 << 2 << QByteArray() << twoWaits;
-    // A photo host's pauses find how long it remembers requests (a minute's window at its end)
-    // and the photo is not to blame meanwhile: it keeps its size however many they are.
+    // The photo keeps its size: the first refusal is the host's, five more are its waits.
     QStringList sixWaits;
-    for (int seconds : {10, 20, 30, 90, 160, 300})
+    for (int seconds : {1, 10, 20, 30, 30, 60})
         sixWaits.append(u"Waiting %1 seconds: the site asks to slow down."_s.arg(seconds));
     QTest::newRow("a photo host's six pauses, then the original")
         << QByteArray("/live/1234/1_aa_o.jpg") << 429 << 6 << QByteArray() << sixWaits;
@@ -943,9 +946,11 @@ void TestDownloadJob::stopEndsAWait()
     window.setOnlyCurrentPage(true);
     window.pressStopAtLog(u"Waiting 300 seconds: the site asks to slow down."_s);
     run(window, PhotoFiles(), std::chrono::seconds(1)); // a real 300 s wait, ended by Stop
+    // The refused photo waits behind the next one, which waits for the host.
     QCOMPARE(window.log().mid(1),
              (QStringList{u"Downloading photo (1_aa)"_s,
-                          u"Waiting 300 seconds: the site asks to slow down."_s}));
+                          u"Waiting 300 seconds: the site asks to slow down."_s,
+                          u"Downloading photo (2_bb)"_s}));
     QCOMPARE(photoRequests(m_server), QStringList{u"1_aa_o.jpg"_s});
     QVERIFY(window.messages().isEmpty());
     QVERIFY(folderEntries(folder()).isEmpty());

@@ -1,252 +1,246 @@
 #include "PhotoHostPace.h"
+#include "SavingSimulation.h"
 
 #include <QTest>
 
-#include <algorithm>
-#include <deque>
-#include <functional>
-#include <memory>
-#include <queue>
-
 using namespace Shutterhoard;
+using namespace Shutterhoard::Testing;
 
 namespace {
 
 constexpr std::chrono::milliseconds Second(1000);
+constexpr qint64 Minute = 60'000;
 
-// A photo host's limit, asked at a time in milliseconds: whether it takes the request.
-using Limit = std::function<bool(qint64 at)>;
-
-// earlier: when the host took requests before the job began, as of a run just before it.
-Limit slidingWindow(int count, qint64 spanMs, QList<qint64> earlier = {})
+Job photosAtOnce(int photos, qint64 photoMs = 50)
 {
-    auto taken = std::make_shared<std::deque<qint64>>(earlier.begin(), earlier.end());
-    return [=](qint64 at) {
-        while (!taken->empty() && taken->front() <= at - spanMs)
-            taken->pop_front();
-        if (int(taken->size()) >= count)
-            return false;
-        taken->push_back(at);
-        return true;
-    };
+    Job job;
+    job.arrivals.photos = photos;
+    job.photoMs = photoMs;
+    return job;
 }
 
-QList<qint64> takenBefore(int count, qint64 at)
+QList<qint64> phases(qint64 periodMs)
 {
-    return QList<qint64>(count, at);
-}
-
-// Takes everything but the one request numbered `busy`, which finds the host unavailable.
-Limit unavailableOnce(int busy)
-{
-    auto asked = std::make_shared<int>(0);
-    return [=](qint64) { return ++*asked != busy; };
-}
-
-Limit fixedWindow(int count, qint64 spanMs)
-{
-    auto window = std::make_shared<std::pair<qint64, int>>(-1, 0);
-    return [=](qint64 at) {
-        if (at / spanMs != window->first)
-            *window = {at / spanMs, 0};
-        return window->second < count && ++window->second > 0;
-    };
-}
-
-Limit tokenBucket(int capacity, qint64 refillMs)
-{
-    auto state = std::make_shared<std::pair<double, qint64>>(capacity, 0); // tokens, when
-    return [=](qint64 at) {
-        state->first = qMin<double>(capacity, state->first + double(at - state->second) / refillMs);
-        state->second = at;
-        if (state->first < 1)
-            return false;
-        state->first -= 1;
-        return true;
-    };
-}
-
-Limit unlimited()
-{
-    return [](qint64) { return true; };
-}
-
-struct Run
-{
-    qint64 endMs = 0;
-    int refusals = 0;
-    int pauses = 0;
-    int sizesGivenUp = 0;        // photos refused more than MaxWaits times in a row
-    int mostUnderWayProbing = 0; // from the first refusal until a photo sent after it passed
-};
-
-constexpr int MaxWaits = 5; // a photo's refusals in a row before it tries its next size
-
-// A saver of `photos` photos, `lanes` at a time, each taking `photoMs` once the host takes it,
-// against one limited host, in simulated time: the pace decides every start.
-Run save(const Limit &limit, int photos, int lanes, qint64 photoMs)
-{
-    PhotoHostPace pace;
-    struct End
-    {
-        qint64 at;
-        qint64 sentAt;
-        bool taken;
-        int refusals; // of its photo in a row, this one too
-        bool operator>(const End &other) const { return at > other.at; }
-    };
-    std::priority_queue<End, std::vector<End>, std::greater<>> underWay;
-    std::deque<int> waiting(photos, 0); // each photo's refusals in a row
-    Run run;
-    qint64 now = 0;
-    qint64 firstRefusal = -1;
-    bool probing = false;
-    while (!waiting.empty() || !underWay.empty()) {
-        const int mayRun = qMin(lanes, pace.lanes());
-        while (!waiting.empty() && int(underWay.size()) < mayRun && pace.allowedAt() <= now) {
-            pace.sent(now);
-            const bool taken = limit(now);
-            underWay.push({now + (taken ? photoMs : 2), now, taken, waiting.front() + 1});
-            waiting.pop_front();
-            if (probing)
-                run.mostUnderWayProbing = qMax(run.mostUnderWayProbing, int(underWay.size()));
-        }
-        const bool mayStart = !waiting.empty() && int(underWay.size()) < mayRun;
-        const qint64 wake = mayStart ? pace.allowedAt() : -1;
-        if (!underWay.empty() && (wake < 0 || underWay.top().at <= wake)) {
-            const End end = underWay.top();
-            underWay.pop();
-            now = end.at;
-            if (end.taken) {
-                pace.accepted(end.sentAt);
-                probing = probing && end.sentAt <= firstRefusal;
-                continue;
-            }
-            ++run.refusals;
-            if (firstRefusal < 0) {
-                firstRefusal = now;
-                probing = true;
-            }
-            if (pace.refused(end.sentAt, now, std::nullopt, Second))
-                ++run.pauses;
-            // While the span is found a photo is not to blame; else its waits are counted.
-            const int waits = pace.findingSpan() ? end.refusals - 1 : end.refusals;
-            if (waits > MaxWaits)
-                ++run.sizesGivenUp;
-            waiting.push_front(waits > MaxWaits ? 0 : waits);
-        } else if (wake >= 0) {
-            now = wake;
-        }
-    }
-    run.endMs = now;
-    return run;
+    return {0, periodMs / 4, periodMs / 2, periodMs * 3 / 4};
 }
 
 } // namespace
 
-// How one photo host's pace learns its limit from refusals, met in simulated time.
+Q_DECLARE_METATYPE(Job)
+
+// How one photo host's pace learns its limit from what it takes and refuses, in simulated
+// time, each row at several points of the host's window: the job against the limit's floor
+// (the same job sending only what the host would take) and the refusals it met.
 class TestPhotoHostPace : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void learnsTheLimit_data();
-    void learnsTheLimit();
+    void keepsToTheLimit_data();
+    void keepsToTheLimit();
+    void aPhotoRefusedAloneFailsAlone();
+    void aHostRefusingEverythingIsGivenUp();
+    void sizesAreTriedInTurnWhileTheHostRefuses_data();
+    void sizesAreTriedInTurnWhileTheHostRefuses();
     void oneAtATimeAfterARefusal();
 };
 
-void TestPhotoHostPace::learnsTheLimit_data()
+void TestPhotoHostPace::keepsToTheLimit_data()
 {
-    QTest::addColumn<Limit>("limit");
-    QTest::addColumn<int>("photos");
-    QTest::addColumn<int>("lanes");
-    QTest::addColumn<qint64>("photoMs");
-    QTest::addColumn<qint64>("mostMs");
+    QTest::addColumn<MakeLimit>("limit");
+    QTest::addColumn<MakeLimit>("floorLimit"); // where it differs: the same host, known
+    QTest::addColumn<Job>("job");
+    QTest::addColumn<QList<qint64>>("phases");
+    QTest::addColumn<qint64>("slackMs"); // beside the ratio to the floor
+    QTest::addColumn<double>("mostRatio");
     QTest::addColumn<int>("mostRefusals");
 
-    // Within 1.15 times what the limit allows: 110 photos after the first 20, 3 s each.
-    const qint64 minute = 330'000 * 115 / 100;
-    QTest::newRow("20 in any 60 s")
-        << slidingWindow(20, 60'000) << 130 << 4 << qint64(50) << minute << 15;
-    // The last ten go six minutes after the first twenty, which took five seconds.
-    QTest::newRow("20 in any 60 s, photos of a second")
-        << slidingWindow(20, 60'000) << 130 << 4 << qint64(1000) << qint64(363'500 * 115 / 100)
-        << 15;
-    // Photos of six seconds need two at a time to keep up with the limit: the last ten go six
-    // minutes after the first twenty, which took thirty seconds.
-    QTest::newRow("20 in any 60 s, photos of six seconds")
-        << slidingWindow(20, 60'000) << 130 << 4 << qint64(6000) << qint64(396'000 * 115 / 100)
-        << 15;
-    QTest::newRow("20 a minute of the clock")
-        << fixedWindow(20, 60'000) << 130 << 4 << qint64(50) << minute << 15;
-    QTest::newRow("a bucket of 20, one more every 3 s")
-        << tokenBucket(20, 3000) << 130 << 4 << qint64(50) << minute << 15;
-    QTest::newRow("500 in any hour") << slidingWindow(500, 3'600'000) << 1500 << 4 << qint64(50)
-                                     << qint64(7'200'000 * 115 / 100) << 30;
-    // A run just before took it all: the first twenty wait for those to expire, 30 s.
-    QTest::newRow("20 in any 60 s, all taken 30 s before")
-        << slidingWindow(20, 60'000, takenBefore(20, -30'000)) << 130 << 4 << qint64(50)
-        << qint64(360'000 * 115 / 100) << 15;
-    // Found nearly full, the host is learnt to take three in 30 s: the pace recovers a
-    // twentieth a round, within 1.8 times what the limit allows.
-    QTest::newRow("20 in any 60 s, 17 taken 30 s before")
-        << slidingWindow(20, 60'000, takenBefore(17, -30'000)) << 130 << 4 << qint64(50)
-        << qint64(360'000 * 180 / 100) << 15;
-    QTest::newRow("no limit") << unlimited() << 130 << 4 << qint64(1000) << qint64(33'000) << 0;
-    // One passing refusal slows the rest at most to half the pace without it.
-    QTest::newRow("no limit, unavailable once")
-        << unavailableOnce(1000) << 3000 << 8 << qint64(300) << qint64(2 * 112'500) << 1;
+    // The pace's aim in every row: within 1.2 times the floor and at most 15 refusals.
+    const auto row = [](const char *name, MakeLimit limit, Job job, QList<qint64> at,
+                        qint64 slackMs = 0, int mostRefusals = 15, MakeLimit floor = {},
+                        double mostRatio = 1.2) {
+        QTest::newRow(name) << limit << (floor ? floor : limit) << job << at << slackMs << mostRatio
+                            << mostRefusals;
+    };
+    row("20 in any 60 s", [] { return slidingWindow(20, Minute); }, photosAtOnce(130), {0});
+    row("30 in any 90 s", [] { return slidingWindow(30, 90'000); }, photosAtOnce(200), {0});
+    row("20 in any 60 s, photos of a second", [] { return slidingWindow(20, Minute); },
+        photosAtOnce(130, 1000), {0});
+    row("20 in any 60 s, photos of 5 s", [] { return slidingWindow(20, Minute); },
+        photosAtOnce(130, 5000), {0});
+    // Short of the aim: a window of the clock learnt as a sliding one from a burst late in it.
+    row(
+        "8 in each 15 s of the clock", [] { return fixedWindow(8, 15'000); }, photosAtOnce(100),
+        phases(15'000), 0, 15, {}, 1.3);
+    row(
+        "20 in each minute of the clock", [] { return fixedWindow(20, Minute); }, photosAtOnce(130),
+        phases(Minute));
+    row(
+        "a bucket of 10, one more each 2 s", [] { return tokenBucket(10, 2000); },
+        photosAtOnce(130), phases(20'000));
+    // Short of the aim in refusals: a bucket refilled while a trial waits takes it.
+    row(
+        "a bucket of 20, one more each 3 s", [] { return tokenBucket(20, 3000); },
+        photosAtOnce(130), {0}, 0, 18);
+    // A run just before took 12 of its 20, at different times before this job.
+    // Short of the aim: the run before the first refusal is what the other run left.
+    row(
+        "20 in any 60 s, 12 taken before",
+        [] { return slidingWindow(20, Minute, QList<qint64>(12, 0)); }, photosAtOnce(130),
+        {5000, 20'000, 35'000, 50'000}, 0, 16, {}, 1.7);
+    // Short of the aim in refusals: two spells before anything is learnt.
+    row(
+        "20 in any 60 s, all taken before",
+        [] { return slidingWindow(20, Minute, QList<qint64>(20, 0)); }, photosAtOnce(130),
+        {10'000, 40'000}, 0, 18);
+    // Short of the aim in refusals: the tighter limit is learnt afresh.
+    row(
+        "20 in any 60 s halving to 10 at 150 s",
+        [] { return changingAt(150'000, slidingWindow(20, Minute), slidingWindow(10, Minute)); },
+        photosAtOnce(130), {0, 20'000}, 0, 18);
+    // Short of the aim: the looser limit is met by shorter spans, not by larger allowances.
+    row(
+        "20 in any 60 s doubling to 40 at 150 s",
+        [] { return changingAt(150'000, slidingWindow(20, Minute), slidingWindow(40, Minute)); },
+        photosAtOnce(200), {0, 20'000}, 0, 15, {}, 1.6);
+    Job batches = photosAtOnce(130);
+    batches.arrivals.batch = 10;
+    batches.arrivals.batchGapMs = 1000;
+    row(
+        "20 in any 60 s, listed ten a second", [] { return slidingWindow(20, Minute); }, batches,
+        {0}, 10'000);
+    Job albums;
+    albums.arrivals.albums = {12, 30, 7, 40, 25, 16};
+    albums.arrivals.albumGapMs = 2000;
+    row(
+        "20 in any 60 s, a member's albums", [] { return slidingWindow(20, Minute); }, albums, {0},
+        10'000);
+    row("5 in any 10 s", [] { return slidingWindow(5, 10'000); }, photosAtOnce(80), {0});
+    Job retryNow = photosAtOnce(130);
+    retryNow.retryAfterSeconds = 0;
+    row("20 in any 60 s, Retry-After: 0", [] { return slidingWindow(20, Minute); }, retryNow, {0});
+    row(
+        "no limit", [] { return unlimited(); }, photosAtOnce(130, 1000), {0}, 0, 0);
+    Job many = photosAtOnce(3000, 300);
+    many.transfers = 8;
+    row(
+        "no limit, unavailable once", [] { return busyAt(1000); }, many, {0}, 0, 1,
+        [] { return unlimited(); });
 }
 
-void TestPhotoHostPace::learnsTheLimit()
+void TestPhotoHostPace::keepsToTheLimit()
 {
-    QFETCH(Limit, limit);
-    QFETCH(int, photos);
-    QFETCH(int, lanes);
-    QFETCH(qint64, photoMs);
-    QFETCH(qint64, mostMs);
+    QFETCH(MakeLimit, limit);
+    QFETCH(MakeLimit, floorLimit);
+    QFETCH(Job, job);
+    QFETCH(QList<qint64>, phases);
+    QFETCH(qint64, slackMs);
+    QFETCH(double, mostRatio);
     QFETCH(int, mostRefusals);
 
-    const Run run = save(limit, photos, lanes, photoMs);
-    QCOMPARE_LE(run.endMs, mostMs);
-    QCOMPARE_LE(run.refusals, mostRefusals);
-    QCOMPARE_LE(run.pauses, run.refusals);
-    QCOMPARE(run.sizesGivenUp, 0);
-    QCOMPARE_LE(run.mostUnderWayProbing, 1); // one photo at a time until one passed
+    double worstRatio = 0;
+    int mostMet = 0;
+    for (const qint64 phase : phases) {
+        job.phaseMs = phase;
+        const Outcome floor = simulate(job, floorLimit(), true);
+        const Outcome run = simulate(job, limit());
+        qInfo("phase %5lld s: %6.1f s against %6.1f s = %.2f, %d refusals", phase / 1000,
+              run.endMs / 1000.0, floor.endMs / 1000.0, double(run.endMs) / floor.endMs,
+              run.refusals);
+        QCOMPARE(run.saved, floor.saved);
+        QCOMPARE(run.sizesGivenUp, 0);
+        QCOMPARE_LE(run.mostUnderWayRefusing, 1);
+        if (run.refusals > 0)
+            QCOMPARE_GE(run.soonestAfterRefusal, Second.count() - 5);
+        worstRatio = qMax(worstRatio, double(run.endMs - slackMs) / floor.endMs);
+        mostMet = qMax(mostMet, run.refusals);
+    }
+    QCOMPARE_LE(worstRatio, mostRatio);
+    QCOMPARE_LE(mostMet, mostRefusals);
 }
 
-// After a refusal one photo goes at a time; a refusal of a request sent before it was heard
-// teaches nothing and begins no pause; a host that refused before it took anything is asked
-// as freely as before, one photo at a time at first.
+// Three photos the host always refuses among free ones: each tries its next size after its
+// waits and fails (or, once the others are saved, the host is given up), and the others go
+// while they wait.
+void TestPhotoHostPace::aPhotoRefusedAloneFailsAlone()
+{
+    Job job = photosAtOnce(30, 1000);
+    const Outcome floor = simulate(job, unlimited(), true);
+    const Outcome run = simulate(job, refusingPhotos({3, 11, 20}, unlimited()));
+    QCOMPARE(run.saved, 27);
+    QCOMPARE(run.failed, 3);
+    QCOMPARE_GE(run.sizesGivenUp, 3);
+    // Each of the three begins a spell of a second, one photo at a time, then the rest go.
+    QCOMPARE_LE(run.lastSavedMs, floor.endMs * 12 / 10 + 3 * 3 * Second.count());
+}
+
+void TestPhotoHostPace::aHostRefusingEverythingIsGivenUp()
+{
+    const Outcome run = simulate(photosAtOnce(40), refusingEverything());
+    QVERIFY(run.givenUp);
+    QCOMPARE(run.saved, 0);
+    QCOMPARE(run.failed, 40);
+    QCOMPARE_LE(run.endMs, (PhotoHostPace::GiveUpSeconds + 300) * 1000);
+    QCOMPARE_LE(run.refusals, 20);
+}
+
+// One photo on a host that refuses its sizes, as a user meets it: each size gets its waits
+// and the job ends before the host is given up.
+void TestPhotoHostPace::sizesAreTriedInTurnWhileTheHostRefuses_data()
+{
+    QTest::addColumn<MakeLimit>("limit");
+    QTest::addColumn<std::optional<qint64>>("retryAfter");
+    QTest::addColumn<int>("saved");
+
+    QTest::newRow("every size, Retry-After: 5")
+        << MakeLimit([] { return refusingEverything(); }) << std::optional<qint64>(5) << 0;
+    QTest::newRow("the original unavailable, the next size fine")
+        << MakeLimit([] { return refusingOriginals(); }) << std::optional<qint64>() << 1;
+}
+
+void TestPhotoHostPace::sizesAreTriedInTurnWhileTheHostRefuses()
+{
+    QFETCH(MakeLimit, limit);
+    QFETCH(std::optional<qint64>, retryAfter);
+    QFETCH(int, saved);
+
+    Job job = photosAtOnce(1);
+    job.retryAfterSeconds = retryAfter;
+    const Outcome run = simulate(job, limit());
+    QVERIFY(!run.givenUp);
+    QCOMPARE(run.saved, saved);
+    QCOMPARE(run.failed, 1 - saved);
+    QCOMPARE(run.sizesGivenUp, saved ? 1 : job.sizes);
+}
+
+// After a refusal one request goes at a time, a second later at the soonest whatever
+// Retry-After says; a refusal of a request sent before it was heard begins no pause; a
+// host that refused before it took anything teaches nothing.
 void TestPhotoHostPace::oneAtATimeAfterARefusal()
 {
     PhotoHostPace pace;
     QVERIFY(pace.lanes() > 8);
+    QList<quint64> requests;
     for (qint64 at = 0; at < 4; ++at)
-        pace.sent(at);
-    pace.accepted(0);
-    pace.accepted(1);
-    QCOMPARE(pace.refused(2, 10, std::nullopt, Second), std::optional<qint64>(10'000));
-    QCOMPARE(pace.refused(3, 11, std::nullopt, Second), std::nullopt);
+        requests.append(pace.sent(at));
+    pace.taken(requests[0]);
+    pace.taken(requests[1]);
+    const auto refusal = pace.refused(requests[2], 10, 0, {}, Second);
+    QCOMPARE(refusal.pauseMs, std::optional<qint64>(1000));
+    QVERIFY(!refusal.photosWait); // the host's limit, not the photo's
+    const auto inFlight = pace.refused(requests[3], 11, std::nullopt, {}, Second);
+    QCOMPARE(inFlight.pauseMs, std::nullopt);
+    QVERIFY(!inFlight.photosWait);
     QCOMPARE(pace.lanes(), 1);
-    QCOMPARE(pace.allowedAt(), qint64(10'010));
-    // The probe passes: two taken in the 10 s from the first, so the third waits for the span.
-    pace.sent(10'010);
-    pace.accepted(10'010);
-    QCOMPARE(pace.allowedAt(), qint64(1 + 10'010));
-    QCOMPARE(pace.lanes(), 1);
+    QCOMPARE(pace.allowedAt(), qint64(1011)); // a second after the last refusal
 
     PhotoHostPace full;
-    full.sent(0);
-    QVERIFY(full.refused(0, 5, std::nullopt, Second));
-    full.sent(10'005);
-    full.accepted(10'005);
-    QCOMPARE(full.allowedAt(), qint64(10'005));
+    QVERIFY(full.refused(full.sent(0), 5, std::nullopt, {}, Second).pauseMs);
+    QVERIFY(full.refused(full.sent(1005), 1010, std::nullopt, {5, 5}, Second).pauseMs);
+    full.taken(full.sent(11'010));
+    QCOMPARE(full.allowedAt(), qint64(11'010));
     QCOMPARE(full.lanes(), 1);
-    for (qint64 at = 10'006; at < 10'010; ++at) {
-        full.sent(at);
-        full.accepted(at);
-    }
+    full.taken(full.sent(11'011));
     QCOMPARE(full.lanes(), 2);
 }
 
