@@ -1,0 +1,142 @@
+#include "FakeWindow.h"
+#include "JobTestCase.h"
+#include "PhotoFiles.h"
+#include "PhotoHost.h"
+#include "TestFiles.h"
+#include "TestHttpServer.h"
+
+#include <QDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+
+using namespace Shutterhoard;
+using namespace Shutterhoard::Testing;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString GivenUp = u"The photo host refused every photo for 15 minutes; the rest were not "
+                        u"saved. Run the job again later."_s;
+const Route Refusal{429, "slow down", {}, ReplyMode::Normal, 0, 429, {}};
+
+QByteArray original(int number)
+{
+    return "/live/" + QByteArray::number(number) + "_aa_o.jpg";
+}
+
+QByteArray photoBytes(int number)
+{
+    return jpeg("photo " + QByteArray::number(number));
+}
+
+} // namespace
+
+// A photo host that refuses, as the whole job meets it: a photo refused for its own sake
+// fails alone while the others go, and a host that refuses everything ends the job in time.
+class TestRefusingHosts : public JobTestCase
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(startSite()); }
+    void init() { QVERIFY(startFresh()); }
+
+    void photosRefusedAloneFailAlone();
+    void photosRefusedAloneHoldNoneBack();
+    void aHostRefusingEverythingIsGivenUp();
+
+private:
+    void serveGallery(int count);
+    JobSummary run(FakeWindow &window, std::chrono::milliseconds waitSecond);
+};
+
+void TestRefusingHosts::serveGallery(int count)
+{
+    QByteArray page = "<html>\n";
+    for (int number = 1; number <= count; ++number) {
+        page += "<div data-photo-owner=\"someone\"><img src=\"" +
+                site(u"live/%1_aa_m.jpg"_s.arg(number)).toUtf8() + "\"></div>\n";
+        m_server.serve(original(number), photoBytes(number));
+    }
+    m_server.serve("/photos/someone/", page + "</html>\n");
+}
+
+JobSummary TestRefusingHosts::run(FakeWindow &window, std::chrono::milliseconds waitSecond)
+{
+    const PhotoFiles files;
+    window.setOnlyCurrentPage(true);
+    return window.press(m_service, files, m_settings, waitSecond);
+}
+
+// Two photos the host always refuses among ten it takes: the ten are saved without waiting for
+// them, and each of the two fails after its waits.
+void TestRefusingHosts::photosRefusedAloneFailAlone()
+{
+    serveGallery(12);
+    for (int number : {2, 5})
+        m_server.setRoute(original(number), Refusal);
+    FakeWindow window(site(u"photos/someone/"_s), folder());
+    const JobSummary summary = run(window, std::chrono::milliseconds(2));
+    QCOMPARE(summary.saved, 10);
+    QCOMPARE(summary.failed, 2);
+    for (int number = 1; number <= 12; ++number) {
+        if (number != 2 && number != 5)
+            QCOMPARE(fileBytes(m_folder->filePath(u"%1_aa.jpg"_s.arg(number))), photoBytes(number));
+    }
+    for (const QString &name : {u"2_aa"_s, u"5_aa"_s})
+        QVERIFY(window.log().contains(u"Cannot download photo \"%1\"."_s.arg(name)) ||
+                window.log().contains(GivenUp));
+}
+
+// The same with seconds of a second: the photos after the refused ones are saved while those
+// wait their own ten seconds, asked no more than twice each meanwhile.
+void TestRefusingHosts::photosRefusedAloneHoldNoneBack()
+{
+    serveGallery(12);
+    for (int number : {2, 5})
+        m_server.setRoute(original(number), Refusal);
+    FakeWindow window(site(u"photos/someone/"_s), folder());
+    QTimer saved; // Stop once the ten are in the folder
+    connect(&saved, &QTimer::timeout, this, [&] {
+        if (QDir(folder()).entryList(QDir::Files).size() == 10)
+            window.pressStop();
+    });
+    saved.start(10);
+    run(window, std::chrono::seconds(1));
+    QCOMPARE(QDir(folder()).entryList(QDir::Files).size(), 10);
+    for (int number : {2, 5}) {
+        const auto asked = std::count_if(
+            m_server.requests().begin(), m_server.requests().end(),
+            [&](const RecordedRequest &request) { return request.path == original(number); });
+        QCOMPARE_LE(asked, 2);
+    }
+}
+
+// Every photo refused for good: after 15 minutes of refusals (a millisecond a second here) the
+// rest fail with one line, nothing partial is left, and the next run saves them all.
+void TestRefusingHosts::aHostRefusingEverythingIsGivenUp()
+{
+    serveGallery(5);
+    for (int number = 1; number <= 5; ++number)
+        m_server.setRoute(original(number), Refusal);
+    m_server.setFallback(Refusal); // every other size as well
+    FakeWindow refused(site(u"photos/someone/"_s), folder());
+    const JobSummary summary = run(refused, std::chrono::milliseconds(1));
+    QCOMPARE(summary.end, JobSummary::End::Done);
+    QCOMPARE(summary.saved, 0);
+    QCOMPARE(summary.failed, 5);
+    QCOMPARE(refused.log().count(GivenUp), 1);
+    QVERIFY(QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+
+    serveGallery(5);
+    Route missing;
+    missing.status = 404;
+    m_server.setFallback(missing);
+    FakeWindow again(site(u"photos/someone/"_s), folder());
+    QCOMPARE(run(again, std::chrono::milliseconds(1)).saved, 5);
+}
+
+QTEST_MAIN(TestRefusingHosts)
+#include "tst_RefusingHosts.moc"
