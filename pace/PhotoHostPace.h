@@ -17,14 +17,17 @@ namespace Shutterhoard {
 // A refusal begins a spell: one request at a time, each after a growing pause, until the host
 // takes one sent after the refusal. Then the host has shown its window: the run of requests
 // it took just before refusing is the allowance, and the time from the first of them to the
-// request it took again is the span. That span may be long by up to the last pause, so
-// shorter ones are tried, one request alone, halfway to the longest known refused, while the
-// two are more than a tenth apart. Each window the job fills without a refusal tries one
-// request more (a quarter more until one is refused). A refusal of what held is a new spell,
-// learnt afresh from its own run. A spell whose first pause passes teaches nothing (a
-// passing busy answer, or a photo refused for its own sake) unless the host took next to
-// nothing since the spell before.
-// The host that took nothing through 15 minutes of refusals is given up.
+// request it took again is the span, never shorter than the host's rate from the spell before
+// holds the run to. A span found by pauses may be long by up to the last pause, so shorter
+// ones are tried, halfway to the longest known refused, while the two are more than a tenth
+// apart; then each window the job fills tries one request more (a quarter more until one is
+// refused, then one, tried again a while after each refusal). A trial goes by one request; a
+// change it won is taken back by the first refusal before a window fills under it. Each
+// window after a wait opens with one request alone. A refusal of what held is a new spell,
+// learnt afresh. A spell whose first pause passes teaches nothing (a passing busy answer)
+// unless the host took next to nothing since the spell before. A photo refused again after
+// the host took others is refused for its own sake and teaches nothing; the host that took
+// nothing through 15 minutes of refusals is given up.
 class PhotoHostPace final
 {
 public:
