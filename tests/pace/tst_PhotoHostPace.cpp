@@ -119,6 +119,19 @@ void TestPhotoHostPace::keepsToTheLimit_data()
     Job retryNow = photosAtOnce(130);
     retryNow.retryAfterSeconds = 0;
     row("20 in any 60 s, Retry-After: 0", [] { return slidingWindow(20, Minute); }, retryNow, {0});
+    Job retrySecond = photosAtOnce(80);
+    retrySecond.retryAfterSeconds = 1;
+    row("5 in any 10 s, Retry-After: 1", [] { return slidingWindow(5, 10'000); }, retrySecond, {0});
+    row("60 in any 600 s", [] { return slidingWindow(60, 600'000); }, photosAtOnce(200), {0});
+    // Short of the aim: a lifted limit is found only one request more a window at a time.
+    row(
+        "3 in any 10 s lifted at 40 s",
+        [] { return changingAt(40'000, slidingWindow(3, 10'000), unlimited()); },
+        photosAtOnce(100, 1000), {0}, 0, 40, {}, 3.0);
+    // Short of the aim: each busy answer holds the host a second, one photo at a time.
+    row(
+        "no limit, one answer in ten unavailable", [] { return busyAt(0, 10); },
+        photosAtOnce(130, 1000), {0}, 0, 40, [] { return unlimited(); }, 3.0);
     row(
         "no limit", [] { return unlimited(); }, photosAtOnce(130, 1000), {0}, 0, 0);
     Job many = photosAtOnce(3000, 300);
