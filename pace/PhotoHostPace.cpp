@@ -245,8 +245,9 @@ void PhotoHostPace::trialEnded(bool taken)
     if (m_trial == Trial::Span) {
         (taken ? e.span : e.spanRefused) = m_trialSpan;
     } else if (taken) {
-        const bool neverRefused = e.allowanceRefused == Unlimited;
-        e.allowance += neverRefused ? qMax(1, e.allowance / 4) : 1;
+        // Doubled while none was refused, else halfway to the one refused.
+        const int refused = e.allowanceRefused == Unlimited ? 3 * e.allowance : e.allowanceRefused;
+        e.allowance = qMax(e.allowance + 1, (e.allowance + refused) / 2);
         if (e.allowance >= e.allowanceRefused)
             e.allowanceRefused = Unlimited; // the host allows more than it did
     } else {

@@ -20,8 +20,8 @@ namespace Shutterhoard {
 // request it took again is the span, never shorter than the host's rate from the spell before
 // holds the run to. A span found by pauses may be long by up to the last pause, so shorter
 // ones are tried, halfway to the longest known refused, while the two are more than a tenth
-// apart; then each window the job fills tries one request more (a quarter more until one is
-// refused, then one, tried again a while after each refusal). A trial goes by one request; a
+// apart; then each window the job fills tries a larger allowance by one request (doubled until
+// one is refused, then halfway to it, tried again a while after each refusal). A trial goes by one request; a
 // change it won is taken back by the first refusal before a window fills under it. Each
 // window after a wait opens with one request alone. A refusal of what held is a new spell,
 // learnt afresh. A spell whose first pause passes teaches nothing (a passing busy answer)

@@ -78,7 +78,6 @@ void TestPhotoHostPace::keepsToTheLimit_data()
     row(
         "a bucket of 10, one more each 2 s", [] { return tokenBucket(10, 2000); },
         photosAtOnce(130), phases(20'000));
-    // Short of the aim in refusals: a bucket refilled while a trial waits takes it.
     row(
         "a bucket of 20, one more each 3 s", [] { return tokenBucket(20, 3000); },
         photosAtOnce(130), {0}, 0, 18);
@@ -87,7 +86,7 @@ void TestPhotoHostPace::keepsToTheLimit_data()
     row(
         "20 in any 60 s, 12 taken before",
         [] { return slidingWindow(20, Minute, QList<qint64>(12, 0)); }, photosAtOnce(130),
-        {5000, 20'000, 35'000, 50'000}, 0, 16, {}, 1.7);
+        {5000, 20'000, 35'000, 50'000}, 0, 16, {}, 1.6);
     // Short of the aim in refusals: two spells before anything is learnt.
     row(
         "20 in any 60 s, all taken before",
@@ -123,15 +122,15 @@ void TestPhotoHostPace::keepsToTheLimit_data()
     retrySecond.retryAfterSeconds = 1;
     row("5 in any 10 s, Retry-After: 1", [] { return slidingWindow(5, 10'000); }, retrySecond, {0});
     row("60 in any 600 s", [] { return slidingWindow(60, 600'000); }, photosAtOnce(200), {0});
-    // Short of the aim: a lifted limit is found only one request more a window at a time.
+    // Short of the aim: a lifted limit is found one window at a time.
     row(
         "3 in any 10 s lifted at 40 s",
         [] { return changingAt(40'000, slidingWindow(3, 10'000), unlimited()); },
-        photosAtOnce(100, 1000), {0}, 0, 40, {}, 3.0);
+        photosAtOnce(100, 1000), {0}, 0, 15, {}, 1.7);
     // Short of the aim: each busy answer holds the host a second, one photo at a time.
     row(
         "no limit, one answer in ten unavailable", [] { return busyAt(0, 10); },
-        photosAtOnce(130, 1000), {0}, 0, 40, [] { return unlimited(); }, 3.0);
+        photosAtOnce(130, 1000), {0}, 0, 15, [] { return unlimited(); }, 2.7);
     row(
         "no limit", [] { return unlimited(); }, photosAtOnce(130, 1000), {0}, 0, 0);
     Job many = photosAtOnce(3000, 300);
