@@ -117,19 +117,19 @@ PhotoHostPace::Refusal PhotoHostPace::refused(quint64 request, qint64 now,
     m_sends.erase(send);
     if (request == m_opening)
         m_opening = 0;
-    if (m_refusingSince < 0)
-        m_refusingSince = now;
     const bool trial = m_trial != Trial::None && request == m_trialRequest;
+    const int lanes = std::exchange(m_lanes, 1);           // one at a time until the host takes one
+    m_notBefore = qMax(m_notBefore, now + second.count()); // never answered at once
     if (!trial && photo.first >= 0 && m_lastTakenSent > photo.first && !inSpell())
         return {std::nullopt, true}; // the host takes others: the photo's own refusal
-    m_notBefore = qMax(m_notBefore, now + second.count()); // never answered at once
+    if (m_refusingSince < 0)
+        m_refusingSince = now;
     if (sentAt <= m_lastHeard)
         return {std::nullopt, false}; // it went before the host's last refusal was heard
     const bool again = inSpell() && photo.last >= m_spellFrom;
     m_lastHeard = now;
     m_filled = 0;
-    m_lanes = 1;             // one request at a time until the host takes one
-    qint64 pauseSeconds = 1; // a refusal is never answered at once
+    qint64 pauseSeconds = 1;
     if (trial) {
         trialEnded(false); // what held holds on
     } else if (m_unconfirmed && !inSpell()) {
@@ -137,7 +137,7 @@ PhotoHostPace::Refusal PhotoHostPace::refused(quint64 request, qint64 now,
     } else {
         if (!inSpell()) {
             m_beforeSpell = m_estimate;
-            m_beforeSpell.lanes = m_lanes;
+            m_lanesBeforeSpell = lanes;
             m_spellFrom = now;
             m_spellPauses = 0;
             m_trial = Trial::None;
@@ -149,8 +149,20 @@ PhotoHostPace::Refusal PhotoHostPace::refused(quint64 request, qint64 now,
     // The host's own word for how long, but none of a second or less: that tells nothing.
     if (retryAfterSeconds && *retryAfterSeconds >= 1)
         pauseSeconds = qMin(*retryAfterSeconds, MaxRetryAfterSeconds);
-    m_notBefore = now + pauseSeconds * second.count();
+    // No pause runs past the moment the host is given up.
+    const qint64 giveUpAt = m_refusingSince + GiveUpSeconds * second.count();
+    m_notBefore = qMax(m_notBefore, qMin(now + pauseSeconds * second.count(), giveUpAt));
     return {qMax(m_notBefore, allowedAt()) - now, again};
+}
+
+void PhotoHostPace::unanswered(quint64 request)
+{
+    if (request == m_opening)
+        m_opening = 0;
+    if (m_trial != Trial::None && request == m_trialRequest) {
+        m_trial = Trial::None; // it told nothing: tried again later
+        m_trialRequest = 0;
+    }
 }
 
 bool PhotoHostPace::givenUp(qint64 now, std::chrono::milliseconds second) const
@@ -164,7 +176,7 @@ void PhotoHostPace::endSpell(qint64 probeAt)
     const bool again = m_lastSpellEnd >= 0 && m_takenSinceSpell < TakenBetweenSpells;
     if (quick && !again) {
         m_estimate = m_beforeSpell; // a passing refusal: the pace goes on as before
-        m_lanes = m_beforeSpell.lanes;
+        m_lanes = m_lanesBeforeSpell;
     } else {
         learn(probeAt);
         m_lanes = 1;

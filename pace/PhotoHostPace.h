@@ -21,8 +21,8 @@ namespace Shutterhoard {
 // holds the run to. A span found by pauses may be long by up to the last pause, so shorter
 // ones are tried, halfway to the longest known refused, while the two are more than a tenth
 // apart; then each window the job fills tries a larger allowance by one request (doubled until
-// one is refused, then halfway to it, tried again a while after each refusal). A trial goes by one request; a
-// change it won is taken back by the first refusal before a window fills under it. Each
+// one is refused, then halfway to it, tried again a while after each refusal). A trial goes by one
+// request; a change it won is taken back by the first refusal before a window fills under it. Each
 // window after a wait opens with one request alone. A refusal of what held is a new spell,
 // learnt afresh. A spell whose first pause passes teaches nothing (a passing busy answer)
 // unless the host took next to nothing since the spell before. A photo refused again after
@@ -48,6 +48,8 @@ public:
     quint64 sent(qint64 at);
     // The host answered the request, and did not refuse it.
     void taken(quint64 request);
+    // The request ended without an answer: the host neither took nor refused it.
+    void unanswered(quint64 request);
     // When the photo of a request was refused before: first and last, -1 for never.
     struct PhotoRefusals
     {
@@ -81,7 +83,6 @@ private:
         qint64 span = -1;       // unknown until a spell ends
         qint64 spanRefused = 0; // the longest known too short
         int allowanceRefused = Unlimited;
-        int lanes = Unlimited;
     };
 
     bool learnt() const { return m_estimate.span >= 0; }
@@ -115,8 +116,9 @@ private:
     int m_spellPauses = 0;
     qint64 m_probeRefusedAt = -1; // when the spell's last refused request went
     Estimate m_beforeSpell;
+    int m_lanesBeforeSpell = Unlimited;
     std::optional<Estimate> m_unconfirmed; // what held before a change no window filled yet
-    qint64 m_lastSpellEnd = -1;            // the request that ended the last spell
+    qint64 m_lastSpellEnd = -1;            // when the request that ended the last spell went
     qint64 m_lastSpellFrom = -1;           // and its first refusal
     int m_takenSinceSpell = 0;
     qint64 m_lastTakenSent = -1;

@@ -173,10 +173,17 @@ bool PoliteRetrieval::photoWaitsBehind(const QString &host,
     return pace != m_photoPaces.end() && pace->waitsBehind(refusals);
 }
 
-bool PoliteRetrieval::photoHostGivenUp(const QString &host) const
+bool PoliteRetrieval::photoHostGivenUp(const QString &host)
 {
+    if (m_givenUpHosts.contains(host))
+        return true;
     const auto pace = m_photoPaces.find(host);
-    return pace != m_photoPaces.end() && pace->givenUp(m_clock.elapsed(), m_waitSecond);
+    if (pace == m_photoPaces.end() || !pace->givenUp(m_clock.elapsed(), m_waitSecond))
+        return false;
+    m_givenUpHosts.insert(host);
+    qCDebug(jobLog).noquote() << "photo host" << host << ": given up";
+    m_view.addLog(JobTexts::photoHostGivenUp());
+    return true;
 }
 
 quint64 PoliteRetrieval::photoSent(const QString &host)
@@ -195,6 +202,8 @@ PhotoHostPace::Refusal PoliteRetrieval::photoAnswered(const QString &address, qu
     if (!asksToSlowDown(result)) {
         if (result.status >= 200) // an answer came: the host counted it
             pace->taken(request);
+        else
+            pace->unanswered(request);
         return {};
     }
     const PhotoHostPace::Refusal refusal =

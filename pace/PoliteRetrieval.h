@@ -11,6 +11,7 @@
 #include <QFutureWatcher>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -108,8 +109,9 @@ public:
     qint64 now() const { return m_clock.elapsed(); }
     // A photo the host refused in its spell under way goes only when no other photo may.
     bool photoWaitsBehind(const QString &host, PhotoHostPace::PhotoRefusals refusals) const;
-    // The host took no photo through 15 minutes of refusals: none is asked of it any more.
-    bool photoHostGivenUp(const QString &host) const;
+    // The host took no photo through 15 minutes of refusals: none is asked of it any more for
+    // the rest of the job, which is told once.
+    bool photoHostGivenUp(const QString &host);
 
     // A "too many requests" (429) or "unavailable" (503) answer.
     static bool asksToSlowDown(const TransferResult &result);
@@ -135,6 +137,7 @@ private:
     HostPauses m_pauses;
     QElapsedTimer m_clock;
     QHash<QString, PhotoHostPace> m_photoPaces; // by host
+    QSet<QString> m_givenUpHosts;
     QList<Cookie> m_cookies;
     QStringList m_signedInHosts; // in lower case
     Requests m_requests;

@@ -43,8 +43,8 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::start(Photo &photo, const QString
 std::optional<PhotoSaver::Outcome> PhotoSaver::proceed(Photo &photo)
 {
     AttemptSource &source = *photo.source;
-    if (!photo.logged && !m_givenUpHosts.isEmpty() && !source.attempts().isEmpty() &&
-        m_givenUpHosts.contains(QUrl(source.attempts().first().address).host()))
+    if (!photo.logged && !source.attempts().isEmpty() &&
+        m_job.retrieval.photoHostGivenUp(QUrl(source.attempts().first().address).host()))
         return Outcome::GivenUp; // its host refuses everything: the job said so once
     if (!std::exchange(photo.logged, true))
         m_job.view.addLog(source.downloadingLine());

@@ -94,7 +94,7 @@ private:
     // A photo that waits its own time after a refusal, or behind the others while its host
     // refuses: it holds no place and holds back no photo after it.
     bool waitsAside(const Photo &photo);
-    // GivenUp once the host refused every photo for long: told once.
+    // GivenUp once the host refused every photo for long.
     std::optional<Outcome> givenUpOn(const QString &host);
     // Whether the photo waits its own time, or behind the others while its host refuses.
     bool waitsItsTurn(Photo &photo);
@@ -129,8 +129,7 @@ private:
     std::optional<qint64> m_wakeInMs; // when a photo held by its host's pause or pace may go
     bool m_behindMayGo = false;       // this round, a photo behind the others may go
     bool m_behindHeld = false;        // a photo behind the others was held this round
-    QSet<QString> m_givenUpHosts;
-    QSet<QString> m_savedTargets; // no photo of a job replaces another of the same job
+    QSet<QString> m_savedTargets;     // no photo of a job replaces another of the same job
     qsizetype m_videosLeftOut = 0;
     qsizetype m_videosNotReady = 0;
 };

@@ -2,8 +2,6 @@
 // refuses, and the end of a host that refuses everything.
 #include "JobContext.h"
 #include "JobLog.h"
-#include "JobTexts.h"
-#include "JobView.h"
 #include "PoliteRetrieval.h"
 #include "SavingPhoto.h"
 
@@ -21,14 +19,7 @@ bool PhotoSaver::waitsAside(const Photo &photo)
 
 std::optional<PhotoSaver::Outcome> PhotoSaver::givenUpOn(const QString &host)
 {
-    if (m_givenUpHosts.contains(host))
-        return Outcome::GivenUp;
-    if (!m_job.retrieval.photoHostGivenUp(host))
-        return std::nullopt;
-    m_givenUpHosts.insert(host);
-    qCDebug(jobLog).noquote() << "photo host" << host << ": given up";
-    m_job.view.addLog(JobTexts::photoHostGivenUp());
-    return Outcome::GivenUp;
+    return m_job.retrieval.photoHostGivenUp(host) ? std::optional(Outcome::GivenUp) : std::nullopt;
 }
 
 bool PhotoSaver::waitsItsTurn(Photo &photo)

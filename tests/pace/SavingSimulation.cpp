@@ -204,11 +204,8 @@ Outcome simulate(const Job &job, const Limit &limit, bool oracle)
                        photo.size, end.sentAt / 1000.0);
             const PhotoHostPace::Refusal refusal =
                 pace.refused(end.request, end.at, job.retryAfterSeconds, photo.refusals, Second);
-            // The host refuses, unless it refused this photo alone.
-            if (refusal.pauseMs || !refusal.photosWait) {
-                refusing = true;
-                lastRefusal = end.at;
-            }
+            refusing = true;
+            lastRefusal = end.at;
             if (photo.refusals.first < 0)
                 photo.refusals.first = end.at;
             photo.refusals.last = end.at;

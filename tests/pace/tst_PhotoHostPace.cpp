@@ -75,9 +75,10 @@ void TestPhotoHostPace::keepsToTheLimit_data()
     row(
         "20 in each minute of the clock", [] { return fixedWindow(20, Minute); }, photosAtOnce(130),
         phases(Minute));
+    // Short of the aim in refusals: each larger allowance tried finds the bucket refilled.
     row(
         "a bucket of 10, one more each 2 s", [] { return tokenBucket(10, 2000); },
-        photosAtOnce(130), phases(20'000));
+        photosAtOnce(130), phases(20'000), 0, 17);
     row(
         "a bucket of 20, one more each 3 s", [] { return tokenBucket(20, 3000); },
         photosAtOnce(130), {0}, 0, 18);
@@ -130,7 +131,7 @@ void TestPhotoHostPace::keepsToTheLimit_data()
     // Short of the aim: each busy answer holds the host a second, one photo at a time.
     row(
         "no limit, one answer in ten unavailable", [] { return busyAt(0, 10); },
-        photosAtOnce(130, 1000), {0}, 0, 15, [] { return unlimited(); }, 2.7);
+        photosAtOnce(130, 1000), {0}, 0, 15, [] { return unlimited(); }, 1.5);
     row(
         "no limit", [] { return unlimited(); }, photosAtOnce(130, 1000), {0}, 0, 0);
     Job many = photosAtOnce(3000, 300);

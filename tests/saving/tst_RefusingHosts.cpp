@@ -86,8 +86,8 @@ void TestRefusingHosts::photosRefusedAloneFailAlone()
             QCOMPARE(fileBytes(m_folder->filePath(u"%1_aa.jpg"_s.arg(number))), photoBytes(number));
     }
     for (const QString &name : {u"2_aa"_s, u"5_aa"_s})
-        QVERIFY(window.log().contains(u"Cannot download photo \"%1\"."_s.arg(name)) ||
-                window.log().contains(GivenUp));
+        QCOMPARE(window.log().count(u"Cannot download photo \"%1\"."_s.arg(name)), 1);
+    QVERIFY(!window.log().contains(GivenUp)); // the host took the others
 }
 
 // The same with seconds of a second: the photos after the refused ones are saved while those
