@@ -137,14 +137,15 @@ void PhotoSaver::advanceSoon()
 void PhotoSaver::startPhotos()
 {
     while (!m_ended && m_next < m_photos.size()) {
-        // Photos start in list order: one that waits holds back those after it.
-        const auto holding = [this](const Photo &photo) {
-            return !photo.transfer && !waitsAside(photo);
-        };
-        const auto taking = [this](const Photo &photo) { return !waitsAside(photo); };
-        if (std::count_if(m_inFlight.begin(), m_inFlight.end(), taking) >= m_transfers ||
-            std::any_of(m_inFlight.begin(), m_inFlight.end(), holding))
-            return;
+        // Photos start in list order: one that waits for its host, its name or an answer holds
+        // back those after it; one that waits aside after a refusal holds no place.
+        qsizetype places = 0;
+        for (const Photo &photo : m_inFlight) {
+            if (waitsAside(photo))
+                continue;
+            if (!photo.transfer || ++places >= m_transfers)
+                return;
+        }
         const QString &entry = m_photos.entries()[m_next];
         const ListedPhoto listing = m_photos.listing(m_next);
         const quint64 id = listing.id ? listing.id : photoFileId(entry);

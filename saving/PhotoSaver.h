@@ -25,7 +25,8 @@ struct JobContext;
 // Saves a job's photos into its folder as they are listed, several at once. Photos start in
 // list order, so their "Downloading photo" lines, overwrite questions and refusals come in that
 // order; each photo tries its sizes one after another, and every photo ends saved, kept, failed
-// or cancelled once. With one transfer at a time it saves one photo after another. It acts on
+// or cancelled once; one refused by its host waits aside while those after it go. With one
+// transfer at a time it saves one photo after another, but for those waiting aside. It acts on
 // events only: a transfer's end, a host's pause running out, an answer to its question.
 class PhotoSaver final : public QObject
 {
