@@ -79,6 +79,7 @@ void TestPhotoHostPace::keepsToTheLimit_data()
     row(
         "a bucket of 10, one more each 2 s", [] { return tokenBucket(10, 2000); },
         photosAtOnce(130), phases(20'000), 0, 17);
+    // Short of the aim in refusals, as the smaller bucket.
     row(
         "a bucket of 20, one more each 3 s", [] { return tokenBucket(20, 3000); },
         photosAtOnce(130), {0}, 0, 18);
