@@ -147,8 +147,8 @@ def print_limited_host_rows(rows, times=False):
           "a job")
     for row in rows:
         what = {"page": "on one gallery page",
-                "album": "an album the API lists",
-                "albums": f"{row['albums']} albums of a member the API lists"}[row["saves"]]
+                "album": "of an album the API lists",
+                "albums": f"in {row['albums']} albums of a member the API lists"}[row["saves"]]
         ratio = row["wall"] / row["floor"]
         print(f"  {row['name']:<16} {row['limit']:<34} {row['photos']} photos {what}: "
               f"saved {row['saved']}, {row['wall']:.0f} s against a floor of {row['floor']:.0f} s "
