@@ -18,7 +18,7 @@ import time
 from pathlib import Path
 
 from link_emulator import LinkEmulator
-from limited_host import limited_host_job, print_limited_host
+from limited_host import limited_host_rows, print_limited_host_rows
 from page_memory import page_peaks, print_page_peaks
 
 KIB = 1024
@@ -559,7 +559,7 @@ def main():
             today = todays_requests(args, work, base, todays_gallery, work / "nginx" / "today.log")
             big_page_peaks = big_page_peak(args, work, base, big_page)
             page_rows = page_peaks(args, work)
-            limited = limited_host_job(args, work)
+            limited = limited_host_rows(args.build, work)
             listed = listed_album_calls(args, work, base, listed_album, listed_photos,
                                         work / "nginx" / "api.log")
             first_photos = first_photo_times(args, work, base, api_only_album,
@@ -623,7 +623,7 @@ def main():
     print(f"\nA page of 64 MiB (less 4 KiB): whole job peak {spread(big_page_peaks, 'MiB', 0)}"
           " (target <= 256 for a page of 63 MiB)")
     print_page_peaks(page_rows)
-    print_limited_host(limited)
+    print_limited_host_rows(limited)
 
     print(f"\nOver a link of {LINK_RTT_S * 1000:.0f} ms round trip and {LINK_BITS_PER_S / 1e6:.0f} Mbit/s "
           f"shared by all connections (today's page shape, 2 pages x 25 photos)")
