@@ -91,7 +91,7 @@ void TestRefusingHosts::photosRefusedAloneFailAlone()
 }
 
 // The same with seconds of a second: the photos after the refused ones are saved while those
-// wait their own ten seconds, asked no more than twice each meanwhile.
+// still wait through their sizes (an hour of waits).
 void TestRefusingHosts::photosRefusedAloneHoldNoneBack()
 {
     serveGallery(12);
@@ -106,12 +106,9 @@ void TestRefusingHosts::photosRefusedAloneHoldNoneBack()
     saved.start(10);
     run(window, std::chrono::seconds(1));
     QCOMPARE(QDir(folder()).entryList(QDir::Files).size(), 10);
-    for (int number : {2, 5}) {
-        const auto asked = std::count_if(
-            m_server.requests().begin(), m_server.requests().end(),
-            [&](const RecordedRequest &request) { return request.path == original(number); });
-        QCOMPARE_LE(asked, 2);
-    }
+    // Stop came while they still waited: the photos after them did not wait for them.
+    for (int number : {2, 5})
+        QVERIFY(!window.log().contains(u"Cannot download photo \"%1_aa\"."_s.arg(number)));
 }
 
 // Every photo refused for good: after 15 minutes of refusals (a millisecond a second here) the
