@@ -50,6 +50,11 @@ bool JsonCursor::isArrayNext()
     return isNext('[');
 }
 
+bool JsonCursor::isStringNext()
+{
+    return isNext('"');
+}
+
 bool JsonCursor::enter(bool object)
 {
     if (!isNext(object ? '{' : '[') || m_levels.size() == MaxDepth)
