@@ -624,6 +624,11 @@ void TestSiteRules::packedAddressesRoundTrip_data()
     QTest::newRow("beyond ASCII") << QStringList{u"https://h/caf\u00E9_\U0001F600.jpg"_s,
                                                  u"https://h/caf\u00E9_x.jpg"_s}
                                   << -1;
+    QTest::newRow("ASCII and beyond by turns")
+        << QStringList{u"https://h/a.jpg"_s, u"https://h/\u00E9.jpg"_s, u"https://h/\u00E8.jpg"_s,
+                       u"https://h/b.jpg"_s, u"https://h/\U0001F600"_s, u"https://h/\U0001F601"_s,
+                       u"https://h/c"_s}
+        << -1;
     QTest::newRow("lengths past one count byte")
         << QStringList{QString(300, u'x'), QString(300, u'x') + QString(20000, u'y')} << -1;
 }
