@@ -105,10 +105,20 @@ bool JsonCursor::nextItem()
     return nextEntry(false);
 }
 
+// A string passed over is checked and never made text.
+void JsonCursor::skipScalar()
+{
+    QByteArrayView text;
+    if (!isStringNext())
+        readValue();
+    else if (!readString(text, m_scratch))
+        fail();
+}
+
 void JsonCursor::skipValue()
 {
     if (!isObjectNext() && !isArrayNext()) {
-        readValue();
+        skipScalar();
         return;
     }
     // Containers are walked without recursion, so no depth of nesting can exhaust the stack.
@@ -123,7 +133,7 @@ void JsonCursor::skipValue()
                 continue;
             if (isObjectNext() || isArrayNext())
                 break; // entered at the top of the outer loop
-            readValue();
+            skipScalar();
         }
     } while (!m_failed && m_levels.size() > depth);
 }

@@ -60,6 +60,7 @@ private:
     bool readString(QByteArrayView &text, QByteArray &buffer);
     bool scanNumber(double &number);
     bool scanWord(QByteArrayView word);
+    void skipScalar();
     bool nextEntry(bool object);
 
     QByteArrayView m_text;
