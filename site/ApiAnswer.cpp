@@ -58,19 +58,21 @@ SizeField sizeFieldOf(QByteArrayView key)
 
 std::optional<ListedPhoto> readPhoto(JsonCursor &json, PhotoDetails *details)
 {
-    QJsonValue id;
-    QJsonValue secret;
-    QJsonValue media;
+    // Texts are read as texts, each made once: a JSON value of a text costs a copy or two more.
+    QString photoId;
+    QString secret;
+    ListedMedia media = ListedMedia::Photo;
     std::array<ListedSize, SizeKeys.size()> sizes{};
     json.enterObject();
     QByteArrayView key;
     while (json.nextMember(key)) {
         if (key.size() == 2 && key[0] == 'i' && key[1] == 'd') {
-            id = json.readValue();
+            photoId = json.isStringNext() ? listedId(json.readText()) : listedId(json.readValue());
         } else if (key.size() == 6 && key[0] == 's' && startsWith(key, "secret")) {
-            secret = json.readValue();
+            secret = json.readText();
         } else if (key == "media") {
-            media = json.readValue();
+            media =
+                json.isStringNext() ? mediaNamed(json.readText()) : listedMedia(json.readValue());
         } else if (details && readDetailMember(key, json, *details)) {
             continue;
         } else if (const SizeField field = sizeFieldOf(key); field.size >= 0) {
@@ -84,10 +86,10 @@ std::optional<ListedPhoto> readPhoto(JsonCursor &json, PhotoDetails *details)
             json.skipValue();
         }
     }
-    const QString photoId = listedId(id);
     if (photoId.isEmpty())
         return std::nullopt;
     QList<ListedSize> offered;
+    offered.reserve(qsizetype(sizes.size()));
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         ListedSize &size = sizes[i];
         if (size.address.size() > MaxPhotoAddressLength || !isWebAddress(size.address))
@@ -97,7 +99,7 @@ std::optional<ListedPhoto> readPhoto(JsonCursor &json, PhotoDetails *details)
     }
     std::optional<ListedPhoto> photo = listedPhoto(photoId, secret, std::move(offered));
     if (photo)
-        photo->media = listedMedia(media);
+        photo->media = media;
     return photo;
 }
 

@@ -213,7 +213,7 @@ ApiAnswer readSizesAnswer(QByteArrayView bytes, const QString &photoId)
             secret = secretOf(entry.source, photoId);
         sizes.append({entry.source, entry.width, entry.height, original});
     }
-    std::optional<ListedPhoto> photo = listedPhoto(photoId, QJsonValue(secret), std::move(sizes));
+    std::optional<ListedPhoto> photo = listedPhoto(photoId, secret, std::move(sizes));
     if (!photo)
         return unreadable(answer, QStringLiteral("no size of the photo"));
     photo->media = media;

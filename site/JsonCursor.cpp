@@ -50,6 +50,11 @@ bool JsonCursor::isArrayNext()
     return isNext('[');
 }
 
+bool JsonCursor::isStringNext()
+{
+    return isNext('"');
+}
+
 bool JsonCursor::enter(bool object)
 {
     if (!isNext(object ? '{' : '[') || m_levels.size() == MaxDepth)
@@ -100,10 +105,20 @@ bool JsonCursor::nextItem()
     return nextEntry(false);
 }
 
+// A string passed over is checked and never made text.
+void JsonCursor::skipScalar()
+{
+    QByteArrayView text;
+    if (!isStringNext())
+        readValue();
+    else if (!readString(text, m_scratch))
+        fail();
+}
+
 void JsonCursor::skipValue()
 {
     if (!isObjectNext() && !isArrayNext()) {
-        readValue();
+        skipScalar();
         return;
     }
     // Containers are walked without recursion, so no depth of nesting can exhaust the stack.
@@ -118,7 +133,7 @@ void JsonCursor::skipValue()
                 continue;
             if (isObjectNext() || isArrayNext())
                 break; // entered at the top of the outer loop
-            readValue();
+            skipScalar();
         }
     } while (!m_failed && m_levels.size() > depth);
 }

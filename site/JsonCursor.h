@@ -23,6 +23,7 @@ public:
 
     bool isObjectNext();
     bool isArrayNext();
+    bool isStringNext();
 
     // Inside an object or array entered last: moves to its next member (key stays valid until
     // the next call) or item; false at its end, which is then left.
@@ -59,6 +60,7 @@ private:
     bool readString(QByteArrayView &text, QByteArray &buffer);
     bool scanNumber(double &number);
     bool scanWord(QByteArrayView word);
+    void skipScalar();
     bool nextEntry(bool object);
 
     QByteArrayView m_text;

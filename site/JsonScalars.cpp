@@ -27,6 +27,22 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// Whole numbers of up to 15 digits, most of what listings hold, are exact as doubles: read
+// without the general parse, to the same value.
+bool readDigits(const char *first, const char *last, double &number)
+{
+    if (first == last || last - first > 15)
+        return false;
+    qint64 value = 0;
+    for (const char *at = first; at != last; ++at) {
+        if (!isDigit(*at))
+            return false;
+        value = value * 10 + (*at - '0');
+    }
+    number = double(value);
+    return true;
+}
+
 } // namespace
 
 // The string's text: a view of the JSON text itself when it holds no escape, else decoded into
@@ -87,6 +103,8 @@ bool JsonCursor::scanNumber(double &number)
             return false;
     }
     const char *first = m_text.data() + begin;
+    if (readDigits(first, m_text.data() + m_at, number))
+        return true;
     const std::from_chars_result result = std::from_chars(first, m_text.data() + m_at, number);
     if (result.ec == std::errc::result_out_of_range)
         number = first[0] == '-' ? -HUGE_VAL : HUGE_VAL;
@@ -181,6 +199,8 @@ std::optional<double> JsonCursor::readNumber()
         return std::nullopt;
     }
     // A number in a string is read as listings write it: plain ASCII, nothing around it.
+    if (readDigits(text.data(), text.data() + text.size(), number))
+        return number;
     const std::from_chars_result read =
         std::from_chars(text.data(), text.data() + text.size(), number);
     if (text.isEmpty() || read.ec != std::errc() || read.ptr != text.data() + text.size() ||

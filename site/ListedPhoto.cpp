@@ -2,6 +2,8 @@
 
 #include "PhotoAddress.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -18,17 +20,25 @@ double pixels(const ListedSize &size)
     return qMax(0.0, size.width) * qMax(0.0, size.height);
 }
 
+// A photo's sizes differ in their last characters: compared from there, most pairs differ at once.
+bool sameAddress(const QString &a, const QString &b)
+{
+    return a.size() == b.size() && std::equal(a.crbegin(), a.crend(), b.crbegin());
+}
+
 } // namespace
+
+QString listedId(const QString &id)
+{
+    return !id.isEmpty() && id.size() <= 19 && std::all_of(id.begin(), id.end(), isAsciiDigit)
+               ? id
+               : QString();
+}
 
 QString listedId(const QJsonValue &id)
 {
-    if (id.isString()) {
-        const QString text = id.toString();
-        return !text.isEmpty() && text.size() <= 19 &&
-                       std::all_of(text.begin(), text.end(), isAsciiDigit)
-                   ? text
-                   : QString();
-    }
+    if (id.isString())
+        return listedId(id.toString());
     const double number = id.toDouble(-1);
     return number >= 1 && number < LargestExactInteger && number == double(qint64(number))
                ? QString::number(qint64(number))
@@ -37,18 +47,33 @@ QString listedId(const QJsonValue &id)
 
 QStringList orderedSizes(QList<ListedSize> sizes)
 {
-    std::stable_sort(sizes.begin(), sizes.end(), [](const ListedSize &a, const ListedSize &b) {
-        const double pixelsA = pixels(a);
-        const double pixelsB = pixels(b);
-        return pixelsA != pixelsB ? pixelsA > pixelsB : a.original && !b.original;
+    // Keys sorted in place of the sizes, the listed place last: the order of a stable sort,
+    // with nothing moved or allocated for a photo's few sizes.
+    struct Key
+    {
+        double pixels;
+        bool original;
+        qsizetype at;
+    };
+    QVarLengthArray<Key, MaxListedSizes> keys;
+    for (qsizetype at = 0; at < sizes.size(); ++at)
+        keys.append({pixels(sizes[at]), sizes[at].original, at});
+    std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+        if (a.pixels != b.pixels)
+            return a.pixels > b.pixels;
+        if (a.original != b.original)
+            return a.original;
+        return a.at < b.at;
     });
     QStringList addresses;
     addresses.reserve(qMin(sizes.size(), MaxListedSizes));
-    for (ListedSize &size : sizes) {
+    for (const Key &key : keys) {
         if (addresses.size() == MaxListedSizes)
             break;
-        if (!addresses.contains(size.address))
-            addresses.append(std::move(size.address));
+        QString &address = sizes[key.at].address;
+        if (std::none_of(addresses.cbegin(), addresses.cend(),
+                         [&address](const QString &taken) { return sameAddress(taken, address); }))
+            addresses.append(std::move(address));
     }
     return addresses;
 }
@@ -78,7 +103,7 @@ std::optional<double> listedNumber(const QJsonValue &value)
     return number;
 }
 
-std::optional<ListedPhoto> listedPhoto(const QString &id, const QJsonValue &secret,
+std::optional<ListedPhoto> listedPhoto(const QString &id, const QString &secret,
                                        QList<ListedSize> sizes)
 {
     double longest = 0;
@@ -87,15 +112,18 @@ std::optional<ListedPhoto> listedPhoto(const QString &id, const QJsonValue &secr
         longest = qMax(longest, qMax(size.width, size.height));
         original |= size.original;
     }
-    ListedPhoto photo{id.toULongLong(), id, orderedSizes(std::move(sizes))};
-    photo.atSiteLimit = !original && longest == SiteLimitPixels;
-    if (photo.id == 0 || photo.sizes.isEmpty())
+    const quint64 number = id.toULongLong();
+    if (number == 0)
         return std::nullopt;
+    ListedPhoto photo{number, QString(), orderedSizes(std::move(sizes))};
+    if (photo.sizes.isEmpty())
+        return std::nullopt;
+    photo.atSiteLimit = !original && longest == SiteLimitPixels;
     // The regular secret, shared by the sizes below 1600 pixels, names the file as the same
     // photo's thumbnail would.
-    const QString secretText = secret.toString();
-    if (!secretText.isEmpty() && secretText.size() <= 64 && isAsciiLettersAndDigits(secretText))
-        photo.name += u'_' + secretText;
+    photo.name = !secret.isEmpty() && secret.size() <= 64 && isAsciiLettersAndDigits(secret)
+                     ? id + u'_' + secret
+                     : id;
     return photo;
 }
 

@@ -57,11 +57,13 @@ std::optional<double> listedNumber(const QJsonValue &value);
 
 // A photo id as listings write it, a text of digits or a whole number; empty otherwise.
 QString listedId(const QJsonValue &id);
+// The same for an id written as a text.
+QString listedId(const QString &id);
 
 // The photo of a listed id, named "<id>_<secret>" as its thumbnail would be, and whether it is
 // offered at the site's limit alone; nothing without any size. A secret that is not letters
 // and digits is left out of the name.
-std::optional<ListedPhoto> listedPhoto(const QString &id, const QJsonValue &secret,
+std::optional<ListedPhoto> listedPhoto(const QString &id, const QString &secret,
                                        QList<ListedSize> sizes);
 
 } // namespace Shutterhoard

@@ -42,7 +42,7 @@ bool takePhoto(PageModel &model, const ObjectFacts &facts, qsizetype photosBefor
     model.photos.resize(photosBefore);
     if (withDetails)
         model.details.resize(photosBefore);
-    if (std::optional<ListedPhoto> photo = listedPhoto(id, facts.secret, facts.sizes)) {
+    if (std::optional<ListedPhoto> photo = listedPhoto(id, facts.secret.toString(), facts.sizes)) {
         photo->media = listedMedia(facts.media);
         model.photos.append(std::move(*photo));
         if (withDetails)

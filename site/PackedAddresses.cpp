@@ -1,10 +1,18 @@
 #include "PackedAddresses.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <cstring>
+
 namespace Shutterhoard {
 
 namespace {
 
-void appendVarint(QByteArray &out, qsizetype count)
+// Room for a photo's listed sizes, packed, before the heap is asked.
+using PackedBytes = QVarLengthArray<char, 2048>;
+
+void appendVarint(PackedBytes &out, qsizetype count)
 {
     auto value = quint64(count);
     while (value >= 0x80) {
@@ -26,27 +34,83 @@ quint64 readVarint(const QByteArray &in, qsizetype &at)
     return value;
 }
 
+bool isAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// How many UTF-16 units two texts share at their start, compared four at a time.
+qsizetype sharedUnits(QStringView a, QStringView b)
+{
+    const qsizetype most = qMin(a.size(), b.size());
+    qsizetype shared = 0;
+    for (; shared + 4 <= most; shared += 4) {
+        quint64 wordA = 0;
+        quint64 wordB = 0;
+        std::memcpy(&wordA, a.utf16() + shared, sizeof wordA);
+        std::memcpy(&wordB, b.utf16() + shared, sizeof wordB);
+        if (wordA != wordB)
+            break;
+    }
+    while (shared < most && a[shared] == b[shared])
+        ++shared;
+    return shared;
+}
+
+// Appends an address after an ASCII one, as its own UTF-8, without a copy of either: ASCII
+// shares as many bytes as it shares units. False, with nothing appended, when the address is not
+// ASCII.
+bool appendAscii(PackedBytes &packed, QStringView address, QStringView previous)
+{
+    const qsizetype start = packed.size();
+    const qsizetype shared = sharedUnits(address, previous);
+    const QStringView rest = address.sliced(shared);
+    appendVarint(packed, shared);
+    appendVarint(packed, rest.size());
+    const qsizetype at = packed.size();
+    packed.resize(at + rest.size());
+    char *out = packed.data() + at;
+    char16_t seen = 0;
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        const char16_t c = rest.utf16()[i];
+        seen |= c;
+        out[i] = char(c);
+    }
+    if (seen < 0x80)
+        return true;
+    packed.resize(start);
+    return false;
+}
+
+void appendUtf8(PackedBytes &packed, QStringView address, QStringView previous)
+{
+    const QByteArray bytes = address.toUtf8();
+    const QByteArray before = previous.toUtf8();
+    const qsizetype most = qMin(bytes.size(), before.size());
+    const auto shared = qsizetype(
+        std::mismatch(bytes.begin(), bytes.begin() + most, before.begin()).first - bytes.begin());
+    appendVarint(packed, shared);
+    appendVarint(packed, bytes.size() - shared);
+    packed.append(bytes.constData() + shared, bytes.size() - shared);
+}
+
 } // namespace
 
 QByteArray packAddresses(const QStringList &addresses)
 {
-    QByteArray packed;
-    QByteArray previous;
+    PackedBytes packed;
+    QStringView previous;
+    bool previousAscii = true;
     for (const QString &address : addresses) {
-        const QByteArray bytes = address.toUtf8();
-        qsizetype shared = 0;
-        const qsizetype most = qMin(bytes.size(), previous.size());
-        // Read through const pointers: an index into the shared previous copy would detach it.
-        const char *now = bytes.constData();
-        const char *before = previous.constData();
-        while (shared < most && now[shared] == before[shared])
-            ++shared;
-        appendVarint(packed, shared);
-        appendVarint(packed, bytes.size() - shared);
-        packed.append(bytes.constData() + shared, bytes.size() - shared);
-        previous = bytes;
+        bool ascii = previousAscii && appendAscii(packed, address, previous);
+        if (!ascii) {
+            appendUtf8(packed, address, previous);
+            ascii = isAscii(address);
+        }
+        previous = address;
+        previousAscii = ascii;
     }
-    return packed;
+    return QByteArray(packed.constData(), packed.size());
 }
 
 QStringList unpackAddresses(const QByteArray &packed)

@@ -2,6 +2,7 @@
 
 #include "GoOnAsker.h"
 #include "JsonCursor.h"
+#include "LineMarker.h"
 #include "ModelFacts.h"
 #include "PhotoAddress.h"
 #include "VideoStreams.h"
@@ -13,7 +14,7 @@ namespace Shutterhoard {
 
 namespace {
 
-constexpr QStringView ModelMarker = u"modelExport:";
+constexpr LineMarker ModelMarker{u"modelExport:", 5}; // its E
 constexpr int ObjectsBetweenClockReads = 256;
 constexpr qsizetype ConversionPiece = 1024 * 1024;
 
@@ -232,13 +233,13 @@ private:
 
 bool isModelLine(QStringView line)
 {
-    return line.contains(ModelMarker);
+    return ModelMarker.in(line) >= 0;
 }
 
 std::optional<PageModel> scanModelLine(QStringView line, const QUrl &page,
                                        const std::function<bool()> &goOn, bool details)
 {
-    const qsizetype marker = line.indexOf(ModelMarker);
+    const qsizetype marker = ModelMarker.in(line);
     if (marker < 0 || line.size() > MaxPageLineCharacters)
         return std::nullopt;
     const qsizetype begin = line.indexOf(u'{', marker);

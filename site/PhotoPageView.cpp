@@ -1,13 +1,14 @@
 #include "PhotoPageView.h"
 
 #include "JsonCursor.h"
+#include "LineMarker.h"
 #include "VideoStreams.h"
 
 namespace Shutterhoard {
 
 namespace {
 
-constexpr QStringView ViewMarker = u"initialView";
+constexpr LineMarker ViewMarker{u"initialView", 7}; // its V
 constexpr QStringView PhotoModelKey = u"\"photoModel\":";
 // A photo's view model is a few thousand characters; one much longer is passed over.
 constexpr qsizetype MaxViewCharacters = 1024 * 1024;
@@ -16,7 +17,7 @@ constexpr qsizetype MaxViewCharacters = 1024 * 1024;
 
 std::optional<PhotoPageView> scanPhotoPageView(QStringView line)
 {
-    const qsizetype view = line.indexOf(ViewMarker);
+    const qsizetype view = ViewMarker.in(line);
     const qsizetype key = view < 0 ? -1 : line.indexOf(PhotoModelKey, view);
     if (key < 0)
         return std::nullopt;

@@ -108,10 +108,14 @@ ListedMedia listedMedia(const QJsonValue &media)
 {
     if (media.isUndefined() || media.isNull())
         return ListedMedia::Photo;
-    const QString text = media.toString();
-    return text == u"photo"   ? ListedMedia::Photo
-           : text == u"video" ? ListedMedia::Video
-                              : ListedMedia::Other;
+    return mediaNamed(media.toString());
+}
+
+ListedMedia mediaNamed(QStringView media)
+{
+    return media == u"photo"   ? ListedMedia::Photo
+           : media == u"video" ? ListedMedia::Video
+                               : ListedMedia::Other;
 }
 
 QString videoSecret(const ListedPhoto &video)

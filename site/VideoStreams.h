@@ -18,6 +18,8 @@ inline constexpr QStringView PlaylistType = u"hls";
 // A listed item's kind by its "media" member: none at all is a photo, as listings without the
 // member hold photos only.
 ListedMedia listedMedia(const QJsonValue &media);
+// The same for a member written as a text.
+ListedMedia mediaNamed(QStringView media);
 
 // The video's secret, as its listed name "<id>_<secret>" carries it; empty without one.
 QString videoSecret(const ListedPhoto &video);

@@ -115,9 +115,14 @@ bool PageLineDecoder::feed(QByteArrayView bytes)
     if (m_head.size() < MetaBytes)
         m_head.append(bytes.first(qMin(bytes.size(), MetaBytes - m_head.size())));
     if (!m_encodingKnown) {
+        // A first piece long enough to tell the mark is taken as it is, never copied.
+        if (m_start.isEmpty() && bytes.size() >= BomBytes) {
+            takeStart(bytes);
+            return !m_refused;
+        }
         m_start.append(bytes);
         if (m_start.size() >= BomBytes)
-            takeStart();
+            takeStart(std::exchange(m_start, QByteArray()));
         return !m_refused;
     }
     take(bytes);
@@ -138,14 +143,13 @@ bool PageLineDecoder::fits(qsizetype length)
 }
 
 // The first bytes tell the encoding by their mark, which is no part of the text.
-void PageLineDecoder::takeStart()
+void PageLineDecoder::takeStart(QByteArrayView start)
 {
-    const auto [encoding, mark] = encodingOf(m_start);
+    const auto [encoding, mark] = encodingOf(start);
     m_encoding = int(encoding);
     m_encodingKnown = true;
     m_marked = mark > 0;
-    const QByteArray start = std::exchange(m_start, QByteArray());
-    take(QByteArrayView(start).sliced(mark));
+    take(start.sliced(mark));
 }
 
 bool PageLineDecoder::inUnits() const
@@ -229,7 +233,7 @@ void PageLineDecoder::split(View text, Keep keep, Close close)
 QStringList PageLineDecoder::finish(QByteArrayView declaredCharset)
 {
     if (!m_encodingKnown)
-        takeStart();
+        takeStart(std::exchange(m_start, QByteArray()));
     if (!m_ended) {
         // What is left is the last line, without a break; an odd last byte is no character.
         if (inUnits() && !m_line.isEmpty())

@@ -41,7 +41,7 @@ public:
     QStringList finish(QByteArrayView declaredCharset = {});
 
 private:
-    void takeStart();
+    void takeStart(QByteArrayView start);
     void take(QByteArrayView bytes);
     bool inUnits() const;
     // Whether a line of the length fits; when not, the page is refused and what it held goes.

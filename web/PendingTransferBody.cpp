@@ -17,7 +17,8 @@ constexpr qint64 MaxDiscardedBytes = 1024 * 1024;
 // megabytes in one step, which would be held twice, as bytes here and as the handler's own. A
 // compressed body is never paused, since libcurl would hold all it decodes of a piece meanwhile
 // (a piece of a bomb decodes to many megabytes): its handler takes what waits at once instead.
-constexpr qint64 MaxPendingBytes = 1024 * 1024;
+// The room of what waited stays beside a page's own bytes to its end: one receive buffer's worth.
+constexpr qint64 MaxPendingBytes = 256 * 1024;
 
 } // namespace
 

@@ -546,6 +546,15 @@ void TestListingRules::sizeOrder_data()
     QTest::newRow("a larger copy before a smaller original")
         << QList<ListedSize>{{u"o"_s, 1024, 683, true}, large} << QStringList{u"k"_s, u"o"_s};
     QTest::newRow("each address once") << QList<ListedSize>{large, large} << QStringList{u"k"_s};
+    QTest::newRow("an address listed twice, at its larger size")
+        << QList<ListedSize>{{u"k"_s, 640, 427, false}, copy, large}
+        << QStringList{u"4k"_s, u"k"_s};
+    QTest::newRow("sizes of equal pixels in their listed order")
+        << QList<ListedSize>{{u"b"_s, 800, 600, false},
+                             large,
+                             {u"a"_s, 600, 800, false},
+                             {u"c"_s, 480, 1000, false}}
+        << QStringList{u"k"_s, u"b"_s, u"a"_s, u"c"_s};
     QTest::newRow("negative sizes count as none")
         << QList<ListedSize>{{u"a"_s, -5000, -5000, false}, large} << QStringList{u"k"_s, u"a"_s};
     QList<ListedSize> many;

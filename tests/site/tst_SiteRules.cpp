@@ -1,4 +1,5 @@
 #include "GalleryAddress.h"
+#include "LineMarker.h"
 #include "PackedAddresses.h"
 #include "PageModel.h"
 #include "PageText.h"
@@ -67,6 +68,8 @@ private slots:
     void packedAddressesRoundTrip_data();
     void packedAddressesRoundTrip();
     void packedCountsPastTheBytesAreCut();
+    void lineMarkers_data();
+    void lineMarkers();
 };
 
 void TestSiteRules::ogUrlScan_data()
@@ -624,6 +627,11 @@ void TestSiteRules::packedAddressesRoundTrip_data()
     QTest::newRow("beyond ASCII") << QStringList{u"https://h/caf\u00E9_\U0001F600.jpg"_s,
                                                  u"https://h/caf\u00E9_x.jpg"_s}
                                   << -1;
+    QTest::newRow("ASCII and beyond by turns")
+        << QStringList{u"https://h/a.jpg"_s, u"https://h/\u00E9.jpg"_s, u"https://h/\u00E8.jpg"_s,
+                       u"https://h/b.jpg"_s, u"https://h/\U0001F600"_s, u"https://h/\U0001F601"_s,
+                       u"https://h/c"_s}
+        << -1;
     QTest::newRow("lengths past one count byte")
         << QStringList{QString(300, u'x'), QString(300, u'x') + QString(20000, u'y')} << -1;
 }
@@ -655,6 +663,32 @@ void TestSiteRules::packedCountsPastTheBytesAreCut()
                             "c",
                             9);
     QCOMPARE(unpackAddresses(shared), (QStringList{u"ab"_s, u"abc"_s}));
+}
+
+void TestSiteRules::lineMarkers_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("found");
+
+    QTest::newRow("at the start") << u"modelExport: {}"_s << 0 << 0;
+    QTest::newRow("after its rare character") << u"E E modelExport:"_s << 0 << 4;
+    QTest::newRow("cut at the line's end") << u"x modelExpor"_s << 0 << -1;
+    QTest::newRow("its rare character alone") << u"EEEEEEEEEEEE"_s << 0 << -1;
+    QTest::newRow("the first of two") << u"modelExport:modelExport:"_s << 0 << 0;
+    QTest::newRow("from a place on") << u"modelExport:modelExport:"_s << 1 << 12;
+    QTest::newRow("an empty line") << QString() << 0 << -1;
+}
+
+// A marker is found by its rare character, never before the place asked nor past the line.
+void TestSiteRules::lineMarkers()
+{
+    QFETCH(QString, line);
+    QFETCH(int, from);
+    QFETCH(int, found);
+    const LineMarker marker{u"modelExport:", 5};
+    QCOMPARE(marker.in(line, from), qsizetype(found));
+    QCOMPARE(marker.in(line, from), line.indexOf(marker.text, from));
 }
 
 QTEST_APPLESS_MAIN(TestSiteRules)

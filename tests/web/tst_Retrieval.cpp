@@ -647,6 +647,14 @@ void TestRetrieval::pageDecoding_data()
         << QByteArray("\xFF\xFEh\0\0\0i\0", 8) << QStringList{u"h"_s};
     QTest::newRow("UTF-16 odd last byte dropped")
         << QByteArray("\xFF\xFEh\0i", 5) << QStringList{u"h"_s};
+    // Pages are held in blocks of 64 KiB: lines that end at a block's end, pass it, fill one
+    // whole or come empty after a block is full.
+    QStringList across;
+    for (int i = 0; i < 400; ++i)
+        across.append(i % 9 == 0 ? QString() : QString(i * 37 % 1000, QChar(u'a' + i % 26)));
+    for (const qsizetype length : {65535, 65536, 65537, 70000, 0, 0, 1, 65534, 0, 65536})
+        across.append(QString(length, u'x'));
+    QTest::newRow("lines across blocks") << (across.join(u'\n') + u'\n').toLatin1() << across;
 }
 
 void TestRetrieval::pageDecoding()
