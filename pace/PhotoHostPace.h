@@ -70,6 +70,7 @@ public:
 
 private:
     static constexpr int Unlimited = std::numeric_limits<int>::max();
+    static constexpr qint64 TryAgainMs = 60'000; // an allowance refused is tried again after it
     enum class Trial { None, Span, Allowance };
     struct Send
     {
