@@ -77,12 +77,14 @@ quint64 PhotoHostPace::sent(qint64 at)
 
 void PhotoHostPace::taken(quint64 request)
 {
+    const auto send = find(request);
+    if (send != m_sends.end() && std::exchange(send->taken, true))
+        return; // its answer's beginning was told already
     m_refusingSince = -1;
     if (request == m_opening) {
         m_opening = 0;
         m_lanes = qMin(m_lanes, 2); // the rest of the window follows, a transfer more each answer
     }
-    const auto send = find(request);
     if (send == m_sends.end())
         return; // forgotten long ago
     const qint64 sentAt = send->at;

@@ -46,7 +46,7 @@ public:
     qint64 allowedAt() const;
     // A request goes now: its number, for its answer.
     quint64 sent(qint64 at);
-    // The host answered the request, and did not refuse it.
+    // The host answered the request, and did not refuse it; told again, it counts once.
     void taken(quint64 request);
     // The request ended without an answer: the host neither took nor refused it.
     void unanswered(quint64 request);
@@ -77,6 +77,7 @@ private:
         quint64 number = 0;
         qint64 at = 0;
         bool pushed = false; // it went as soon as the window let it
+        bool taken = false;
     };
     struct Estimate
     {

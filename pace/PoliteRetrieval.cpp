@@ -191,6 +191,13 @@ quint64 PoliteRetrieval::photoSent(const QString &host)
     return m_photoPaces[host].sent(m_clock.elapsed());
 }
 
+void PoliteRetrieval::photoAccepted(const QString &host, quint64 request)
+{
+    const auto pace = m_photoPaces.find(host);
+    if (pace != m_photoPaces.end())
+        pace->taken(request);
+}
+
 PhotoHostPace::Refusal PoliteRetrieval::photoAnswered(const QString &address, quint64 request,
                                                       PhotoHostPace::PhotoRefusals refusals,
                                                       const TransferResult &result)

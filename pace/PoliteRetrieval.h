@@ -99,6 +99,8 @@ public:
     std::optional<qint64> photoWaitMs(const QString &host, int underWay) const;
     // A photo is asked of the host now: its request's number, for photoAnswered.
     quint64 photoSent(const QString &host);
+    // The host took the request: its answer began with a success, before its body came.
+    void photoAccepted(const QString &host, quint64 request);
     // Its answer teaches the host's pace; a refusal pauses the host, told unless it is paused
     // (refusals: the same photo's before). What a refusal means for the photo
     // (PhotoHostPace::refused); nothing for any other answer.

@@ -87,11 +87,17 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::proceed(Photo &photo)
         photo.request = m_job.retrieval.photoSent(host);
         photo.transfer =
             m_job.transfers.beginPhoto(attempt.address, photo.target, source.wholeFile());
-        if (photo.transfer->isFinished()) // refused before any request
+        if (photo.transfer->isFinished()) { // refused before any request
             advanceSoon();
-        else
+        } else {
             connect(photo.transfer.get(), &PendingTransfer::finished, this,
                     &PhotoSaver::advanceSoon);
+            // The host's pace learns of it as its answer begins, not once a large photo ends.
+            connect(photo.transfer.get(), &PendingTransfer::accepted, this,
+                    [this, host, request = photo.request] {
+                        m_job.retrieval.photoAccepted(host, request);
+                    });
+        }
         return std::nullopt;
     }
     return Outcome::Failed;

@@ -53,6 +53,9 @@ public:
     void cancel(const QString &why);
 
 Q_SIGNALS:
+    // A success status came: the server took the request, and its body follows. Receivers may
+    // not delete it there.
+    void accepted();
     // Receivers may not delete it there.
     void finished();
 

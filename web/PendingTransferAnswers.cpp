@@ -145,6 +145,8 @@ void PendingTransfer::onAnswer()
             if (const auto problem = photoHeadProblem(m_status, m_answer.head, m_options.wholeFile))
                 finish(TransferEnd::NotAPhoto, *problem);
         }
+        if (!m_finishing)
+            Q_EMIT accepted();
         notify(TransferStage::Receiving);
         return;
     }

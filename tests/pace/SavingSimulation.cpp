@@ -110,6 +110,8 @@ Outcome simulate(const Job &job, const Limit &limit, bool oracle)
     Listing listing(job.arrivals);
     std::vector<Photo> photos;
     std::priority_queue<End, std::vector<End>, std::greater<>> underWay;
+    // A taken photo's answer begins as soon as a refusal would come: the host took it then.
+    std::priority_queue<End, std::vector<End>, std::greater<>> accepted;
     Outcome outcome;
     qint64 now = 0;
     qint64 lastRefusal = -1;
@@ -170,6 +172,8 @@ Outcome simulate(const Job &job, const Limit &limit, bool oracle)
                         outcome.soonestAfterRefusal = after;
                 }
                 const bool taken = limit(now + job.phaseMs, photo.number, photo.size, true);
+                if (taken && !oracle)
+                    accepted.push({now + RefusalMs, now, request, photo.number, true});
                 underWay.push(
                     {now + (taken ? job.photoMs : RefusalMs), now, request, photo.number, taken});
                 photo.transferring = true;
@@ -178,9 +182,15 @@ Outcome simulate(const Job &job, const Limit &limit, bool oracle)
         }
         if (!underWay.empty())
             wake = qMin(wake, underWay.top().at);
+        if (!accepted.empty())
+            wake = qMin(wake, accepted.top().at);
         if (wake == Never)
             break; // nothing will happen again: a fault the caller sees in the counts
         now = qMax(now, wake);
+        for (; !accepted.empty() && accepted.top().at <= now; accepted.pop()) {
+            pace.taken(accepted.top().request);
+            refusing = false;
+        }
         while (!underWay.empty() && underWay.top().at <= now) {
             const End end = underWay.top();
             underWay.pop();
@@ -190,9 +200,6 @@ Outcome simulate(const Job &job, const Limit &limit, bool oracle)
                 if (trace)
                     qDebug("%9.3f taken photo %d sent %9.3f", end.at / 1000.0, end.photo,
                            end.sentAt / 1000.0);
-                if (!oracle)
-                    pace.taken(end.request);
-                refusing = false;
                 photo.ended = true;
                 ++outcome.saved;
                 outcome.lastSavedMs = end.at;

@@ -43,9 +43,9 @@ struct Outcome
 };
 
 // The job's saving as the saver does it, against one host, in simulated time: photos start in
-// list order, `transfers` at once; a photo refused waits its own time while the others go, and
-// after five waits tries its next size. With an oracle, requests go only when the host would
-// take them: the limit's floor.
+// list order, `transfers` at once; the host's pace hears a taken photo as its answer begins; a
+// photo refused waits its own time while the others go, and after five waits tries its next size.
+// With an oracle, requests go only when the host would take them: the limit's floor.
 Outcome simulate(const Job &job, const Limit &limit, bool oracle = false);
 
 } // namespace Shutterhoard::Testing

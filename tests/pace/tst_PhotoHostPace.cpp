@@ -75,25 +75,20 @@ void TestPhotoHostPace::keepsToTheLimit_data()
     row(
         "20 in each minute of the clock", [] { return fixedWindow(20, Minute); }, photosAtOnce(130),
         phases(Minute));
-    // Short of the aim in refusals: each larger allowance tried finds the bucket refilled.
     row(
         "a bucket of 10, one more each 2 s", [] { return tokenBucket(10, 2000); },
-        photosAtOnce(130), phases(20'000), 0, 17);
-    // Short of the aim in refusals, as the smaller bucket.
-    row(
-        "a bucket of 20, one more each 3 s", [] { return tokenBucket(20, 3000); },
-        photosAtOnce(130), {0}, 0, 18);
+        photosAtOnce(130), phases(20'000));
+    row("a bucket of 20, one more each 3 s", [] { return tokenBucket(20, 3000); },
+        photosAtOnce(130), {0});
     // A run just before took 12 of its 20, at different times before this job.
     // Short of the aim: the run before the first refusal is what the other run left.
     row(
         "20 in any 60 s, 12 taken before",
         [] { return slidingWindow(20, Minute, QList<qint64>(12, 0)); }, photosAtOnce(130),
-        {5000, 20'000, 35'000, 50'000}, 0, 16, {}, 1.6);
-    // Short of the aim in refusals: two spells before anything is learnt.
-    row(
-        "20 in any 60 s, all taken before",
+        {5000, 20'000, 35'000, 50'000}, 0, 15, {}, 1.6);
+    row("20 in any 60 s, all taken before",
         [] { return slidingWindow(20, Minute, QList<qint64>(20, 0)); }, photosAtOnce(130),
-        {10'000, 40'000}, 0, 18);
+        {10'000, 40'000});
     // Short of the aim in refusals: the tighter limit is learnt afresh.
     row(
         "20 in any 60 s halving to 10 at 150 s",
@@ -128,11 +123,10 @@ void TestPhotoHostPace::keepsToTheLimit_data()
     row(
         "3 in any 10 s lifted at 40 s",
         [] { return changingAt(40'000, slidingWindow(3, 10'000), unlimited()); },
-        photosAtOnce(100, 1000), {0}, 0, 15, {}, 1.7);
-    // Short of the aim: each busy answer holds the host a second, one photo at a time.
+        photosAtOnce(100, 1000), {0}, 0, 15, {}, 1.6);
     row(
         "no limit, one answer in ten unavailable", [] { return busyAt(0, 10); },
-        photosAtOnce(130, 1000), {0}, 0, 15, [] { return unlimited(); }, 1.5);
+        photosAtOnce(130, 1000), {0}, 0, 15, [] { return unlimited(); });
     row(
         "no limit", [] { return unlimited(); }, photosAtOnce(130, 1000), {0}, 0, 0);
     Job many = photosAtOnce(3000, 300);
@@ -254,7 +248,10 @@ void TestPhotoHostPace::oneAtATimeAfterARefusal()
     full.taken(full.sent(11'010));
     QCOMPARE(full.allowedAt(), qint64(11'010));
     QCOMPARE(full.lanes(), 1);
-    full.taken(full.sent(11'011));
+    const quint64 next = full.sent(11'011);
+    full.taken(next);
+    QCOMPARE(full.lanes(), 2);
+    full.taken(next); // its answer began, then ended: told twice, it counts once
     QCOMPARE(full.lanes(), 2);
 }
 

@@ -64,6 +64,8 @@ private slots:
     void folderErrorsAreTold();
     void retryAfterIsRead_data();
     void retryAfterIsRead();
+    void acceptanceIsToldAsTheAnswerBegins_data();
+    void acceptanceIsToldAsTheAnswerBegins();
     void onlyWebAddressesAreTransferred_data();
     void onlyWebAddressesAreTransferred();
     void redirectIsReportedAndCancelled();
@@ -440,6 +442,40 @@ void TestRetrieval::retryAfterIsRead()
     QCOMPARE(result.end, TransferEnd::Refused);
     QCOMPARE(result.status, status);
     QCOMPARE(result.retryAfterSeconds.value_or(-1), seconds);
+}
+
+// A photo's host is known to have taken its request as the answer begins: a photo's body of
+// seconds does not hold back what the host's pace lets go next.
+void TestRetrieval::acceptanceIsToldAsTheAnswerBegins_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("a photo whose body trickles") << 200 << true;
+    QTest::newRow("too many requests") << 429 << false;
+    QTest::newRow("unavailable") << 503 << false;
+    QTest::newRow("not found") << 404 << false;
+}
+
+void TestRetrieval::acceptanceIsToldAsTheAnswerBegins()
+{
+    QFETCH(int, status);
+    QFETCH(bool, accepted);
+    Route route;
+    route.status = status;
+    route.mode = ReplyMode::Drip;
+    route.body = photoBytes(4000);
+    m_server.setRoute("/drip.jpg", route);
+    const std::unique_ptr<PendingTransfer> pending = m_retrieval.retrieval().beginPhoto(
+        m_server.url(u"/drip.jpg"_s), m_folder->filePath(u"d.jpg"_s));
+    int told = 0;
+    bool toldBeforeTheEnd = false;
+    connect(pending.get(), &PendingTransfer::accepted, this, [&] {
+        ++told;
+        toldBeforeTheEnd = !pending->isFinished() && !QFile::exists(m_folder->filePath(u"d.jpg"_s));
+    });
+    QCOMPARE(waitFor(*pending).ok(), accepted);
+    QCOMPARE(told, accepted ? 1 : 0);
+    QCOMPARE(toldBeforeTheEnd, accepted);
 }
 
 void TestRetrieval::onlyWebAddressesAreTransferred_data()
