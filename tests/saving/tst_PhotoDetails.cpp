@@ -4,6 +4,7 @@
 #include "PhotoFiles.h"
 #include "PhotoHost.h"
 #include "TestFiles.h"
+#include "TodaysAlbum.h"
 
 #include <exiv2/exiv2.hpp>
 
@@ -31,10 +32,6 @@ Q_DECLARE_METATYPE(Shutterhoard::MessageAnswer)
 
 namespace {
 
-const QString AlbumId = u"72157720000000001"_s;
-const QString AlbumMethod = u"flickr.photosets.getPhotos"_s;
-const QString Gallery = u"photos/someone/albums/"_s + AlbumId;
-const QString OgUrl = u"photos/someone/sets/"_s + AlbumId;
 constexpr std::chrono::milliseconds WaitSecond(10);
 
 // The sidecar as photo managers read it: exiv2's properties by key, each as exiv2 writes it
@@ -156,9 +153,7 @@ void TestPhotoDetails::init()
 QList<SitePhoto> TestPhotoDetails::serveAlbum(int count)
 {
     const QList<SitePhoto> photos = makePhotos(count);
-    servePhotos(photos);
-    servePage(Gallery, OgUrl, albumPage(host(), site(OgUrl), photos, count, siteKey()));
-    m_api->setListing(AlbumMethod, AlbumId, photos);
+    ListingTestCase::serveAlbum(photos, count);
     return photos;
 }
 
@@ -170,7 +165,7 @@ JobSummary TestPhotoDetails::run(FakeWindow &window, const PhotoFiles &files)
 void TestPhotoDetails::sidecarBesideEveryPhoto()
 {
     const QList<SitePhoto> photos = serveAlbum();
-    FakeWindow window(site(Gallery), folder());
+    FakeWindow window(site(AlbumPath), folder());
     window.setDetails(true);
     QCOMPARE(run(window).end, JobSummary::End::Done);
     // The page listed the album whole, and yet the API was asked: it tells the details.
@@ -204,7 +199,7 @@ void TestPhotoDetails::sidecarBesideEveryPhoto()
 void TestPhotoDetails::withoutTheOptionNothingChanges()
 {
     const QList<SitePhoto> photos = serveAlbum();
-    FakeWindow window(site(Gallery), folder());
+    FakeWindow window(site(AlbumPath), folder());
     QCOMPARE(run(window).end, JobSummary::End::Done);
     QVERIFY(m_api->calls().isEmpty()); // the page listed it whole
     QCOMPARE(folderEntries(folder()), savedNames(photos));
@@ -247,7 +242,7 @@ void TestPhotoDetails::existingPhoto()
     if (!sidecarBefore.isEmpty())
         writeFile(sidecar, sidecarBefore);
 
-    FakeWindow window(site(Gallery), folder());
+    FakeWindow window(site(AlbumPath), folder());
     window.setDetails(true);
     window.setOverwrite(overwrite);
     window.setAnswers({answer});
@@ -297,7 +292,7 @@ void TestPhotoDetails::anotherProgramsSidecarSurvives()
         writeFile(sidecar, otherProgramsSidecar());
     }
 
-    FakeWindow window(site(Gallery), folder());
+    FakeWindow window(site(AlbumPath), folder());
     window.setDetails(true);
     window.setOverwrite(true);
     QCOMPARE(run(window).end, JobSummary::End::Done);
@@ -369,12 +364,12 @@ void TestPhotoDetails::sidecarsMergedOrLeft()
 void TestPhotoDetails::runAgainAddsTheDetails()
 {
     const QList<SitePhoto> photos = serveAlbum();
-    FakeWindow first(site(Gallery), folder());
+    FakeWindow first(site(AlbumPath), folder());
     QCOMPARE(run(first).end, JobSummary::End::Done);
     QCOMPARE(folderEntries(folder()), savedNames(photos));
     m_server.clearRequests();
 
-    FakeWindow again(site(Gallery), folder());
+    FakeWindow again(site(AlbumPath), folder());
     again.setDetails(true);
     again.setOverwrite(false);
     again.setAnswers({MessageAnswer::NoToAll});
@@ -387,7 +382,7 @@ void TestPhotoDetails::runAgainAddsTheDetails()
 void TestPhotoDetails::sidecarThatCannotBeWritten()
 {
     const QList<SitePhoto> photos = serveAlbum();
-    FakeWindow window(site(Gallery), folder());
+    FakeWindow window(site(AlbumPath), folder());
     window.setDetails(true);
     const SidecarsRefused refused;
     const JobSummary summary = run(window, refused);
@@ -428,7 +423,7 @@ void TestPhotoDetails::sidecarNameHoldingNoFile()
     else
         QVERIFY(QFile::link(pointedTo, sidecar));
 
-    FakeWindow window(site(Gallery), folder());
+    FakeWindow window(site(AlbumPath), folder());
     window.setDetails(true);
     const JobSummary summary = run(window);
     QCOMPARE(summary.end, JobSummary::End::Done);
@@ -462,7 +457,7 @@ void TestPhotoDetails::abandonedSidecarPartIsRemoved()
     QVERIFY(holder.open(QIODevice::ReadWrite));
     QCOMPARE(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
 
-    FakeWindow window(site(Gallery), folder());
+    FakeWindow window(site(AlbumPath), folder());
     window.setDetails(true);
     QCOMPARE(run(window).end, JobSummary::End::Done);
     QStringList expected = savedNames(photos) + QStringList{first, second, held};
@@ -475,7 +470,7 @@ void TestPhotoDetails::detailsOfThePageAlone()
 {
     const QList<SitePhoto> photos = serveAlbum(2);
     m_api->failNext(FakeApi::failure(2, u"Unknown user"_s), 10);
-    FakeWindow window(site(Gallery), folder());
+    FakeWindow window(site(AlbumPath), folder());
     window.setDetails(true);
     QCOMPARE(run(window).end, JobSummary::End::Done);
     const QMap<QString, QString> sidecar = readSidecar(sidecarOf(folder(), photos[0]));

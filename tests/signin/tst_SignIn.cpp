@@ -5,6 +5,7 @@
 #include "PhotoHost.h"
 #include "SignInSources.h"
 #include "TestFiles.h"
+#include "TodaysAlbum.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,10 +31,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString AlbumId = u"72157720000000001"_s;
-const QString AlbumMethod = u"flickr.photosets.getPhotos"_s;
-const QString Gallery = u"photos/someone/albums/"_s + AlbumId;
-const QString OgUrl = u"photos/someone/sets/"_s + AlbumId;
 const QByteArray Session = "cookie_session=s3cr3t-session";
 const QString Csrf = u"1765000000:csrf&value#1"_s;
 constexpr std::chrono::milliseconds WaitSecond(10);
@@ -175,7 +172,8 @@ QList<SitePhoto> TestSignIn::serveMembersAlbum(int count)
     const QList<SitePhoto> photos = makePhotos(count);
     const int open = count - 2;
     servePhotos(photos);
-    const QByteArray page = albumPage(host(), site(OgUrl), photos.mid(0, open), count, siteKey());
+    const QByteArray page =
+        albumPage(host(), site(AlbumOgUrl), photos.mid(0, open), count, siteKey());
     const auto answer = [page](const RecordedRequest &request) {
         Route route;
         route.headers = {{"Content-Type", "text/html; charset=utf-8"}};
@@ -183,9 +181,9 @@ QList<SitePhoto> TestSignIn::serveMembersAlbum(int count)
             withSignIn(page, request.headers.value("cookie").contains(Session) ? Csrf : QString());
         return route;
     };
-    m_server.setHandler(u'/' + Gallery.toUtf8(), answer);
-    m_server.setHandler('/' + OgUrl.toUtf8() + '/', answer);
-    m_server.setHandler('/' + OgUrl.toUtf8() + "/page2/", answer);
+    m_server.setHandler(u'/' + AlbumPath.toUtf8(), answer);
+    m_server.setHandler('/' + AlbumOgUrl.toUtf8() + '/', answer);
+    m_server.setHandler('/' + AlbumOgUrl.toUtf8() + "/page2/", answer);
     m_api->setListing(AlbumMethod, AlbumId, photos.mid(0, open));
     m_api->setRestricted(AlbumMethod, AlbumId, photos.mid(open));
     m_api->setSignIn(Session, Csrf);
@@ -214,7 +212,7 @@ void TestSignIn::signIn()
     QFETCH(bool, whole);
     QFETCH(QStringList, lines);
     const QList<SitePhoto> photos = serveMembersAlbum();
-    FakeWindow window(site(Gallery), folder());
+    FakeWindow window(site(AlbumPath), folder());
     window.setCookies(cookies);
     const PhotoFiles files;
     const JobSummary summary = window.press(m_service, files, m_settings, WaitSecond);
@@ -242,7 +240,7 @@ void TestSignIn::signIn()
 void TestSignIn::cookiesGoNowhereElse()
 {
     serveMembersAlbum();
-    FakeWindow window(site(Gallery), folder());
+    FakeWindow window(site(AlbumPath), folder());
     window.setCookies({sessionCookie()});
     const PhotoFiles files;
     const JobSummary summary = window.press(m_service, files, m_settings, WaitSecond);
@@ -264,7 +262,7 @@ void TestSignIn::signInHoldsAcrossAShortLink()
     Settings settings = m_settings;
     settings.shortPrefix = m_server.url(u"/short/"_s).replace(u"127.0.0.1"_s, u"localhost"_s);
     // It leads to the gallery's own first page, which the walk takes as read.
-    m_server.redirect("/short/aHsm", site(OgUrl + u'/'));
+    m_server.redirect("/short/aHsm", site(AlbumOgUrl + u'/'));
     FakeWindow window(settings.shortPrefix + u"aHsm"_s, folder());
     window.setCookies({sessionCookie()});
     const PhotoFiles files;
@@ -624,7 +622,7 @@ void TestSignIn::realBrowsers()
         QVERIFY2(!QDir(where).entryList({u"*.default-release"_s}, QDir::Dirs).isEmpty(),
                  "the profile is where that Firefox keeps it");
     }
-    FakeWindow window(site(Gallery), folder());
+    FakeWindow window(site(AlbumPath), folder());
     window.setSignIn(source, access);
     const PhotoFiles files;
     const JobSummary summary = window.press(m_service, files, m_settings, WaitSecond);
@@ -664,7 +662,7 @@ void TestSignIn::slowSignIn()
     } else {
         writeKeyringProfile(home.path(), KeyringPassword);
     }
-    FakeWindow window(site(Gallery), folder());
+    FakeWindow window(site(AlbumPath), folder());
     window.setSignIn(source, accessIn(home.path(), keyring));
     int writer = -1;
     const auto letGo = qScopeGuard([&] {
@@ -732,7 +730,7 @@ void TestSignIn::storeCopiesArePrivate()
     writeKeyringProfile(home.path(), KeyringPassword);
     const auto keyring = std::make_shared<LateKeyring>(KeyringPassword);
     const auto letGo = qScopeGuard([&] { keyring->release(); });
-    FakeWindow window(site(Gallery), folder());
+    FakeWindow window(site(AlbumPath), folder());
     window.setSignIn({SignInSource::Kind::Browser, QString(), Browser::Chromium},
                      accessIn(home.path(), keyring));
     QStringList whileRead;
