@@ -39,9 +39,6 @@ class TestCollections : public ListingTestCase
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(startSite()); }
-    void init() { QVERIFY(startListing()); }
-
     void everyAlbumOfTheTreeSaved_data();
     void everyAlbumOfTheTreeSaved();
     void oneCollectionByEitherId_data();

@@ -9,7 +9,6 @@
 #include "TodaysAlbum.h"
 #include "TodaysSite.h"
 
-#include <QJsonArray>
 #include <QTest>
 #include <QTimeZone>
 #include <QUrlQuery>
@@ -31,9 +30,6 @@ class TestFollowedAddresses : public ListingTestCase
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(startSite()); }
-    void init() { QVERIFY(startListing()); }
-
     void imageAddressSavesThePhotoAtItsLargest_data();
     void imageAddressSavesThePhotoAtItsLargest();
     void guestPass_data();
@@ -48,14 +44,7 @@ private:
 void TestFollowedAddresses::servePhotoPage(const QList<SitePhoto> &photos, bool sizesInModel)
 {
     servePhotos(photos);
-    QJsonObject model = photosModel(host(), photos.mid(1));
-    QJsonObject main = model.value(u"main"_s).toObject();
-    QJsonObject entry = photoEntry(host(), photos[0]);
-    if (!sizesInModel)
-        entry.remove(u"sizes"_s);
-    main.insert(u"photo-models"_s,
-                QJsonArray{QJsonObject{{u"data"_s, entry}, {u"exportMetaType"_s, u"model"_s}}});
-    model.insert(u"main"_s, main);
+    const QJsonObject model = singlePhotoModel(host(), photos, sizesInModel);
     const QString path = u"photos/someone/"_s + photos[0].id;
     m_server.servePage(u'/' + path.toUtf8() + '/',
                        galleryPage(host(), site(path), photos.mid(1), model, siteKey()));

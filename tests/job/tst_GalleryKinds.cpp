@@ -50,9 +50,6 @@ class TestGalleryKinds : public ListingTestCase
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(startSite()); }
-    void init() { QVERIFY(startListing()); }
-
     void eachKindListedWhole_data();
     void eachKindListedWhole();
     void galleryIdLookedUpAfterNotFound();

@@ -23,9 +23,6 @@ class TestLinkedAddresses : public ListingTestCase
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(startSite()); }
-    void init() { QVERIFY(startListing()); }
-
     void singlePhoto_data();
     void singlePhoto();
     void shortLinks_data();
@@ -59,13 +56,8 @@ void TestLinkedAddresses::singlePhoto()
     const QList<SitePhoto> photos = makePhotos(3, u"o"_s);
     servePhotos(photos);
     // The page shows other photos of its album around it.
-    QJsonObject model = photosModel(host(), photos.mid(1));
+    QJsonObject model = singlePhotoModel(host(), photos, sizesInModel);
     QJsonObject main = model.value(u"main"_s).toObject();
-    QJsonObject entry = photoEntry(host(), photos[0]);
-    if (!sizesInModel)
-        entry.remove(u"sizes"_s);
-    main.insert(u"photo-models"_s,
-                QJsonArray{QJsonObject{{u"data"_s, entry}, {u"exportMetaType"_s, u"model"_s}}});
     main.insert(u"set-models"_s,
                 QJsonArray{QJsonObject{
                     {u"data"_s, QJsonObject{{u"id"_s, AlbumId}, {u"photoCount"_s, 3}}}}});

@@ -29,9 +29,6 @@ class TestMemberFolders : public ListingTestCase
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(startSite()); }
-    void init() { QVERIFY(startListing()); }
-
     void memberAlbumsIntoFolders();
     void albumFolderThatCannotBeMade();
     void memberAlbumsWithoutTheApi();

@@ -23,9 +23,6 @@ class TestGalleryListing : public ListingTestCase
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(startSite()); }
-    void init() { QVERIFY(startListing()); }
-
     void galleryThroughTheApi_data();
     void galleryThroughTheApi();
     void albumOverSeveralApiPages();

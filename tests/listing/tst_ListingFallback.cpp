@@ -20,9 +20,6 @@ class TestListingFallback : public ListingTestCase
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(startSite()); }
-    void init() { QVERIFY(startListing()); }
-
     void expiredKeyIsRenewedOnce();
     void failureFallsBackToThePages_data();
     void failureFallsBackToThePages();

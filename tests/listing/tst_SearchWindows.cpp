@@ -45,9 +45,6 @@ class TestSearchWindows : public ListingTestCase
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(startSite()); }
-    void init() { QVERIFY(startListing()); }
-
     void tagPastTheLimit_data();
     void tagPastTheLimit();
     void countThatNeverShrinks();

@@ -27,7 +27,6 @@ class TestSiteKey : public ListingTestCase
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(startSite()); }
     void init()
     {
         m_refusals = 0;

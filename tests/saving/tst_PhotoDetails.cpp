@@ -115,9 +115,6 @@ class TestPhotoDetails : public ListingTestCase
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
-
     void sidecarBesideEveryPhoto();
     void withoutTheOptionNothingChanges();
     void existingPhoto_data();
@@ -139,16 +136,6 @@ private:
     QList<SitePhoto> serveAlbum(int count = 3);
     JobSummary run(FakeWindow &window, const PhotoFiles &files = PhotoFiles());
 };
-
-void TestPhotoDetails::initTestCase()
-{
-    QVERIFY(startSite());
-}
-
-void TestPhotoDetails::init()
-{
-    QVERIFY(startListing());
-}
 
 QList<SitePhoto> TestPhotoDetails::serveAlbum(int count)
 {

@@ -17,9 +17,6 @@ class TestSiteLimit : public ListingTestCase
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(startSite()); }
-    void init() { QVERIFY(startListing()); }
-
     void sizesAtTheSiteLimit_data();
     void sizesAtTheSiteLimit();
 };

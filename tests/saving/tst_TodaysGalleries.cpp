@@ -33,9 +33,6 @@ class TestTodaysGalleries : public ListingTestCase
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(startSite()); }
-    void init() { QVERIFY(startListing()); }
-
     void videosOnTheFirstPage_data();
     void videosOnTheFirstPage();
     void firstPageWaitsForTheApi_data();

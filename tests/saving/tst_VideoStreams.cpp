@@ -40,9 +40,6 @@ class TestVideoStreams : public ListingTestCase
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(startSite()); }
-    void init() { QVERIFY(startListing()); }
-
     void bestStream_data();
     void bestStream();
     void expiredAddress_data();

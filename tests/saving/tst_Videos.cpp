@@ -21,9 +21,6 @@ class TestVideos : public ListingTestCase
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(startSite()); }
-    void init() { QVERIFY(startListing()); }
-
     void albumOfPhotosAndVideos();
     void videosLeftOut();
     void singleVideoPage();

@@ -114,7 +114,6 @@ class TestSignIn : public ListingTestCase
 
 private slots:
     void initTestCase();
-    void init();
 
     void signIn_data();
     void signIn();
@@ -160,11 +159,6 @@ void TestSignIn::initTestCase()
 QStringList TestSignIn::cookieCopies() const
 {
     return QDir(copies()).entryList({u"cookies-*"_s}, QDir::AllEntries | QDir::Hidden);
-}
-
-void TestSignIn::init()
-{
-    QVERIFY(startListing());
 }
 
 QList<SitePhoto> TestSignIn::serveMembersAlbum(int count)

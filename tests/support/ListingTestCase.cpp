@@ -3,7 +3,19 @@
 #include "PhotoHost.h"
 #include "TodaysAlbum.h"
 
+#include <QTest>
+
 namespace Shutterhoard::Testing {
+
+void ListingTestCase::initTestCase()
+{
+    QVERIFY(startSite());
+}
+
+void ListingTestCase::init()
+{
+    QVERIFY(startListing());
+}
 
 bool ListingTestCase::startListing()
 {

@@ -18,6 +18,8 @@ namespace Shutterhoard::Testing {
 // the loopback site, and galleries served in today's shape.
 class ListingTestCase : public JobTestCase
 {
+    Q_OBJECT
+
 protected:
     static QString siteKey() { return QStringLiteral("0123456789abcdef0123456789abcdef"); }
 
@@ -46,6 +48,11 @@ protected:
 
     std::unique_ptr<FakeApi> m_api;
     std::unique_ptr<FakeWindow> m_window;
+
+private slots:
+    // What every test program of listings starts with; one that starts otherwise has its own.
+    void initTestCase();
+    void init();
 };
 
 } // namespace Shutterhoard::Testing
