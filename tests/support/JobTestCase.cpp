@@ -28,7 +28,13 @@ bool JobTestCase::startFresh()
 
 JobSummary JobTestCase::runJob(FakeWindow &window, std::chrono::milliseconds waitSecond)
 {
-    return window.press(m_service, m_files, m_settings, waitSecond);
+    return runJob(window, m_files, waitSecond);
+}
+
+JobSummary JobTestCase::runJob(FakeWindow &window, const PhotoFiles &files,
+                               std::chrono::milliseconds waitSecond)
+{
+    return window.press(m_service, files, m_settings, waitSecond);
 }
 
 QString JobTestCase::site(const QString &path) const

@@ -34,6 +34,9 @@ protected:
     QString folder() const { return m_folder->path(); }
     // Download pressed in the window, with the folder's own files; returns once the job ended.
     JobSummary runJob(FakeWindow &window, std::chrono::milliseconds waitSecond = ShortSecond);
+    // The same with the folder's files as a test has them answer.
+    JobSummary runJob(FakeWindow &window, const PhotoFiles &files,
+                      std::chrono::milliseconds waitSecond = ShortSecond);
 
     TestHttpServer m_server;
     DownloadService m_service;
