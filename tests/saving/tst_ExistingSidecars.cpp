@@ -77,24 +77,7 @@ private slots:
     void anotherProgramsSidecarSurvives();
     void sidecarsMergedOrLeft_data();
     void sidecarsMergedOrLeft();
-
-private:
-    // An album whose page lists every photo, fetched to its end.
-    QList<SitePhoto> serveAlbum(int count = 3);
-    JobSummary run(FakeWindow &window, const PhotoFiles &files = PhotoFiles());
 };
-
-QList<SitePhoto> TestExistingSidecars::serveAlbum(int count)
-{
-    const QList<SitePhoto> photos = makePhotos(count);
-    ListingTestCase::serveAlbum(photos, count);
-    return photos;
-}
-
-JobSummary TestExistingSidecars::run(FakeWindow &window, const PhotoFiles &files)
-{
-    return runJob(window, files, WaitSecond);
-}
 
 void TestExistingSidecars::existingPhoto_data()
 {
@@ -126,7 +109,7 @@ void TestExistingSidecars::existingPhoto()
     QFETCH(bool, replaced);
     QFETCH(bool, sidecarWritten);
     QFETCH(bool, userPropertyKept);
-    const QList<SitePhoto> photos = serveAlbum(2);
+    const QList<SitePhoto> photos = serveWholeAlbum(2);
     const QString photo = folder() + u'/' + savedNames({photos[0]}).first();
     const QString sidecar = sidecarOf(folder(), photos[0]);
     writeFile(photo, "the photo saved before");
@@ -137,7 +120,7 @@ void TestExistingSidecars::existingPhoto()
     window.setDetails(true);
     window.setOverwrite(overwrite);
     window.setAnswers({answer});
-    QCOMPARE(run(window).end, JobSummary::End::Done);
+    QCOMPARE(runJob(window, WaitSecond).end, JobSummary::End::Done);
     QCOMPARE(fileBytes(photo) == "the photo saved before", !replaced);
     QCOMPARE(photoRequests(m_server).size(), replaced ? 2 : 1);
     const bool updateRefused = replaced && !sidecarWritten;
@@ -168,7 +151,7 @@ void TestExistingSidecars::anotherProgramsSidecarSurvives()
     const QString exifTool = QStandardPaths::findExecutable(u"exiftool"_s);
     if (byExifTool && exifTool.isEmpty())
         QSKIP("ExifTool (libimage-exiftool-perl) is not installed");
-    const QList<SitePhoto> photos = serveAlbum(1);
+    const QList<SitePhoto> photos = serveWholeAlbum(1);
     const QString sidecar = sidecarOf(folder(), photos[0]);
     writeFile(folder() + u'/' + savedNames(photos).first(), "the photo saved before");
     if (byExifTool) {
@@ -186,7 +169,7 @@ void TestExistingSidecars::anotherProgramsSidecarSurvives()
     FakeWindow window(site(AlbumPath), folder());
     window.setDetails(true);
     window.setOverwrite(true);
-    QCOMPARE(run(window).end, JobSummary::End::Done);
+    QCOMPARE(runJob(window, WaitSecond).end, JobSummary::End::Done);
     QCOMPARE(window.log().filter(u"details of photo"_s), QStringList());
     const QMap<QString, QString> read = readSidecar(sidecar);
     QCOMPARE(read.value(u"Xmp.xmp.Rating"_s), u"4"_s);

@@ -50,31 +50,14 @@ private slots:
     void abandonedSidecarPartIsRemoved();
     void detailsOfThePageAlone();
     void singlePhotoAsksForItsInfo();
-
-private:
-    // An album whose page lists every photo, fetched to its end.
-    QList<SitePhoto> serveAlbum(int count = 3);
-    JobSummary run(FakeWindow &window, const PhotoFiles &files = PhotoFiles());
 };
-
-QList<SitePhoto> TestPhotoDetails::serveAlbum(int count)
-{
-    const QList<SitePhoto> photos = makePhotos(count);
-    ListingTestCase::serveAlbum(photos, count);
-    return photos;
-}
-
-JobSummary TestPhotoDetails::run(FakeWindow &window, const PhotoFiles &files)
-{
-    return runJob(window, files, WaitSecond);
-}
 
 void TestPhotoDetails::sidecarBesideEveryPhoto()
 {
-    const QList<SitePhoto> photos = serveAlbum();
+    const QList<SitePhoto> photos = serveWholeAlbum();
     FakeWindow window(site(AlbumPath), folder());
     window.setDetails(true);
-    QCOMPARE(run(window).end, JobSummary::End::Done);
+    QCOMPARE(runJob(window, WaitSecond).end, JobSummary::End::Done);
     // The page listed the album whole, and yet the API was asked: it tells the details.
     QCOMPARE(m_api->methods(), QStringList{AlbumMethod});
     QVERIFY(m_api->calls().first().queryItemValue(u"extras"_s).contains(u"date_taken"_s));
@@ -105,18 +88,18 @@ void TestPhotoDetails::sidecarBesideEveryPhoto()
 
 void TestPhotoDetails::withoutTheOptionNothingChanges()
 {
-    const QList<SitePhoto> photos = serveAlbum();
+    const QList<SitePhoto> photos = serveWholeAlbum();
     FakeWindow window(site(AlbumPath), folder());
-    QCOMPARE(run(window).end, JobSummary::End::Done);
+    QCOMPARE(runJob(window, WaitSecond).end, JobSummary::End::Done);
     QVERIFY(m_api->calls().isEmpty()); // the page listed it whole
     QCOMPARE(folderEntries(folder()), savedNames(photos));
 }
 
 void TestPhotoDetails::runAgainAddsTheDetails()
 {
-    const QList<SitePhoto> photos = serveAlbum();
+    const QList<SitePhoto> photos = serveWholeAlbum();
     FakeWindow first(site(AlbumPath), folder());
-    QCOMPARE(run(first).end, JobSummary::End::Done);
+    QCOMPARE(runJob(first, WaitSecond).end, JobSummary::End::Done);
     QCOMPARE(folderEntries(folder()), savedNames(photos));
     m_server.clearRequests();
 
@@ -124,7 +107,7 @@ void TestPhotoDetails::runAgainAddsTheDetails()
     again.setDetails(true);
     again.setOverwrite(false);
     again.setAnswers({MessageAnswer::NoToAll});
-    QCOMPARE(run(again).end, JobSummary::End::Done);
+    QCOMPARE(runJob(again, WaitSecond).end, JobSummary::End::Done);
     QVERIFY(photoRequests(m_server).isEmpty()); // the photos stay as they were
     for (const SitePhoto &photo : photos)
         QVERIFY(readSidecar(sidecarOf(folder(), photo)).contains(u"Xmp.exif.DateTimeOriginal"_s));
@@ -132,11 +115,11 @@ void TestPhotoDetails::runAgainAddsTheDetails()
 
 void TestPhotoDetails::sidecarThatCannotBeWritten()
 {
-    const QList<SitePhoto> photos = serveAlbum();
+    const QList<SitePhoto> photos = serveWholeAlbum();
     FakeWindow window(site(AlbumPath), folder());
     window.setDetails(true);
     const SidecarsRefused refused;
-    const JobSummary summary = run(window, refused);
+    const JobSummary summary = runJob(window, refused, WaitSecond);
     QCOMPARE(summary.end, JobSummary::End::Done);
     QCOMPARE(summary.saved, 3); // a photo without its details is saved all the same
     QCOMPARE(window.log().filter(u"Cannot save details of photo"_s),
@@ -163,7 +146,7 @@ void TestPhotoDetails::sidecarNameHoldingNoFile_data()
 void TestPhotoDetails::sidecarNameHoldingNoFile()
 {
     QFETCH(QString, kind);
-    const QList<SitePhoto> photos = serveAlbum(2);
+    const QList<SitePhoto> photos = serveWholeAlbum(2);
     const QString sidecar = sidecarOf(folder(), photos[0]);
     const QTemporaryDir outside;
     const QString pointedTo = outside.filePath(u"elsewhere.xmp"_s);
@@ -176,7 +159,7 @@ void TestPhotoDetails::sidecarNameHoldingNoFile()
 
     FakeWindow window(site(AlbumPath), folder());
     window.setDetails(true);
-    const JobSummary summary = run(window);
+    const JobSummary summary = runJob(window, WaitSecond);
     QCOMPARE(summary.end, JobSummary::End::Done);
     QCOMPARE(summary.saved, 2);
     QCOMPARE(window.log().filter(u"details of photo"_s),
@@ -196,7 +179,7 @@ void TestPhotoDetails::sidecarNameHoldingNoFile()
 // A run killed while it wrote a sidecar under a named part file leaves it to the next run.
 void TestPhotoDetails::abandonedSidecarPartIsRemoved()
 {
-    const QList<SitePhoto> photos = serveAlbum(2);
+    const QList<SitePhoto> photos = serveWholeAlbum(2);
     const QString first = savedNames({photos[0]}).first() + u".xmp"_s;
     const QString second = savedNames({photos[1]}).first() + u".xmp"_s;
     const QString abandoned = u'.' + first + u".killed1.part"_s;
@@ -210,7 +193,7 @@ void TestPhotoDetails::abandonedSidecarPartIsRemoved()
 
     FakeWindow window(site(AlbumPath), folder());
     window.setDetails(true);
-    QCOMPARE(run(window).end, JobSummary::End::Done);
+    QCOMPARE(runJob(window, WaitSecond).end, JobSummary::End::Done);
     QStringList expected = savedNames(photos) + QStringList{first, second, held};
     expected.sort();
     QCOMPARE(folderEntries(folder()), expected);
@@ -219,11 +202,11 @@ void TestPhotoDetails::abandonedSidecarPartIsRemoved()
 // The API refuses: the page's model gives what it has, read as the UTF-8 its answer declares.
 void TestPhotoDetails::detailsOfThePageAlone()
 {
-    const QList<SitePhoto> photos = serveAlbum(2);
+    const QList<SitePhoto> photos = serveWholeAlbum(2);
     m_api->failNext(FakeApi::failure(2, u"Unknown user"_s), 10);
     FakeWindow window(site(AlbumPath), folder());
     window.setDetails(true);
-    QCOMPARE(run(window).end, JobSummary::End::Done);
+    QCOMPARE(runJob(window, WaitSecond).end, JobSummary::End::Done);
     const QMap<QString, QString> sidecar = readSidecar(sidecarOf(folder(), photos[0]));
     QCOMPARE(sidecar.value(u"Xmp.dc.title"_s), u"lang=\"x-default\" A photo \u00E9t\u00E9"_s);
     QVERIFY(!sidecar.contains(u"Xmp.exif.DateTimeOriginal"_s));
@@ -242,7 +225,7 @@ void TestPhotoDetails::singlePhotoAsksForItsInfo()
     m_api->setSizes(photos[0]);
     FakeWindow window(site(address), folder());
     window.setDetails(true);
-    QCOMPARE(run(window).end, JobSummary::End::Done);
+    QCOMPARE(runJob(window, WaitSecond).end, JobSummary::End::Done);
     QCOMPARE(m_api->methods(), QStringList{u"flickr.photos.getInfo"_s});
     const QMap<QString, QString> sidecar = readSidecar(sidecarOf(folder(), photos[0]));
     QCOMPARE(sidecar.value(u"Xmp.dc.creator"_s), PhotoFixtureDetails::Owner);

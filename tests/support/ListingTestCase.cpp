@@ -66,6 +66,13 @@ void ListingTestCase::serveAlbum(const QList<SitePhoto> &items, int pageCount)
     m_api->setListing(AlbumMethod, AlbumId, items);
 }
 
+QList<SitePhoto> ListingTestCase::serveWholeAlbum(int count)
+{
+    const QList<SitePhoto> photos = makePhotos(count);
+    serveAlbum(photos, count);
+    return photos;
+}
+
 void ListingTestCase::servePage(const QString &path, const QString &ogUrl, const QByteArray &page)
 {
     m_server.servePage(u'/' + path.toUtf8(), page);

@@ -38,6 +38,8 @@ protected:
     // The items served as the album (TodaysAlbum.h): its page at AlbumPath shows the first
     // pageCount of them, the API lists them all.
     void serveAlbum(const QList<SitePhoto> &items, int pageCount);
+    // An album of that many photos whose page lists every one.
+    QList<SitePhoto> serveWholeAlbum(int count = 3);
     // Serves the page at path, at its og:url's gallery and as that gallery's page 2.
     void servePage(const QString &path, const QString &ogUrl, const QByteArray &page);
     int requestsOf(const QString &path) const;
