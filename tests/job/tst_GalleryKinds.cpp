@@ -14,8 +14,6 @@
 #include <QJsonArray>
 #include <QTest>
 
-#include <algorithm>
-
 using namespace Shutterhoard;
 using namespace Shutterhoard::Testing;
 using namespace Qt::StringLiterals;

@@ -3,7 +3,6 @@
 #include "DetailsSidecar.h"
 #include "FakeWindow.h"
 #include "ListingTestCase.h"
-#include "PhotoFiles.h"
 #include "PhotoHost.h"
 #include "SidecarReading.h"
 #include "TestFiles.h"
