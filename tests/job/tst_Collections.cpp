@@ -1,11 +1,12 @@
 // A member's collections as the site's tree gives them: trees deeper than the folders go, a
 // collection that holds itself, and one collection taken out of the tree by either of its ids.
+#include "CollectionTree.h"
 #include "DownloadJob.h"
 #include "FakeApi.h"
 #include "FakeWindow.h"
+#include "JobLines.h"
 #include "JobSequence.h"
 #include "ListingTestCase.h"
-#include "PhotoFiles.h"
 #include "PhotoHost.h"
 #include "TestFiles.h"
 #include "TestHttpServer.h"
@@ -23,21 +24,6 @@ namespace {
 const QString Nsid = QString::fromLatin1(FakeApi::Nsid);
 const QString Member = u"photos/12345678@N00/collections"_s;
 const QString GetPhotos = u"flickr.photosets.getPhotos"_s;
-constexpr std::chrono::milliseconds WaitSecond{2};
-
-QJsonObject set(int id, const QString &title)
-{
-    return {{u"id"_s, QString::number(id)}, {u"title"_s, title}, {u"description"_s, QString()}};
-}
-
-QJsonObject collection(const QString &id, const QString &title, const QJsonArray &sets,
-                       const QJsonArray &below = {})
-{
-    QJsonObject entry{{u"id"_s, id}, {u"title"_s, title}, {u"set"_s, sets}};
-    if (!below.isEmpty())
-        entry.insert(u"collection"_s, below);
-    return entry;
-}
 
 // One album of each of the photos (album 100 + n holds photo n), its folder where it is saved.
 struct Placed
@@ -53,9 +39,6 @@ class TestCollections : public ListingTestCase
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
-
     void everyAlbumOfTheTreeSaved_data();
     void everyAlbumOfTheTreeSaved();
     void oneCollectionByEitherId_data();
@@ -64,29 +47,12 @@ private slots:
 private:
     // The page of the address, whose og:url is the address without its closing slash.
     void servePage(const QString &address);
-    JobSummary run(FakeWindow &window);
 };
-
-void TestCollections::initTestCase()
-{
-    QVERIFY(startSite());
-}
-
-void TestCollections::init()
-{
-    QVERIFY(startListing());
-}
 
 void TestCollections::servePage(const QString &address)
 {
     m_server.serve(u'/' + address.toUtf8(), galleryPage(host(), site(address.chopped(1)), {},
                                                         photosModel(host(), {}), siteKey()));
-}
-
-JobSummary TestCollections::run(FakeWindow &window)
-{
-    static const PhotoFiles files; // the job keeps a reference: it outlives the job
-    return window.press(m_service, files, m_settings, WaitSecond);
 }
 
 void TestCollections::everyAlbumOfTheTreeSaved_data()
@@ -99,8 +65,9 @@ void TestCollections::everyAlbumOfTheTreeSaved_data()
     // 20th are saved in its folder, beside its own album.
     QJsonArray chain;
     for (int level = 100; level >= 1; --level)
-        chain = {collection(u"1-"_s + QString::number(72157720000000000LL + level),
-                            u"L"_s + QString::number(level), {set(100 + level, u"A"_s)}, chain)};
+        chain = {treeCollection(u"1-"_s + QString::number(72157720000000000LL + level),
+                                u"L"_s + QString::number(level), {treeAlbum(100 + level, u"A"_s)},
+                                chain)};
     QStringList deep;
     QString path;
     for (int level = 1; level <= 100; ++level) {
@@ -114,8 +81,8 @@ void TestCollections::everyAlbumOfTheTreeSaved_data()
     // it holds (101) and one of its own: one folder, each album once.
     QJsonArray loop;
     for (int level = 30; level >= 1; --level)
-        loop = {collection(u"7-72157720000000009"_s, u"Loop"_s,
-                           {set(101, u"Cover"_s), set(101 + level, u"A"_s)}, loop)};
+        loop = {treeCollection(u"7-72157720000000009"_s, u"Loop"_s,
+                               {treeAlbum(101, u"Cover"_s), treeAlbum(101 + level, u"A"_s)}, loop)};
     QStringList once{u"Loop/Cover"_s, u"Loop/A"_s};
     for (int album = 103; album <= 131; ++album)
         once.append(u"Loop/A (%1)"_s.arg(album));
@@ -136,13 +103,13 @@ void TestCollections::everyAlbumOfTheTreeSaved()
         m_api->setListing(GetPhotos, QString::number(101 + i), listed.mid(i, 1));
 
     FakeWindow window(site(Member + u'/'), folder());
-    const JobSummary summary = run(window);
+    const JobSummary summary = runJob(window);
     for (int i = 0; i < photos; ++i)
         QCOMPARE(folderEntries(folder() + u'/' + folders[i]), savedNames(listed.mid(i, 1)));
     QCOMPARE(folderEntries(folder()), QStringList{folders.first().section(u'/', 0, 0)});
     QCOMPARE(photoRequests(m_server).size(), photos);
     QCOMPARE(window.log().filter(u"Album \""_s).size(), photos);
-    QCOMPARE(window.log().last(), u"Done"_s);
+    QCOMPARE(window.log().last(), Done);
     QVERIFY(window.messages().isEmpty());
     QCOMPARE(summary.saved, photos);
     QCOMPARE(summary.albumsFailed, 0);
@@ -176,22 +143,23 @@ void TestCollections::oneCollectionByEitherId()
     servePhotos(photos);
     const QString address = Member + u'/' + digits + u'/';
     servePage(address);
-    const QJsonArray tree{collection(
-        u"12-72157720000000003"_s, u"Travel"_s, {set(103, u"Tokyo"_s)},
-        {collection(treeId, u"Japan"_s, {set(101, u"Kyoto"_s)},
-                    {collection(u"12-72157720000000005"_s, u"Night"_s, {set(102, u"Gion"_s)})})})};
+    const QJsonArray tree{
+        treeCollection(u"12-72157720000000003"_s, u"Travel"_s, {treeAlbum(103, u"Tokyo"_s)},
+                       {treeCollection(treeId, u"Japan"_s, {treeAlbum(101, u"Kyoto"_s)},
+                                       {treeCollection(u"12-72157720000000005"_s, u"Night"_s,
+                                                       {treeAlbum(102, u"Gion"_s)})})})};
     m_api->setCollections(Nsid, tree);
     for (int i = 0; i < 3; ++i)
         m_api->setListing(GetPhotos, QString::number(101 + i), photos.mid(i, 1));
 
     FakeWindow window(site(address), folder());
-    const JobSummary summary = run(window);
+    const JobSummary summary = runJob(window);
     QCOMPARE(m_api->methods().first(), u"flickr.collections.getTree"_s);
     const QUrlQuery &asked = m_api->calls().first();
     QCOMPARE(asked.queryItemValue(u"user_id"_s, QUrl::FullyDecoded), Nsid);
     QVERIFY(!asked.hasQueryItem(u"collection_id"_s));
     QVERIFY(window.messages().isEmpty());
-    QCOMPARE(window.log().last(), u"Done"_s);
+    QCOMPARE(window.log().last(), Done);
     if (folders.isEmpty()) {
         QCOMPARE(window.log().filter(u"ollection"_s),
                  QStringList{u"Cannot open collection \""_s + digits + u"\"."_s});

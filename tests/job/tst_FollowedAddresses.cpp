@@ -2,13 +2,13 @@
 // photo's image address (by the photo's old address) and a guest pass.
 #include "FakeApi.h"
 #include "FakeWindow.h"
+#include "JobLines.h"
 #include "ListingTestCase.h"
-#include "PhotoFiles.h"
 #include "PhotoHost.h"
 #include "TestFiles.h"
+#include "TodaysAlbum.h"
 #include "TodaysSite.h"
 
-#include <QJsonArray>
 #include <QTest>
 #include <QTimeZone>
 #include <QUrlQuery>
@@ -19,11 +19,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString Reading = u"Reading Flickr URL"_s;
-const QString Done = u"Done"_s;
-const QString AlbumId = u"72157720000000001"_s;
 const QString GuestPass = u"/gp/12345678@N00/Z4x8Kq"_s;
-constexpr std::chrono::milliseconds WaitSecond{2};
 
 using Hops = QList<std::pair<QByteArray, QString>>; // path, Location
 
@@ -34,9 +30,6 @@ class TestFollowedAddresses : public ListingTestCase
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(startSite()); }
-    void init() { QVERIFY(startListing()); }
-
     void imageAddressSavesThePhotoAtItsLargest_data();
     void imageAddressSavesThePhotoAtItsLargest();
     void guestPass_data();
@@ -46,22 +39,12 @@ private:
     // A single photo's page at photos/someone/<id>/ among two others of its album, its sizes in
     // its model or not, and the photo's old address leading to it.
     void servePhotoPage(const QList<SitePhoto> &photos, bool sizesInModel);
-    const FakeWindow &run(const QString &address, bool details = false);
-
-    std::unique_ptr<FakeWindow> m_window;
 };
 
 void TestFollowedAddresses::servePhotoPage(const QList<SitePhoto> &photos, bool sizesInModel)
 {
     servePhotos(photos);
-    QJsonObject model = photosModel(host(), photos.mid(1));
-    QJsonObject main = model.value(u"main"_s).toObject();
-    QJsonObject entry = photoEntry(host(), photos[0]);
-    if (!sizesInModel)
-        entry.remove(u"sizes"_s);
-    main.insert(u"photo-models"_s,
-                QJsonArray{QJsonObject{{u"data"_s, entry}, {u"exportMetaType"_s, u"model"_s}}});
-    model.insert(u"main"_s, main);
+    const QJsonObject model = singlePhotoModel(host(), photos, sizesInModel);
     const QString path = u"photos/someone/"_s + photos[0].id;
     m_server.servePage(u'/' + path.toUtf8() + '/',
                        galleryPage(host(), site(path), photos.mid(1), model, siteKey()));
@@ -81,15 +64,6 @@ void TestFollowedAddresses::servePhotoPage(const QList<SitePhoto> &photos, bool 
         route.headers.append({"Location", '/' + path.toUtf8() + '/'});
         return route;
     });
-}
-
-const FakeWindow &TestFollowedAddresses::run(const QString &address, bool details)
-{
-    static const PhotoFiles files; // the job keeps a reference: it outlives the job
-    m_window = std::make_unique<FakeWindow>(address, folder());
-    m_window->setDetails(details);
-    m_window->press(m_service, files, m_settings, WaitSecond);
-    return *m_window;
 }
 
 void TestFollowedAddresses::imageAddressSavesThePhotoAtItsLargest_data()
@@ -134,7 +108,8 @@ void TestFollowedAddresses::imageAddressSavesThePhotoAtItsLargest()
         .replace(u"{id}"_s, photos[0].id)
         .replace(u"{secret}"_s, photos[0].secret);
 
-    const FakeWindow &window = run(address, details);
+    const FakeWindow &window =
+        runAt(address, [details](FakeWindow &entered) { entered.setDetails(details); });
     QVERIFY(window.messages().isEmpty());
     QCOMPARE(window.log(),
              (QStringList{Reading} + downloadingLines(photos.mid(0, 1)) + QStringList{Done}));
@@ -159,13 +134,12 @@ void TestFollowedAddresses::guestPass_data()
     QTest::addColumn<Hops>("redirects");
     QTest::addColumn<QString>("saves"); // "album", "photo", or nothing
 
-    const QString album = u"/photos/someone/sets/"_s + AlbumId + u'/';
+    const QString album = u'/' + AlbumOgUrl + u'/';
     const QString photo = u"/photos/someone/51000000000/"_s;
     QTest::newRow("to an album") << Hops{{GuestPass.toUtf8(), u"{site}"_s + album.mid(1)}}
                                  << u"album"_s;
     QTest::newRow("to an album by its other address, as the site leads on")
-        << Hops{{GuestPass.toUtf8(), u"/photos/someone/albums/"_s + AlbumId},
-                {"/photos/someone/albums/" + AlbumId.toUtf8(), album}}
+        << Hops{{GuestPass.toUtf8(), u'/' + AlbumPath}, {'/' + AlbumPath.toUtf8(), album}}
         << u"album"_s;
     QTest::newRow("to a photo") << Hops{{GuestPass.toUtf8(), photo}} << u"photo"_s;
     QTest::newRow("off the site") << Hops{{GuestPass.toUtf8(), u"http://127.0.0.1:9"_s + album}}
@@ -178,16 +152,14 @@ void TestFollowedAddresses::guestPass()
     QFETCH(QString, saves);
 
     const QList<SitePhoto> photos = makePhotos(3, u"o"_s);
-    const QString album = u"photos/someone/sets/"_s + AlbumId;
-    servePhotos(photos);
-    servePage(album + u'/', album, albumPage(host(), site(album), photos, 3, siteKey()));
+    serveAlbumPage(AlbumOgUrl + u'/', AlbumOgUrl, photos, 3);
     servePhotoPage(photos, true);
     for (const auto &[path, location] : redirects)
         m_server.redirect(path, QString(location).replace(u"{site}"_s, site()));
 
-    const FakeWindow &window = run(site(GuestPass.mid(1)));
+    const FakeWindow &window = runAt(site(GuestPass.mid(1)));
     if (saves.isEmpty()) {
-        QCOMPARE(window.messageTexts(), QStringList{u"Cannot open Flickr URL."_s});
+        QCOMPARE(window.messageTexts(), QStringList{CannotOpen});
         QCOMPARE(window.log(), QStringList{Reading});
         QVERIFY(folderEntries(folder()).isEmpty());
         return;

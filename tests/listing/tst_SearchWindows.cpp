@@ -4,8 +4,8 @@
 #include "DownloadJob.h"
 #include "FakeApi.h"
 #include "FakeWindow.h"
+#include "JobLines.h"
 #include "ListingTestCase.h"
-#include "PhotoFiles.h"
 #include "PhotoHost.h"
 #include "TestFiles.h"
 #include "TestHttpServer.h"
@@ -20,11 +20,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString Done = u"Done"_s;
 const QString Search = u"flickr.photos.search"_s;
 const QString Tag = u"photos/tags/sunset/"_s;
 constexpr qint64 SiteStart = 1072915200; // 2004-01-01
-constexpr std::chrono::milliseconds WaitSecond{2};
 
 // Photos uploaded step seconds apart from a month after the site's start.
 QList<SitePhoto> uploadedPhotos(int count, qint64 step)
@@ -47,9 +45,6 @@ class TestSearchWindows : public ListingTestCase
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(startSite()); }
-    void init() { QVERIFY(startListing()); }
-
     void tagPastTheLimit_data();
     void tagPastTheLimit();
     void countThatNeverShrinks();
@@ -63,23 +58,18 @@ private:
     // The photos listed by the API for the subject, the first shown of them on the page at path.
     FakeWindow &run(const QList<SitePhoto> &photos, const QString &path = Tag, int shown = 2,
                     const QString &subject = u" sunset"_s);
-
-    std::unique_ptr<FakeWindow> m_window;
 };
 
 FakeWindow &TestSearchWindows::run(const QList<SitePhoto> &photos, const QString &path, int shown,
                                    const QString &subject)
 {
-    static const PhotoFiles files; // the job keeps a reference: it outlives the job
     servePhotos(photos);
     const QList<SitePhoto> onPage = photos.mid(0, shown);
     const QString gallery = path.section(u'?', 0, 0).chopped(1);
     servePage(path, gallery,
               galleryPage(host(), site(gallery), onPage, photosModel(host(), onPage), siteKey()));
     m_api->setListing(Search, subject, photos);
-    m_window = std::make_unique<FakeWindow>(site(path), folder());
-    m_window->press(m_service, files, m_settings, WaitSecond);
-    return *m_window;
+    return runAt(site(path));
 }
 
 void TestSearchWindows::tagPastTheLimit_data()

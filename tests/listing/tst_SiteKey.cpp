@@ -1,13 +1,12 @@
 // The site's key for its API renewed whenever the site calls it expired, however often in one
 // job, and the calls that wait meanwhile sent with the renewed key.
-#include "DownloadJob.h"
 #include "FakeApi.h"
 #include "FakeWindow.h"
+#include "JobLines.h"
 #include "ListingTestCase.h"
-#include "PhotoFiles.h"
-#include "PhotoHost.h"
 #include "TestFiles.h"
 #include "TestHttpServer.h"
+#include "TodaysAlbum.h"
 #include "TodaysSite.h"
 
 #include <QTest>
@@ -18,32 +17,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString Done = u"Done"_s;
-const QString AlbumMethod = u"flickr.photosets.getPhotos"_s;
 const QString SecondKey = u"fedcba9876543210fedcba9876543210"_s;
 const QString ThirdKey = u"00112233445566778899aabbccddeeff"_s;
-constexpr std::chrono::milliseconds WaitSecond{2};
-
-QString videoName(const SitePhoto &video)
-{
-    return video.id + u'_' + video.secret + u".mp4"_s;
-}
-
-// The names the items are saved under, sorted: photos as photos, videos as videos.
-QStringList savedItems(const QList<SitePhoto> &items)
-{
-    QList<SitePhoto> photos;
-    QStringList names;
-    for (const SitePhoto &item : items) {
-        if (item.media == u"video")
-            names.append(videoName(item));
-        else
-            photos.append(item);
-    }
-    names += savedNames(photos);
-    names.sort();
-    return names;
-}
 
 } // namespace
 
@@ -52,7 +27,6 @@ class TestSiteKey : public ListingTestCase
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(startSite()); }
     void init()
     {
         m_refusals = 0;
@@ -63,25 +37,11 @@ private slots:
     void callsWaitForTheRenewedKey();
 
 private:
-    // The items served at their sizes, and the videos' streams.
-    void serveItems(const QList<SitePhoto> &items);
     // Each time the API refuses a key, the page at path carries the one it takes now.
     void renewKeysOn(const QString &path, std::function<QByteArray(const QString &key)> page);
-    JobSummary run(FakeWindow &window, std::chrono::milliseconds waitSecond = WaitSecond);
 
     int m_refusals = 0;
 };
-
-void TestSiteKey::serveItems(const QList<SitePhoto> &items)
-{
-    for (const SitePhoto &item : items) {
-        serveSizes(m_server, item, listedKeys(item));
-        if (item.media == u"video") {
-            serveStreams(m_server, *m_api, item);
-            m_api->setVideo(item);
-        }
-    }
-}
 
 void TestSiteKey::renewKeysOn(const QString &path,
                               std::function<QByteArray(const QString &key)> page)
@@ -90,12 +50,6 @@ void TestSiteKey::renewKeysOn(const QString &path,
         ++m_refusals;
         m_server.servePage(u'/' + path.toUtf8(), page(m_api->key()));
     });
-}
-
-JobSummary TestSiteKey::run(FakeWindow &window, std::chrono::milliseconds waitSecond)
-{
-    static const PhotoFiles files; // the job keeps a reference: it outlives the job
-    return window.press(m_service, files, m_settings, waitSecond);
 }
 
 void TestSiteKey::keyExpiresTwice()
@@ -123,7 +77,7 @@ void TestSiteKey::keyExpiresTwice()
     m_api->expireKeyAt(9, ThirdKey);
 
     FakeWindow window(site(albums), folder());
-    const JobSummary summary = run(window);
+    const JobSummary summary = runJob(window);
     QCOMPARE(window.log().last(), Done);
     QVERIFY(window.messages().isEmpty());
     QVERIFY(window.log().filter(u"Found"_s).isEmpty());
@@ -142,7 +96,7 @@ void TestSiteKey::callsWaitForTheRenewedKey()
     // the first answer listed asks for its streams. The photo before the video is held until
     // the key has been refused, and the page until the video has asked: that call waits for
     // the new key. No second between calls: a call free to go would go at once.
-    const QString album = u"photos/someone/sets/72157720000000001"_s;
+    const QString album = AlbumOgUrl;
     QList<SitePhoto> items = makePhotos(11);
     const SitePhoto video = makeVideo(52000000001);
     items.insert(6, video);
@@ -151,7 +105,7 @@ void TestSiteKey::callsWaitForTheRenewedKey()
         return albumPage(host(), site(album), items.mid(0, 2), int(items.size()), key);
     };
     servePage(album + u'/', album, albumPageWith(siteKey()));
-    m_api->setListing(AlbumMethod, u"72157720000000001"_s, items);
+    m_api->setListing(AlbumMethod, AlbumId, items);
     m_api->setPerPageCap(10);
     m_api->expireKeyAt(2, SecondKey);
     const QByteArray beforeVideo = sizePath(items[5], u"l"_s).toUtf8();
@@ -165,9 +119,8 @@ void TestSiteKey::callsWaitForTheRenewedKey()
     });
 
     FakeWindow window(site(album + u'/'), folder());
-    window.runAtLog(u"Downloading video ("_s + video.id + u'_' + video.secret + u')',
-                    [&] { m_server.release(pagePath); });
-    run(window, std::chrono::milliseconds(0));
+    window.runAtLog(downloadingVideo(video), [&] { m_server.release(pagePath); });
+    runJob(window, std::chrono::milliseconds(0));
     QCOMPARE(window.log().last(), Done);
     QVERIFY(window.log().filter(u"Found"_s).isEmpty());
     QCOMPARE(folderEntries(folder()), savedItems(items));

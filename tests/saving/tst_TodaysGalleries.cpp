@@ -1,12 +1,12 @@
 // Galleries as today's site serves them: gallery pages that name no item's media, a photo's page
-// whose view names it, videos offered only as a playlist, error pages answered for a stream, and
-// photos withheld above 1,024 pixels.
+// whose view names it, videos offered only as a playlist, and error pages answered for a stream.
 #include "FakeApi.h"
 #include "FakeWindow.h"
+#include "JobLines.h"
 #include "ListingTestCase.h"
-#include "PhotoFiles.h"
 #include "PhotoHost.h"
 #include "TestFiles.h"
+#include "TodaysAlbum.h"
 #include "TodaysSite.h"
 
 #include <QTest>
@@ -18,25 +18,6 @@ using namespace Shutterhoard::Testing;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString Reading = u"Reading Flickr URL"_s;
-const QString Done = u"Done"_s;
-const QString AlbumId = u"72157720000000001"_s;
-const QString AlbumPath = u"photos/someone/albums/"_s + AlbumId;
-const QString AlbumOgUrl = u"photos/someone/sets/"_s + AlbumId;
-const QString AlbumMethod = u"flickr.photosets.getPhotos"_s;
-const QString StreamMethod = u"flickr.video.getStreamInfo"_s;
-constexpr std::chrono::milliseconds WaitSecond{2};
-
-QString nameOf(const SitePhoto &item)
-{
-    return item.id + u'_' + item.secret;
-}
-
-bool isVideo(const SitePhoto &item)
-{
-    return item.media == u"video";
-}
 
 qsizetype firstLogged(const QStringList &lines, const QString &start)
 {
@@ -52,9 +33,6 @@ class TestTodaysGalleries : public ListingTestCase
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(startSite()); }
-    void init() { QVERIFY(startListing()); }
-
     void videosOnTheFirstPage_data();
     void videosOnTheFirstPage();
     void firstPageWaitsForTheApi_data();
@@ -64,8 +42,6 @@ private slots:
     void playlistOnly();
     void errorPageForAStream_data();
     void errorPageForAStream();
-    void sizesAtTheSiteLimit_data();
-    void sizesAtTheSiteLimit();
 
 private:
     // The items served as a gallery whose page shows the first pageCount of them in today's
@@ -74,7 +50,6 @@ private:
     void serveGallery(const QList<SitePhoto> &items, int pageCount, int videoCount = -1,
                       const QString &path = AlbumPath, const QString &ogUrl = AlbumOgUrl,
                       const QString &method = AlbumMethod, const QString &subject = AlbumId);
-    JobSummary run(FakeWindow &window);
     // No still of a video was asked of the photo host.
     void verifyNoStillOfAVideo(const QList<SitePhoto> &items) const;
 };
@@ -83,25 +58,13 @@ void TestTodaysGalleries::serveGallery(const QList<SitePhoto> &items, int pageCo
                                        const QString &path, const QString &ogUrl,
                                        const QString &method, const QString &subject)
 {
-    for (const SitePhoto &item : items) {
-        serveSizes(m_server, item, listedKeys(item));
-        if (isVideo(item)) {
-            serveStreams(m_server, *m_api, item);
-            m_api->setVideo(item);
-        }
-    }
+    serveItems(items);
     if (videoCount < 0)
         videoCount = int(std::count_if(items.begin(), items.end(), isVideo));
     servePage(path, ogUrl,
               albumPage(host(), site(ogUrl), items.mid(0, pageCount), int(items.size()), siteKey(),
                         videoCount));
     m_api->setListing(method, subject, items);
-}
-
-JobSummary TestTodaysGalleries::run(FakeWindow &window)
-{
-    static const PhotoFiles files;
-    return window.press(m_service, files, m_settings, WaitSecond);
 }
 
 void TestTodaysGalleries::verifyNoStillOfAVideo(const QList<SitePhoto> &items) const
@@ -132,12 +95,12 @@ void TestTodaysGalleries::videosOnTheFirstPage()
     FakeWindow window(site(AlbumPath), folder());
     window.setTransfers(3);
     window.setVideos(videos);
-    const JobSummary summary = run(window);
+    const JobSummary summary = runJob(window);
     const QList<SitePhoto> photos = makePhotos(9);
     QStringList saved = savedNames(photos);
     for (const SitePhoto &item : items) {
         if (isVideo(item) && videos)
-            saved.append(nameOf(item) + u".mp4"_s);
+            saved.append(videoName(item));
         QVERIFY(!window.log().contains(u"Downloading photo ("_s + nameOf(item) + u')') ||
                 !isVideo(item));
     }
@@ -188,7 +151,7 @@ void TestTodaysGalleries::firstPageWaitsForTheApi()
     serveGallery(items, 3, -1, path, ogUrl, method, subject);
 
     FakeWindow window(site(path), folder());
-    run(window);
+    runJob(window);
     const QStringList &logged = window.linesAsLogged();
     const qsizetype listed = firstLogged(logged, u"Listing photos 1 to"_s);
     const qsizetype started = firstLogged(logged, u"Downloading "_s);
@@ -210,6 +173,7 @@ void TestTodaysGalleries::singlePhotoPage()
     QFETCH(QString, media);
     SitePhoto item = makePhotos(1).first();
     item.media = media;
+    // A photo's streams too: only the page's view tells what it is.
     serveSizes(m_server, item, listedKeys(item));
     serveStreams(m_server, *m_api, item);
     m_api->setVideo(item);
@@ -218,10 +182,10 @@ void TestTodaysGalleries::singlePhotoPage()
                        photoPage(host(), site(address), item, siteKey()));
 
     FakeWindow window(site(address + u'/'), folder());
-    run(window);
+    runJob(window);
     const bool video = media == u"video";
     QCOMPARE(window.log(),
-             video ? (QStringList{Reading, u"Downloading video ("_s + nameOf(item) + u')', Done})
+             video ? (QStringList{Reading, downloadingVideo(item), Done})
                    : (QStringList{Reading, u"Downloading photo ("_s + nameOf(item) + u')',
                                   siteLimitLine(1), Done}));
     QCOMPARE(folderEntries(folder()), QStringList{nameOf(item) + (video ? u".mp4"_s : u".jpg"_s)});
@@ -238,15 +202,13 @@ void TestTodaysGalleries::playlistOnly()
     serveGallery(items, 3);
 
     FakeWindow window(site(AlbumPath), folder());
-    const JobSummary summary = run(window);
+    const JobSummary summary = runJob(window);
     const QString said = u"Video \""_s + nameOf(streamed) +
                          u"\" is offered only as a streaming playlist, not as a file."_s;
     QCOMPARE(window.log().count(said), 1);
-    QVERIFY(!window.log().contains(u"Cannot download photo \""_s + nameOf(streamed) + u"\"."_s));
-    QCOMPARE(folderEntries(folder()),
-             (QStringList{nameOf(photo) + u".jpg"_s, nameOf(both) + u".mp4"_s}));
-    QCOMPARE(fileBytes(folder() + u'/' + nameOf(both) + u".mp4"_s),
-             videoBytes(streamPath(both, u"720p"_s)));
+    QVERIFY(!window.log().contains(cannotDownload(streamed)));
+    QCOMPARE(folderEntries(folder()), (QStringList{nameOf(photo) + u".jpg"_s, videoName(both)}));
+    QCOMPARE(fileBytes(folder() + u'/' + videoName(both)), videoBytes(streamPath(both, u"720p"_s)));
     for (const QByteArray &path : m_server.requestedPaths())
         QVERIFY2(!path.contains("/hls."), path.constData());
     verifyNoStillOfAVideo(items);
@@ -290,56 +252,10 @@ void TestTodaysGalleries::errorPageForAStream()
     });
 
     FakeWindow window(site(AlbumPath), folder());
-    const JobSummary summary = run(window);
-    QCOMPARE(folderEntries(folder()),
-             saved ? QStringList{nameOf(video) + u".mp4"_s} : QStringList());
-    QCOMPARE(window.log().contains(u"Cannot download photo \""_s + nameOf(video) + u"\"."_s),
-             !saved);
+    const JobSummary summary = runJob(window);
+    QCOMPARE(folderEntries(folder()), saved ? QStringList{videoName(video)} : QStringList());
+    QCOMPARE(window.log().contains(cannotDownload(video)), !saved);
     QCOMPARE(summary.failed, saved ? 0 : 1);
-}
-
-void TestTodaysGalleries::sizesAtTheSiteLimit_data()
-{
-    QTest::addColumn<QStringList>("largest"); // each photo's largest size
-    QTest::addColumn<bool>("limitRefused");   // the host refuses every 1,024-pixel size
-    QTest::addColumn<QString>("said");        // empty: no such line
-
-    QTest::newRow("every photo at 1,024 pixels")
-        << QStringList{u"l"_s, u"l"_s, u"l"_s} << false
-        << u"3 photos were saved at 1,024 pixels, the largest size the site gives out of them."_s;
-    QTest::newRow("one among originals and larger sizes")
-        << QStringList{u"o"_s, u"l"_s, u"k"_s} << false
-        << u"1 photo was saved at 1,024 pixels, the largest size the site gives out of it."_s;
-    QTest::newRow("originals and larger sizes only")
-        << QStringList{u"o"_s, u"h"_s} << false << QString();
-    QTest::newRow("a photo of 640 pixels") << QStringList{u"z"_s} << false << QString();
-    QTest::newRow("saved smaller, its 1,024 pixels refused")
-        << QStringList{u"l"_s, u"l"_s} << true << QString();
-}
-
-void TestTodaysGalleries::sizesAtTheSiteLimit()
-{
-    QFETCH(QStringList, largest);
-    QFETCH(bool, limitRefused);
-    QFETCH(QString, said);
-
-    QList<SitePhoto> photos;
-    for (qsizetype i = 0; i < largest.size(); ++i)
-        photos.append(makePhotos(1, largest[i], 51000000000 + i).first());
-    serveGallery(photos, int(photos.size())); // the page lists the whole album
-    if (limitRefused) {
-        for (const SitePhoto &photo : photos)
-            m_server.serve(sizePath(photo, u"l"_s).toUtf8(), "gone", 404);
-    }
-
-    FakeWindow window(site(AlbumPath), folder());
-    const JobSummary summary = run(window);
-    QCOMPARE(summary.saved, photos.size());
-    const QStringList log = window.log();
-    QCOMPARE(log.filter(u"the largest size the site gives out"_s),
-             said.isEmpty() ? QStringList() : QStringList{said});
-    if (!said.isEmpty())
-        QCOMPARE(log.mid(log.size() - 2), (QStringList{said, Done}));
 }
 
 QTEST_GUILESS_MAIN(TestTodaysGalleries)

@@ -1,5 +1,7 @@
 #include "JobTestCase.h"
 
+#include "FakeWindow.h"
+
 namespace Shutterhoard::Testing {
 
 bool JobTestCase::startSite()
@@ -22,6 +24,17 @@ bool JobTestCase::startFresh()
     m_server.clearRoutes();
     m_server.clearRequests();
     return m_folder->isValid();
+}
+
+JobSummary JobTestCase::runJob(FakeWindow &window, std::chrono::milliseconds waitSecond)
+{
+    return runJob(window, m_files, waitSecond);
+}
+
+JobSummary JobTestCase::runJob(FakeWindow &window, const PhotoFiles &files,
+                               std::chrono::milliseconds waitSecond)
+{
+    return window.press(m_service, files, m_settings, waitSecond);
 }
 
 QString JobTestCase::site(const QString &path) const

@@ -56,4 +56,14 @@ QStringList photoRequests(const TestHttpServer &server)
     return paths;
 }
 
+QStringList streamRequests(const TestHttpServer &server)
+{
+    QStringList streams;
+    for (const QByteArray &path : server.requestedPaths()) {
+        if (path.startsWith("/live/video/"))
+            streams.append(QString::fromUtf8(path.mid(path.lastIndexOf('/') + 1)));
+    }
+    return streams;
+}
+
 } // namespace Shutterhoard::Testing

@@ -25,5 +25,7 @@ QStringList sizeNames(const SitePhoto &photo, const QStringList &keys);
 
 // The file names of every photo the host was asked for, in order.
 QStringList photoRequests(const TestHttpServer &server);
+// The file names of every video stream the host was asked for, with their signatures, in order.
+QStringList streamRequests(const TestHttpServer &server);
 
 } // namespace Shutterhoard::Testing

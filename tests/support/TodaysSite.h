@@ -115,6 +115,10 @@ QByteArray albumPage(const QString &host, const QString &ogUrl, const QList<Site
 QByteArray photoPage(const QString &host, const QString &ogUrl, const SitePhoto &photo,
                      const QString &siteKey = QString());
 
+// The model of a single photo's page: the first of the photos under its photo-models, with its
+// sizes or not, the others of its album around it.
+QJsonObject singlePhotoModel(const QString &host, const QList<SitePhoto> &photos, bool withSizes);
+
 // Multi-line <img> tags for the addresses, one tag each, as today's pages write them.
 QByteArray imageTags(const QStringList &addresses);
 

@@ -1,5 +1,4 @@
-// Today's site beside its photos: videos, their streams, and a single photo's page that names
-// what its photo is.
+// Today's site beside its photos: videos, their streams, and a single photo's page and model.
 #include "TodaysSite.h"
 
 #include <QJsonArray>
@@ -51,6 +50,19 @@ QByteArray photoPage(const QString &host, const QString &ogUrl, const SitePhoto 
         QJsonDocument(QJsonObject{{u"photoModel"_s, photoModel}}).toJson(QJsonDocument::Compact) +
         "}});\n</script>\n";
     return galleryPage(host, ogUrl, {photo}, model, siteKey).replace("</body>", view + "</body>");
+}
+
+QJsonObject singlePhotoModel(const QString &host, const QList<SitePhoto> &photos, bool withSizes)
+{
+    QJsonObject model = photosModel(host, photos.mid(1));
+    QJsonObject main = model.value(u"main"_s).toObject();
+    QJsonObject entry = photoEntry(host, photos[0]);
+    if (!withSizes)
+        entry.remove(u"sizes"_s);
+    main.insert(u"photo-models"_s,
+                QJsonArray{QJsonObject{{u"data"_s, entry}, {u"exportMetaType"_s, u"model"_s}}});
+    model.insert(u"main"_s, main);
+    return model;
 }
 
 } // namespace Shutterhoard::Testing
