@@ -1,4 +1,5 @@
 #include "FakeWindow.h"
+#include "JobLines.h"
 #include "JobTestCase.h"
 #include "PhotoFiles.h"
 #include "PhotoHost.h"
@@ -17,8 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString GivenUp = u"The photo host refused every photo for 15 minutes; the rest were not "
-                        u"saved. Run the job again later."_s;
 const Route Refusal{429, "slow down", {}, ReplyMode::Normal, 0, 429, {}};
 
 QByteArray original(int number)
@@ -87,7 +86,7 @@ void TestRefusingHosts::photosRefusedAloneFailAlone()
     }
     for (const QString &name : {u"2_aa"_s, u"5_aa"_s})
         QCOMPARE(window.log().count(u"Cannot download photo \"%1\"."_s.arg(name)), 1);
-    QVERIFY(!window.log().contains(GivenUp)); // the host took the others
+    QVERIFY(!window.log().contains(PhotoHostGivenUp)); // the host took the others
 }
 
 // The same with seconds of a second: the photos after the refused ones are saved while those
@@ -124,7 +123,7 @@ void TestRefusingHosts::aHostRefusingEverythingIsGivenUp()
     QCOMPARE(summary.end, JobSummary::End::Done);
     QCOMPARE(summary.saved, 0);
     QCOMPARE(summary.failed, 5);
-    QCOMPARE(refused.log().count(GivenUp), 1);
+    QCOMPARE(refused.log().count(PhotoHostGivenUp), 1);
     QVERIFY(QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
 
     serveGallery(5);

@@ -10,6 +10,9 @@ namespace Shutterhoard::Testing {
 inline const QString Reading = QStringLiteral("Reading Flickr URL");
 inline const QString Done = QStringLiteral("Done");
 inline const QString CannotOpen = QStringLiteral("Cannot open Flickr URL.");
+inline const QString PhotoHostGivenUp =
+    QStringLiteral("The photo host refused every photo for 15 minutes; the rest were not saved. "
+                   "Run the job again later.");
 
 // "Downloading video (<id>_<secret>)"
 QString downloadingVideo(const SitePhoto &video);
