@@ -184,6 +184,7 @@ void PhotoHostPace::endSpell(qint64 probeAt)
     }
     m_lastSpellEnd = probeAt;
     m_lastSpellFrom = m_spellFrom;
+    m_quickenedSinceSpell = false;
     m_takenSinceSpell = 0;
     m_spellFrom = -1;
 }
@@ -208,7 +209,8 @@ void PhotoHostPace::learn(qint64 probeAt)
     // The host's rate from the spell before to this one: the span is never shorter than it
     // holds the run to, and no shorter one is tried.
     qint64 byRate = 0;
-    if (m_lastSpellFrom >= 0) {
+    // Not once a trial quickened the pace since: the rate then shows the job's own pace.
+    if (m_lastSpellFrom >= 0 && !m_quickenedSinceSpell) {
         const auto since =
             std::upper_bound(m_sends.begin(), last, m_lastSpellFrom,
                              [](qint64 at, const Send &send) { return at < send.at; });

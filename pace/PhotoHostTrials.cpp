@@ -31,6 +31,7 @@ void PhotoHostPace::trialEnded(bool taken)
     Estimate &e = m_estimate;
     if (taken) {
         m_unconfirmed = e;
+        m_quickenedSinceSpell = m_quickenedSinceSpell || m_trial == Trial::Span;
         m_filled = 0; // a window is filled under the change before it holds
     }
     if (m_trial == Trial::Span) {
@@ -55,6 +56,8 @@ void PhotoHostPace::trialEnded(bool taken)
 void PhotoHostPace::takeBack()
 {
     Estimate held = *std::exchange(m_unconfirmed, std::nullopt);
+    m_trial = Trial::None; // one armed under the change is not tried
+    m_trialRequest = 0;
     if (m_estimate.span < held.span)
         held.spanRefused = qMax(held.spanRefused, m_estimate.span);
     const int grown = m_estimate.allowance;

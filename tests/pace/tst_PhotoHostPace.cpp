@@ -68,10 +68,9 @@ void TestPhotoHostPace::keepsToTheLimit_data()
         photosAtOnce(130, 1000), {0});
     row("20 in any 60 s, photos of 5 s", [] { return slidingWindow(20, Minute); },
         photosAtOnce(130, 5000), {0});
-    // Short of the aim: a window of the clock learnt as a sliding one from a burst late in it.
     row(
         "8 in each 15 s of the clock", [] { return fixedWindow(8, 15'000); }, photosAtOnce(100),
-        phases(15'000), 0, 15, {}, 1.3);
+        phases(15'000));
     row(
         "20 in each minute of the clock", [] { return fixedWindow(20, Minute); }, photosAtOnce(130),
         phases(Minute));
@@ -93,7 +92,7 @@ void TestPhotoHostPace::keepsToTheLimit_data()
     row(
         "20 in any 60 s halving to 10 at 150 s",
         [] { return changingAt(150'000, slidingWindow(20, Minute), slidingWindow(10, Minute)); },
-        photosAtOnce(130), {0, 20'000}, 0, 18);
+        photosAtOnce(130), {0, 20'000}, 0, 16);
     // Short of the aim: the looser limit is met by shorter spans, not by larger allowances.
     row(
         "20 in any 60 s doubling to 40 at 150 s",
