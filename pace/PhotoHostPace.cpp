@@ -53,9 +53,10 @@ qint64 PhotoHostPace::trialBefore(qint64 held) const
     return m_trial == Trial::Span ? held - (m_estimate.span - m_trialSpan) / 2 : held - 1;
 }
 
-quint64 PhotoHostPace::sent(qint64 at)
+quint64 PhotoHostPace::sent(qint64 at, bool waitedForPlace)
 {
     Send send{++m_requests, at};
+    send.waitedForPlace = waitedForPlace;
     if (learnt() && !inSpell()) {
         // After the job waited for the window, its first request goes alone: a window that
         // is not free yet costs one refusal, not one for each transfer.
@@ -202,7 +203,7 @@ void PhotoHostPace::learn(qint64 probeAt)
     const qint64 gap = qMax<qint64>(2000, (learntBefore ? m_estimate.span : lag) / 8);
     auto first = std::prev(last);
     while (first != m_sends.begin() && std::prev(first)->at >= m_lastSpellEnd &&
-           first->at - std::prev(first)->at <= gap)
+           (first->at - std::prev(first)->at <= gap || first->waitedForPlace))
         --first;
     const int run = int(last - first);
     const qint64 probed = probeAt - first->at;

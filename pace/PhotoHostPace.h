@@ -16,7 +16,8 @@ namespace Shutterhoard {
 // Until the host refuses ("too many requests", "unavailable"), nothing is held. A refusal begins a
 // spell: one request at a time, each after a growing pause, until the host takes one sent after
 // the refusal. Then the host has shown its window: the run of requests it took just before
-// refusing is the allowance, and the time from the first of them to the request it took again is
+// refusing (a gap ends it, but not one in which the job's own transfers were all under way) is
+// the allowance, and the time from the first of them to the request it took again is
 // the span, never shorter than the host's rate from the spell before holds the run to (unless a
 // shorter span was taken since: then the rate was the job's own). A span found by pauses may be
 // long by up to the last pause, so shorter ones are tried, halfway to the longest known refused,
@@ -45,8 +46,9 @@ public:
     int lanes() const { return m_opening ? 1 : m_lanes; }
     // The earliest time the next request may go.
     qint64 allowedAt() const;
-    // A request goes now: its number, for its answer.
-    quint64 sent(qint64 at);
+    // A request goes now: its number, for its answer. waitedForPlace: its photo was held only by
+    // the job's own transfers all under way, so the time before it is no gap in the job's sending.
+    quint64 sent(qint64 at, bool waitedForPlace = false);
     // The host answered the request, and did not refuse it; told again, it counts once.
     void taken(quint64 request);
     // The request ended without an answer: the host neither took nor refused it.
@@ -79,6 +81,7 @@ private:
         qint64 at = 0;
         bool pushed = false; // it went as soon as the window let it
         bool taken = false;
+        bool waitedForPlace = false;
     };
     struct Estimate
     {

@@ -186,9 +186,9 @@ bool PoliteRetrieval::photoHostGivenUp(const QString &host)
     return true;
 }
 
-quint64 PoliteRetrieval::photoSent(const QString &host)
+quint64 PoliteRetrieval::photoSent(const QString &host, bool waitedForPlace)
 {
-    return m_photoPaces[host].sent(m_clock.elapsed());
+    return m_photoPaces[host].sent(m_clock.elapsed(), waitedForPlace);
 }
 
 void PoliteRetrieval::photoAccepted(const QString &host, quint64 request)

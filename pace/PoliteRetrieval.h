@@ -97,8 +97,9 @@ public:
     // How long until a photo may be asked of the host, underWay of its transfers under way: 0
     // for now; nothing while the host takes no more at once (until one of them ends).
     std::optional<qint64> photoWaitMs(const QString &host, int underWay) const;
-    // A photo is asked of the host now: its request's number, for photoAnswered.
-    quint64 photoSent(const QString &host);
+    // A photo is asked of the host now: its request's number, for photoAnswered. waitedForPlace:
+    // since the last request the job was held by its own transfers, all under way.
+    quint64 photoSent(const QString &host, bool waitedForPlace);
     // The host took the request: its answer began with a success, before its body came.
     void photoAccepted(const QString &host, quint64 request);
     // Its answer teaches the host's pace; a refusal pauses the host, told unless it is paused

@@ -19,6 +19,8 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <utility>
+
 namespace Shutterhoard {
 
 std::optional<PhotoSaver::Outcome> PhotoSaver::start(Photo &photo, const QString &entry,
@@ -84,7 +86,7 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::proceed(Photo &photo)
             return std::nullopt; // its answer is taken up at the next round
         // The old file stays until a complete new copy replaces it in one step.
         photo.host = host;
-        photo.request = m_job.retrieval.photoSent(host);
+        photo.request = m_job.retrieval.photoSent(host, std::exchange(m_placeWanted, false));
         photo.transfer =
             m_job.transfers.beginPhoto(attempt.address, photo.target, source.wholeFile());
         if (photo.transfer->isFinished()) { // refused before any request

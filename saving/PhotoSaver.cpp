@@ -143,8 +143,12 @@ void PhotoSaver::startPhotos()
         for (const Photo &photo : m_inFlight) {
             if (waitsAside(photo))
                 continue;
-            if (!photo.transfer || ++places >= m_transfers)
+            if (!photo.transfer)
                 return;
+            if (++places >= m_transfers) {
+                m_placeWanted = true; // held by the job's own transfers, not by its host
+                return;
+            }
         }
         const QString &entry = m_photos.entries()[m_next];
         const ListedPhoto listing = m_photos.listing(m_next);
@@ -218,7 +222,9 @@ bool PhotoSaver::hostTakes(const QString &host)
     const std::optional<qint64> wait = m_job.retrieval.photoWaitMs(host, int(underWay));
     if (wait && *wait > 0)
         wakeIn(*wait);
-    return wait == 0; // nothing: one of its transfers ends first
+    if (wait != 0)
+        m_placeWanted = false; // the host holds it now
+    return wait == 0;          // nothing: one of its transfers ends first
 }
 
 void PhotoSaver::wakeIn(qint64 ms)

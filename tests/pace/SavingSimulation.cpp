@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <queue>
+#include <utility>
 #include <vector>
 
 namespace Shutterhoard::Testing {
@@ -115,7 +116,8 @@ Outcome simulate(const Job &job, const Limit &limit, bool oracle)
     Outcome outcome;
     qint64 now = 0;
     qint64 lastRefusal = -1;
-    bool refusing = false; // a refusal heard since the host last took one
+    bool refusing = false;    // a refusal heard since the host last took one
+    bool placeWanted = false; // a photo waited for a transfer of the job's own
     const auto transferring = [&] { return int(underWay.size()); };
     const bool trace = !oracle && qEnvironmentVariableIsSet("SIMULATION_TRACE");
     while (now < LongestMs) {
@@ -150,19 +152,23 @@ Outcome simulate(const Job &job, const Limit &limit, bool oracle)
                 }
                 if (!oracle && !behindToo && pace.waitsBehind(photo.refusals))
                     continue;
-                if (transferring() >= job.transfers)
+                if (transferring() >= job.transfers) {
+                    placeWanted = true;
                     break;
+                }
                 const bool allowed = oracle
                                          ? limit(now + job.phaseMs, photo.number, photo.size, false)
                                          : transferring() < pace.lanes() && pace.allowedAt() <= now;
                 if (!allowed) {
+                    placeWanted = false; // the host's pace holds it, not the job's transfers
                     if (oracle)
                         wake = qMin(wake, now + OracleStepMs);
                     else if (transferring() < pace.lanes())
                         wake = qMin(wake, pace.allowedAt());
                     break;
                 }
-                const quint64 request = oracle ? 0 : pace.sent(now);
+                const quint64 request =
+                    oracle ? 0 : pace.sent(now, std::exchange(placeWanted, false));
                 if (refusing)
                     outcome.mostUnderWayRefusing =
                         qMax(outcome.mostUnderWayRefusing, transferring() + 1);

@@ -111,6 +111,10 @@ void TestPhotoHostPace::keepsToTheLimit_data()
         "20 in any 60 s, a member's albums", [] { return slidingWindow(20, Minute); }, albums, {0},
         10'000);
     row("5 in any 10 s", [] { return slidingWindow(5, 10'000); }, photosAtOnce(80), {0});
+    // Photos longer than the host's window leaves between them: the run goes on while the
+    // job's transfers are all under way.
+    row("5 in any 10 s, photos of 4 s", [] { return slidingWindow(5, 10'000); },
+        photosAtOnce(80, 4000), {0});
     Job retryNow = photosAtOnce(130);
     retryNow.retryAfterSeconds = 0;
     row("20 in any 60 s, Retry-After: 0", [] { return slidingWindow(20, Minute); }, retryNow, {0});
