@@ -60,8 +60,9 @@ quint64 PhotoHostPace::sent(qint64 at, bool waitedForPlace)
     if (learnt() && !inSpell()) {
         // After the job waited for the window, its first request goes alone: a window that
         // is not free yet costs one refusal, not one for each transfer.
-        if (!m_sends.empty() && at - m_sends.back().at >= qMax<qint64>(2000, m_estimate.span / 4))
-            m_opening = send.number;
+        if (!waitedForPlace && !m_sends.empty() &&
+            at - m_sends.back().at >= qMax<qint64>(2000, m_estimate.span / 4))
+            m_opening = send.number; // not after a wait for the job's transfers: no window's
         if (const std::optional<qint64> held = edge(m_estimate.allowance, m_estimate.span)) {
             send.pushed = at - *held <= qMax<qint64>(1000, m_estimate.span / 10);
             if (trialAt(*held) && at <= trialBefore(*held))
@@ -200,10 +201,15 @@ void PhotoHostPace::learn(qint64 probeAt)
         return; // it refused before it took anything: nothing to learn from
     const bool learntBefore = learnt();
     const qint64 lag = probeAt - m_spellFrom;
-    const qint64 gap = qMax<qint64>(2000, (learntBefore ? m_estimate.span : lag) / 8);
+    const qint64 window = learntBefore ? m_estimate.span : lag;
+    const qint64 gap = qMax<qint64>(2000, window / 8);
+    // A wait for the job's own transfers is no gap, but for no longer than a window refills in.
+    const auto joined = [&](auto send) {
+        const qint64 between = send->at - std::prev(send)->at;
+        return between <= gap || (send->waitedForPlace && between < window);
+    };
     auto first = std::prev(last);
-    while (first != m_sends.begin() && std::prev(first)->at >= m_lastSpellEnd &&
-           (first->at - std::prev(first)->at <= gap || first->waitedForPlace))
+    while (first != m_sends.begin() && std::prev(first)->at >= m_lastSpellEnd && joined(first))
         --first;
     const int run = int(last - first);
     const qint64 probed = probeAt - first->at;
@@ -230,6 +236,11 @@ void PhotoHostPace::learn(qint64 probeAt)
     m_tryAgainAt = m_spellFrom + qMax(TryAgainMs, m_tryAgainIn);
     m_windowsFilled = 0;
     m_filled = 0;
+    // The first run may have met a window others had partly used: the rest of the window is
+    // tried at once, one more at a time.
+    m_measuring = !learntBefore;
+    if (m_measuring)
+        m_windowsFilled = 1;
     qCDebug(jobLog, "photo host: learnt %d in any %lld ms", run, m_estimate.span);
 }
 

@@ -16,20 +16,21 @@ namespace Shutterhoard {
 // Until the host refuses ("too many requests", "unavailable"), nothing is held. A refusal begins a
 // spell: one request at a time, each after a growing pause, until the host takes one sent after
 // the refusal. Then the host has shown its window: the run of requests it took just before
-// refusing (a gap ends it, but not one in which the job's own transfers were all under way) is
-// the allowance, and the time from the first of them to the request it took again is
-// the span, never shorter than the host's rate from the spell before holds the run to (unless a
-// shorter span was taken since: then the rate was the job's own). A span found by pauses may be
-// long by up to the last pause, so shorter ones are tried, halfway to the longest known refused,
-// while the two are more than a tenth apart; then each window the job fills tries a larger
-// allowance by one request (doubled until one is refused, then halfway to it, tried again a while
-// after each refusal). A trial goes by one request; a change it won is taken back by the first
-// refusal before a window fills under it, and what was armed under it is dropped. Each window
-// after a wait opens with one request alone. A refusal of what held is a new spell, learnt afresh.
-// A spell whose first pause passes teaches nothing (a passing busy answer) unless the host took
-// next to nothing since the spell before. A photo refused again after the host took others is
-// refused for its own sake and teaches nothing; the host that took nothing through 15 minutes of
-// refusals is given up.
+// refusing (a gap ends it, but not one in which the job's own transfers were all under way) is the
+// allowance, and the time from the first of them to the request it took again is the span, never
+// shorter than the host's rate from the spell before holds the run to (unless a shorter span was
+// taken since: then the rate was the job's own). After the first lesson the window goes on one
+// request more at a time until one is refused, since the first run may have met a window that
+// others had partly used. A span found by pauses may be long by up to the last pause, so shorter
+// ones are tried, halfway to the longest known refused, while the two are more than a tenth apart;
+// then each window the job fills tries a larger allowance by one request (doubled until one is
+// refused, then halfway to it, tried again a while after each refusal). A trial goes by one
+// request; a change it won is taken back by the first refusal before a window fills under it, and
+// what was armed under it is dropped. Each window after a wait opens with one request alone. A
+// refusal of what held is a new spell, learnt afresh. A spell whose first pause passes teaches
+// nothing (a passing busy answer) unless the host took next to nothing since the spell before. A
+// photo refused again after the host took others is refused for its own sake and teaches nothing;
+// the host that took nothing through 15 minutes of refusals is given up.
 class PhotoHostPace final
 {
 public:
@@ -127,7 +128,8 @@ private:
     qint64 m_lastSpellEnd = -1;            // when the request that ended the last spell went
     qint64 m_lastSpellFrom = -1;           // and its first refusal
     int m_takenSinceSpell = 0;
-    bool m_quickenedSinceSpell = false; // a trial was taken since the last spell
+    bool m_quickenedSinceSpell = false; // a shorter span was taken since the last spell
+    bool m_measuring = false; // after the first lesson: one more at a time until one is refused
     qint64 m_lastTakenSent = -1;
     qint64 m_refusingSince = -1; // the first refusal since the host last took one
 };

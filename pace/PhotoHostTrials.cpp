@@ -15,7 +15,10 @@ void PhotoHostPace::armTrial()
     if (!learnt() || inSpell() || m_trial != Trial::None)
         return;
     const Estimate &e = m_estimate;
-    if (e.span - e.spanRefused > e.span / 10) {
+    if (m_measuring && m_windowsFilled > 0) {
+        m_trial = Trial::Allowance;
+        m_windowsFilled = 0;
+    } else if (e.span - e.spanRefused > e.span / 10) {
         m_trial = Trial::Span;
         m_trialSpan = (e.span + e.spanRefused) / 2;
     } else if (m_windowsFilled > 0 &&
@@ -36,6 +39,10 @@ void PhotoHostPace::trialEnded(bool taken)
     }
     if (m_trial == Trial::Span) {
         (taken ? e.span : e.spanRefused) = m_trialSpan;
+    } else if (taken && m_measuring) {
+        ++e.allowance;
+        e.allowanceRefused = qMax(e.allowanceRefused, e.allowance + 1);
+        m_windowsFilled = 1; // the next one more at once
     } else if (taken) {
         // Doubled while none was refused, else halfway to the one refused.
         const int refused = e.allowanceRefused == Unlimited ? 3 * e.allowance : e.allowanceRefused;
@@ -43,6 +50,7 @@ void PhotoHostPace::trialEnded(bool taken)
         if (e.allowance >= e.allowanceRefused)
             e.allowanceRefused = Unlimited; // the host allows more than it did
     } else {
+        m_measuring = false;
         refusedOneMore(e.allowance + 1);
     }
     qCDebug(jobLog, "photo host: %s tried, %s: %d in any %lld ms",

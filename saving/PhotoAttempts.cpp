@@ -77,16 +77,20 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::proceed(Photo &photo)
         if (const std::optional<Outcome> givenUp = givenUpOn(host))
             return givenUp;
         if (waitsItsTurn(photo) || photo.asking || isClaimed(photo.target, photo) ||
-            !hostTakes(host))
+            !hostTakes(host)) {
+            photo.waitedForPlace = false; // now something else holds it
             return std::nullopt;
+        }
         photo.replacing = m_job.files.fileExists(photo.target);
         if (const std::optional<Outcome> refused = clearTarget(photo))
             return refused;
-        if (photo.asking || photo.answered)
+        if (photo.asking || photo.answered) {
+            photo.waitedForPlace = false;
             return std::nullopt; // its answer is taken up at the next round
+        }
         // The old file stays until a complete new copy replaces it in one step.
         photo.host = host;
-        photo.request = m_job.retrieval.photoSent(host, std::exchange(m_placeWanted, false));
+        photo.request = m_job.retrieval.photoSent(host, std::exchange(photo.waitedForPlace, false));
         photo.transfer =
             m_job.transfers.beginPhoto(attempt.address, photo.target, source.wholeFile());
         if (photo.transfer->isFinished()) { // refused before any request
@@ -98,6 +102,7 @@ std::optional<PhotoSaver::Outcome> PhotoSaver::proceed(Photo &photo)
             connect(photo.transfer.get(), &PendingTransfer::accepted, this,
                     [this, host, request = photo.request] {
                         m_job.retrieval.photoAccepted(host, request);
+                        advanceSoon(); // the host's pace may let the next photos go now
                     });
         }
         return std::nullopt;

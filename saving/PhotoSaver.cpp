@@ -88,6 +88,8 @@ void PhotoSaver::advance()
     proceedInFlight();
     if (!m_ended && !m_holdForMedia)
         startPhotos();
+    else
+        m_placeWanted = false; // what holds the photos is not the job's transfers
     const bool underWay = std::any_of(m_inFlight.begin(), m_inFlight.end(),
                                       [](const Photo &photo) { return photo.transfer != nullptr; });
     if (!m_ended && m_behindHeld && !underWay) {
@@ -143,8 +145,10 @@ void PhotoSaver::startPhotos()
         for (const Photo &photo : m_inFlight) {
             if (waitsAside(photo))
                 continue;
-            if (!photo.transfer)
+            if (!photo.transfer) {
+                m_placeWanted = false; // held behind a photo that waits for its host or name
                 return;
+            }
             if (++places >= m_transfers) {
                 m_placeWanted = true; // held by the job's own transfers, not by its host
                 return;
@@ -153,11 +157,14 @@ void PhotoSaver::startPhotos()
         const QString &entry = m_photos.entries()[m_next];
         const ListedPhoto listing = m_photos.listing(m_next);
         const quint64 id = listing.id ? listing.id : photoFileId(entry);
-        if (m_holdForDetails && m_details && !m_details->contains(id))
+        if (m_holdForDetails && m_details && !m_details->contains(id)) {
+            m_placeWanted = false;
             return; // its details are still to come
+        }
         Photo &photo = m_inFlight.emplace_back();
         photo.number = ++m_started;
         photo.id = id;
+        photo.waitedForPlace = std::exchange(m_placeWanted, false);
         ++m_next;
         if (const std::optional<Outcome> outcome = start(photo, entry, listing)) {
             record(photo, *outcome);
@@ -222,9 +229,7 @@ bool PhotoSaver::hostTakes(const QString &host)
     const std::optional<qint64> wait = m_job.retrieval.photoWaitMs(host, int(underWay));
     if (wait && *wait > 0)
         wakeIn(*wait);
-    if (wait != 0)
-        m_placeWanted = false; // the host holds it now
-    return wait == 0;          // nothing: one of its transfers ends first
+    return wait == 0; // nothing: one of its transfers ends first
 }
 
 void PhotoSaver::wakeIn(qint64 ms)

@@ -130,7 +130,7 @@ private:
     std::optional<qint64> m_wakeInMs; // when a photo held by its host's pause or pace may go
     bool m_behindMayGo = false;       // this round, a photo behind the others may go
     bool m_behindHeld = false;        // a photo behind the others was held this round
-    bool m_placeWanted = false;       // since the last request, a photo waited for a transfer
+    bool m_placeWanted = false;       // the next photo to start waits for a transfer of the job's
     QSet<QString> m_savedTargets;     // no photo of a job replaces another of the same job
     qsizetype m_videosLeftOut = 0;
     qsizetype m_videosNotReady = 0;

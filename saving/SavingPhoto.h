@@ -33,7 +33,8 @@ struct PhotoSaver::Photo
     QString host;                          // of its transfer
     quint64 request = 0;                   // its transfer's, for its host's pace
     PhotoHostPace::PhotoRefusals refusals; // when its hosts refused it, on the job's clock
-    qint64 waitsUntil = -1; // after a refusal it counts as its own wait, on the job's clock
+    qint64 waitsUntil = -1;      // after a refusal it counts as its own wait, on the job's clock
+    bool waitedForPlace = false; // until its first request: it waited only for a transfer
 };
 
 } // namespace Shutterhoard

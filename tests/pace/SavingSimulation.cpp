@@ -28,6 +28,7 @@ struct Photo
     PhotoHostPace::PhotoRefusals refusals;
     bool transferring = false;
     bool ended = false;
+    bool waitedForPlace = false; // until its first request: it waited only for a transfer
 };
 
 struct End
@@ -116,15 +117,14 @@ Outcome simulate(const Job &job, const Limit &limit, bool oracle)
     Outcome outcome;
     qint64 now = 0;
     qint64 lastRefusal = -1;
-    bool refusing = false;    // a refusal heard since the host last took one
-    bool placeWanted = false; // a photo waited for a transfer of the job's own
+    bool refusing = false; // a refusal heard since the host last took one
     const auto transferring = [&] { return int(underWay.size()); };
     const bool trace = !oracle && qEnvironmentVariableIsSet("SIMULATION_TRACE");
     while (now < LongestMs) {
         qint64 nextListing = Never;
         const int listed = listing.listed(now, photos, nextListing);
         while (int(photos.size()) < listed)
-            photos.push_back(Photo{int(photos.size()), 0, 0, 0, {}, false, false});
+            photos.push_back(Photo{int(photos.size()), 0, 0, 0, {}, false, false, false});
         const bool allEnded = std::all_of(photos.begin(), photos.end(),
                                           [](const Photo &photo) { return photo.ended; });
         if (allEnded && int(photos.size()) == listing.total())
@@ -153,14 +153,15 @@ Outcome simulate(const Job &job, const Limit &limit, bool oracle)
                 if (!oracle && !behindToo && pace.waitsBehind(photo.refusals))
                     continue;
                 if (transferring() >= job.transfers) {
-                    placeWanted = true;
+                    // As the saver: only a photo yet to start waits for a place of its own.
+                    photo.waitedForPlace = photo.refusals.first < 0;
                     break;
                 }
                 const bool allowed = oracle
                                          ? limit(now + job.phaseMs, photo.number, photo.size, false)
                                          : transferring() < pace.lanes() && pace.allowedAt() <= now;
                 if (!allowed) {
-                    placeWanted = false; // the host's pace holds it, not the job's transfers
+                    photo.waitedForPlace = false; // the host's pace holds it, not the transfers
                     if (oracle)
                         wake = qMin(wake, now + OracleStepMs);
                     else if (transferring() < pace.lanes())
@@ -168,7 +169,7 @@ Outcome simulate(const Job &job, const Limit &limit, bool oracle)
                     break;
                 }
                 const quint64 request =
-                    oracle ? 0 : pace.sent(now, std::exchange(placeWanted, false));
+                    oracle ? 0 : pace.sent(now, std::exchange(photo.waitedForPlace, false));
                 if (refusing)
                     outcome.mostUnderWayRefusing =
                         qMax(outcome.mostUnderWayRefusing, transferring() + 1);

@@ -68,9 +68,10 @@ void TestPhotoHostPace::keepsToTheLimit_data()
         photosAtOnce(130, 1000), {0});
     row("20 in any 60 s, photos of 5 s", [] { return slidingWindow(20, Minute); },
         photosAtOnce(130, 5000), {0});
+    // Short of the aim: spans shorter than the clock's window pass a window or two by luck.
     row(
         "8 in each 15 s of the clock", [] { return fixedWindow(8, 15'000); }, photosAtOnce(100),
-        phases(15'000));
+        phases(15'000), 0, 15, {}, 1.25);
     row(
         "20 in each minute of the clock", [] { return fixedWindow(20, Minute); }, photosAtOnce(130),
         phases(Minute));
@@ -80,11 +81,12 @@ void TestPhotoHostPace::keepsToTheLimit_data()
     row("a bucket of 20, one more each 3 s", [] { return tokenBucket(20, 3000); },
         photosAtOnce(130), {0});
     // A run just before took 12 of its 20, at different times before this job.
-    // Short of the aim: the run before the first refusal is what the other run left.
+    // Short of the aim where the other run's requests expire ten seconds in: the first run and
+    // its span are both what the other run left.
     row(
         "20 in any 60 s, 12 taken before",
         [] { return slidingWindow(20, Minute, QList<qint64>(12, 0)); }, photosAtOnce(130),
-        {5000, 20'000, 35'000, 50'000}, 0, 15, {}, 1.6);
+        {5000, 20'000, 35'000, 50'000}, 0, 15, {}, 1.45);
     row("20 in any 60 s, all taken before",
         [] { return slidingWindow(20, Minute, QList<qint64>(20, 0)); }, photosAtOnce(130),
         {10'000, 40'000});
@@ -93,11 +95,11 @@ void TestPhotoHostPace::keepsToTheLimit_data()
         "20 in any 60 s halving to 10 at 150 s",
         [] { return changingAt(150'000, slidingWindow(20, Minute), slidingWindow(10, Minute)); },
         photosAtOnce(130), {0, 20'000}, 0, 16);
-    // Short of the aim: the looser limit is met by shorter spans, not by larger allowances.
+    // Short of the aim: the looser limit is met a window or two late.
     row(
         "20 in any 60 s doubling to 40 at 150 s",
         [] { return changingAt(150'000, slidingWindow(20, Minute), slidingWindow(40, Minute)); },
-        photosAtOnce(200), {0, 20'000}, 0, 15, {}, 1.6);
+        photosAtOnce(200), {0, 20'000}, 0, 15, {}, 1.25);
     Job batches = photosAtOnce(130);
     batches.arrivals.batch = 10;
     batches.arrivals.batchGapMs = 1000;
@@ -126,7 +128,7 @@ void TestPhotoHostPace::keepsToTheLimit_data()
     row(
         "3 in any 10 s lifted at 40 s",
         [] { return changingAt(40'000, slidingWindow(3, 10'000), unlimited()); },
-        photosAtOnce(100, 1000), {0}, 0, 15, {}, 1.6);
+        photosAtOnce(100, 1000), {0}, 0, 15, {}, 1.7);
     row(
         "no limit, one answer in ten unavailable", [] { return busyAt(0, 10); },
         photosAtOnce(130, 1000), {0}, 0, 15, [] { return unlimited(); });

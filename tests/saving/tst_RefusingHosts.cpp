@@ -7,10 +7,12 @@
 #include "TestHttpServer.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 using namespace Shutterhoard;
 using namespace Shutterhoard::Testing;
@@ -45,6 +47,7 @@ private slots:
     void photosRefusedAloneFailAlone();
     void photosRefusedAloneHoldNoneBack();
     void aHostRefusingEverythingIsGivenUp();
+    void aProbeTakenLetsTheNextGoBeforeItsBodyEnds();
 
 private:
     void serveGallery(int count);
@@ -132,6 +135,33 @@ void TestRefusingHosts::aHostRefusingEverythingIsGivenUp()
     m_server.setFallback(missing);
     FakeWindow again(site(u"photos/someone/"_s), folder());
     QCOMPARE(run(again, std::chrono::milliseconds(1)).saved, 5);
+}
+
+// After a refusal one photo goes at a time; once the host takes one (its answer begins) the
+// others go on at once, not when that photo's body has come to its end.
+void TestRefusingHosts::aProbeTakenLetsTheNextGoBeforeItsBodyEnds()
+{
+    serveGallery(4);
+    Route refusedOnce = m_server.route(original(1));
+    refusedOnce.busyAnswers = 1;
+    m_server.setRoute(original(1), refusedOnce);
+    Route slow = m_server.route(original(2));
+    slow.delayMs = 200; // answered after the first photo's refusal is heard
+    m_server.setRoute(original(2), slow);
+    Route trickling;
+    trickling.mode = ReplyMode::Drip; // seconds of body after its head
+    trickling.body = jpeg(QByteArray(64 * 1024, 'x'));
+    m_server.setRoute(original(3), trickling);
+    const QString third = m_folder->filePath(u"3_aa.jpg"_s);
+    std::optional<bool> thirdEndedFirst;
+    connect(&m_server, &TestHttpServer::requestArrived, this, [&](const QByteArray &path) {
+        if (path == original(4) && !thirdEndedFirst)
+            thirdEndedFirst = QFile::exists(third);
+    });
+    FakeWindow window(site(u"photos/someone/"_s), folder());
+    window.setTransfers(2);
+    QCOMPARE(run(window, std::chrono::milliseconds(2)).saved, 4);
+    QCOMPARE(thirdEndedFirst, std::optional<bool>(false));
 }
 
 QTEST_MAIN(TestRefusingHosts)

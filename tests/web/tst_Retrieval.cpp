@@ -449,33 +449,44 @@ void TestRetrieval::retryAfterIsRead()
 void TestRetrieval::acceptanceIsToldAsTheAnswerBegins_data()
 {
     QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("redirected");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("a photo whose body trickles") << 200 << true;
-    QTest::newRow("too many requests") << 429 << false;
-    QTest::newRow("unavailable") << 503 << false;
-    QTest::newRow("not found") << 404 << false;
+    QTest::newRow("a photo whose body trickles") << 200 << false << true;
+    QTest::newRow("a redirect to it") << 200 << true << false;
+    QTest::newRow("a success that is no photo at its head") << 206 << false << false;
+    QTest::newRow("too many requests") << 429 << false << false;
+    QTest::newRow("unavailable") << 503 << false << false;
+    QTest::newRow("not found") << 404 << false << false;
 }
 
 void TestRetrieval::acceptanceIsToldAsTheAnswerBegins()
 {
     QFETCH(int, status);
+    QFETCH(bool, redirected);
     QFETCH(bool, accepted);
     Route route;
     route.status = status;
     route.mode = ReplyMode::Drip;
     route.body = photoBytes(4000);
     m_server.setRoute("/drip.jpg", route);
+    m_server.redirect("/moved.jpg", u"/drip.jpg"_s);
     const std::unique_ptr<PendingTransfer> pending = m_retrieval.retrieval().beginPhoto(
-        m_server.url(u"/drip.jpg"_s), m_folder->filePath(u"d.jpg"_s));
+        m_server.url(redirected ? u"/moved.jpg"_s : u"/drip.jpg"_s), m_folder->filePath(u"d.jpg"_s),
+        WholeFile::Image);
     int told = 0;
-    bool toldBeforeTheEnd = false;
+    qint64 receivedWhenTold = -1;
     connect(pending.get(), &PendingTransfer::accepted, this, [&] {
         ++told;
-        toldBeforeTheEnd = !pending->isFinished() && !QFile::exists(m_folder->filePath(u"d.jpg"_s));
+        if (!pending->isFinished())
+            receivedWhenTold = m_view.received();
     });
     QCOMPARE(waitFor(*pending).ok(), accepted);
     QCOMPARE(told, accepted ? 1 : 0);
-    QCOMPARE(toldBeforeTheEnd, accepted);
+    // Told before the body came: the progress had not yet reached its end.
+    if (accepted) {
+        QCOMPARE_GE(receivedWhenTold, 0);
+        QCOMPARE_LT(receivedWhenTold, route.body.size());
+    }
 }
 
 void TestRetrieval::onlyWebAddressesAreTransferred_data()
