@@ -1,8 +1,9 @@
 // The photo host's pace against a wide table of limits in simulated time, beyond the tests'
 // rows: sliding windows, windows of the clock and buckets of many sizes, hosts found partly
-// used, limits that change, photos of 50 ms to 4 s, four and eight transfers, each at three
-// points of the host's window. Prints each row's worst time against its floor and its most
-// refusals, marks those past 1.2 times or 15 refusals, and sums up.
+// used, limits that change, photos listed in batches or album after album, photos of 50 ms to
+// 4 s, four and eight transfers, each at three points of the host's window. Prints each row's
+// worst time against its floor and its most refusals, marks those past 1.2 times or 15
+// refusals, and sums up.
 #include "HostLimits.h"
 #include "SavingSimulation.h"
 
@@ -97,6 +98,23 @@ std::vector<Row> rows()
                                 job(photos, photoMs, transfers), b.refillMs * b.capacity});
             }
         }
+    }
+    // Photos as the listing brings them: ten a second, or album after album.
+    for (const WindowLimit w : {WindowLimit{20, 60'000}, {5, 10'000}, {50, 300'000}}) {
+        Job batches = job(qMax(60, w.count * 7), 50, 4);
+        batches.arrivals.batch = 10;
+        batches.arrivals.batchGapMs = 1000;
+        rows.push_back({named("any %d in %llds, listed ten a second", w.count, w.spanMs / 1000),
+                        [w] { return slidingWindow(w.count, w.spanMs); }, batches, w.spanMs});
+        Job albums = job(0, 50, 4);
+        albums.arrivals.albums = {12, 30, 7, 40, 25, 16};
+        albums.arrivals.albumGapMs = 2000;
+        rows.push_back(
+            {named("any %d in %llds, six albums one after another", w.count, w.spanMs / 1000),
+             [w] { return slidingWindow(w.count, w.spanMs); }, albums, w.spanMs});
+        rows.push_back(
+            {named("clock %d in %llds, six albums one after another", w.count, w.spanMs / 1000),
+             [w] { return fixedWindow(w.count, w.spanMs); }, albums, w.spanMs});
     }
     for (const int factor : {2, 3}) {
         rows.push_back({named("any 30 in 60 s, cut by %d at 120 s", factor),

@@ -115,8 +115,9 @@ void TestPhotoHostPace::keepsToTheLimit_data()
     row("5 in any 10 s", [] { return slidingWindow(5, 10'000); }, photosAtOnce(80), {0});
     // Photos longer than the host's window leaves between them: the run goes on while the
     // job's transfers are all under way.
-    row("5 in any 10 s, photos of 4 s", [] { return slidingWindow(5, 10'000); },
-        photosAtOnce(80, 4000), {0});
+    row(
+        "5 in any 10 s, photos of 4 s", [] { return slidingWindow(5, 10'000); },
+        photosAtOnce(80, 4000), phases(10'000));
     Job retryNow = photosAtOnce(130);
     retryNow.retryAfterSeconds = 0;
     row("20 in any 60 s, Retry-After: 0", [] { return slidingWindow(20, Minute); }, retryNow, {0});
