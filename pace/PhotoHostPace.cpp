@@ -104,7 +104,8 @@ void PhotoHostPace::taken(quint64 request)
     if (learnt() && send->pushed && ++m_filled >= m_estimate.allowance) {
         m_filled = 0;
         ++m_windowsFilled;
-        m_unconfirmed.reset(); // a window filled as changed: the change holds
+        if (++m_filledUnderChange >= 2)
+            m_unconfirmed.reset(); // two windows filled as changed: the change holds
     }
     armTrial();
 }

@@ -25,8 +25,8 @@ namespace Shutterhoard {
 // ones are tried, halfway to the longest known refused, while the two are more than a tenth apart;
 // then each window the job fills tries a larger allowance by one request (doubled until one is
 // refused, then halfway to it, tried again a while after each refusal). A trial goes by one
-// request; a change it won is taken back by the first refusal before a window fills under it, and
-// what was armed under it is dropped. Each window after a wait opens with one request alone. A
+// request; a change it won is taken back by the first refusal before two windows fill under it,
+// and what was armed under it is dropped. Each window after a wait opens with one request alone. A
 // refusal of what held is a new spell, learnt afresh. A spell whose first pause passes teaches
 // nothing (a passing busy answer) unless the host took next to nothing since the spell before. A
 // photo refused again after the host took others is refused for its own sake and teaches nothing;
@@ -111,11 +111,12 @@ private:
     quint64 m_requests = 0;
     Trial m_trial = Trial::None; // a shorter span, or one request more, tried by one request
     qint64 m_trialSpan = 0;
-    quint64 m_trialRequest = 0; // the request the trial let go, once it went
-    quint64 m_opening = 0;      // a window's first request, alone until taken
-    int m_filled = 0;           // requests pushed and taken since the last window filled
-    int m_windowsFilled = 0;    // since an allowance was last tried
-    qint64 m_tryAgainIn = 0;    // before an allowance refused is tried again
+    quint64 m_trialRequest = 0;  // the request the trial let go, once it went
+    quint64 m_opening = 0;       // a window's first request, alone until taken
+    int m_filled = 0;            // requests pushed and taken since the last window filled
+    int m_filledUnderChange = 0; // windows filled since the last change
+    int m_windowsFilled = 0;     // since an allowance was last tried
+    qint64 m_tryAgainIn = 0;     // before an allowance refused is tried again
     qint64 m_tryAgainAt = 0;
     qint64 m_notBefore = 0;
     qint64 m_lastHeard = -1; // the last refusal heard: what went before it teaches nothing

@@ -34,6 +34,7 @@ void PhotoHostPace::trialEnded(bool taken)
     Estimate &e = m_estimate;
     if (taken) {
         m_unconfirmed = e;
+        m_filledUnderChange = 0;
         m_quickenedSinceSpell = m_quickenedSinceSpell || m_trial == Trial::Span;
         m_filled = 0; // a window is filled under the change before it holds
     }
