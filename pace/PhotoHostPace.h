@@ -125,7 +125,7 @@ private:
     qint64 m_probeRefusedAt = -1; // when the spell's last refused request went
     Estimate m_beforeSpell;
     int m_lanesBeforeSpell = Unlimited;
-    std::optional<Estimate> m_unconfirmed; // what held before a change no window filled yet
+    std::optional<Estimate> m_unconfirmed; // what held before a change two windows have not held
     qint64 m_lastSpellEnd = -1;            // when the request that ended the last spell went
     qint64 m_lastSpellFrom = -1;           // and its first refusal
     int m_takenSinceSpell = 0;
