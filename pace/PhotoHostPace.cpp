@@ -237,9 +237,9 @@ void PhotoHostPace::learn(qint64 probeAt)
     m_tryAgainAt = m_spellFrom + qMax(TryAgainMs, m_tryAgainIn);
     m_windowsFilled = 0;
     m_filled = 0;
-    // The first run may have met a window others had partly used: the rest of the window is
-    // tried at once, one more at a time.
-    m_measuring = !learntBefore;
+    // The first run may have met a window others had partly used, and a run under half the
+    // allowance that held may too: the rest of the window is tried at once, one more at a time.
+    m_measuring = !learntBefore || run < m_beforeSpell.allowance / 2;
     if (m_measuring)
         m_windowsFilled = 1;
     qCDebug(jobLog, "photo host: learnt %d in any %lld ms", run, m_estimate.span);
