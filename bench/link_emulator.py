@@ -69,6 +69,7 @@ class LinkEmulator:
         queue = asyncio.Queue()
 
         async def receive():
+            unread = b""
             while True:
                 data = await reader.read(64 * 1024)
                 await queue.put((loop.time() + self.delay, data))
@@ -77,8 +78,10 @@ class LinkEmulator:
                 if up:
                     self.requests += data.count(b"\r\n\r\n")
                     self.photo_requests += data.count(self.photo_path)
-                    for head in data.split(b"\r\n\r\n")[:data.count(b"\r\n\r\n")]:
-                        path = head.split(b" ", 2)[1].decode(errors="replace") if b" " in head else "?"
+                    unread += data  # a request's head may come in two pieces
+                    while b"\r\n\r\n" in unread:
+                        head, unread = unread.split(b"\r\n\r\n", 1)
+                        path = (head.split(b" ", 2) + [b"?"])[1].decode(errors="replace")
                         entry = [connection, path, loop.time(), None]
                         requests.append(entry)
                         self.timeline.append(entry)
