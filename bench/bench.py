@@ -17,6 +17,7 @@ import tempfile
 import time
 from pathlib import Path
 
+import link_timeline
 from link_emulator import LinkEmulator
 from limited_host import limited_host_rows, print_limited_host_rows
 from page_memory import page_peaks, print_page_peaks
@@ -316,7 +317,7 @@ def over_a_link(args, work, root: Path, nginx_port: int, photo_bytes: int, name:
         curl_config.write_text("".join(f'url = "{u}"\noutput = "{out}/{i}"\n'
                                        for i, u in enumerate(pages + photos)))
         rows = {"shutterhoard": [], "curl": [], "curl, 4 at once": []}
-        counts = {}
+        counts, timelines = {}, {}
         for _ in range(min(args.runs, 3)):
             for tool, command, environment in (
                     ("shutterhoard", [str(args.build / "bench" / "job_bench"), base, gallery, str(out)], env),
@@ -337,7 +338,9 @@ def over_a_link(args, work, root: Path, nginx_port: int, photo_bytes: int, name:
                                    at_rate + page_reads * LINK_RTT_S))
                 counts[tool] = (link.requests, link.photo_requests, link.bytes_down,
                                 len(list(out.iterdir())))
-    return rows, counts, len(photos)
+                timelines[tool] = link_timeline.summary(link.timeline, link.connections,
+                                                        f"/{name}/live/")
+    return rows, counts, len(photos), timelines
 
 
 def make_big_page(root: Path, base: str, photos):
@@ -506,6 +509,54 @@ def window_row_alone(args):
     return 0
 
 
+def print_link_rows(links, show_timelines=False):
+    print(f"\nOver a link of {LINK_RTT_S * 1000:.0f} ms round trip and {LINK_BITS_PER_S / 1e6:.0f} Mbit/s "
+          f"shared by all connections (today's page shape, 2 pages x 25 photos)")
+    print("  one-at-a-time floor = bytes / rate + requests x round trip; "
+          "link floor = bytes / rate + pages read x round trip")
+    for size_name, (link_rows, link_counts, link_photos, timelines) in links.items():
+        print(f"  photos of {size_name}:")
+        for tool, samples in link_rows.items():
+            requests, _, down, files = link_counts[tool]
+            walls = [w for w, _, _ in samples]
+            print(f"    {tool:<16} wall {spread(walls, 's')}   one-at-a-time floor "
+                  f"{spread([f for _, f, _ in samples], 's')}   link floor "
+                  f"{spread([f for _, _, f in samples], 's')}   {requests} requests, "
+                  f"{down / MIB:.1f} MiB, {files} files")
+        job = statistics.median(w for w, _, _ in link_rows["shutterhoard"])
+        curl_wall = statistics.median(w for w, _, _ in link_rows["curl"])
+        link_floor = statistics.median(f for _, _, f in link_rows["shutterhoard"])
+        targets = ("(target <= 0.5)", "(target <= 1.3)") if "300 KB" in size_name else ("", "")
+        print(f"    shutterhoard / curl one at a time {job / curl_wall:.2f} {targets[0]};"
+              f" / link floor {job / link_floor:.2f} {targets[1]}")
+        _, photo_requests, _, saved = link_counts["shutterhoard"]
+        print(f"    photo requests per saved photo: {photo_requests / max(saved, 1):.2f} "
+              f"({photo_requests} requests, {saved} of {link_photos} photos saved)")
+        if show_timelines:
+            for tool, text in timelines.items():
+                print(f"    timeline of {tool}'s last run:\n      " + text.replace("\n", "\n      "))
+
+
+def link_rows(args, work, root: Path, port: int):
+    # Real photos differ in size, as the middle row's do.
+    return {"300 KB": over_a_link(args, work, root, port, 300 * 1000, "link300"),
+            "200 to 400 KB (300 KB on average)":
+                over_a_link(args, work, root, port, (200 * 1000, 400 * 1000), "linkmix"),
+            "1 MiB": over_a_link(args, work, root, port, MIB, "link1024")}
+
+
+def link_rows_alone(args):
+    with tempfile.TemporaryDirectory(prefix="shutterhoard-bench-") as temp:
+        work = Path(temp)
+        root = work / "www"
+        root.mkdir()
+        port = free_port()
+        with Nginx(work, root, port):
+            links = link_rows(args, work, root, port)
+    print_link_rows(links, show_timelines=True)
+    return 0
+
+
 def single_photo(args, work, base):
     out = work / "big"
     target = out / "huge.jpg"
@@ -526,9 +577,13 @@ def main():
     parser.add_argument("--window-photos", type=int, default=100000)
     parser.add_argument("--only-window", action="store_true",
                         help="only the window beside the command line on many tiny photos")
+    parser.add_argument("--only-link", action="store_true",
+                        help="only the link's rows, each tool's last run told as a timeline")
     args = parser.parse_args()
     if args.only_window:
         return window_row_alone(args)
+    if args.only_link:
+        return link_rows_alone(args)
 
     with tempfile.TemporaryDirectory(prefix="shutterhoard-bench-") as temp:
         work = Path(temp)
@@ -565,11 +620,7 @@ def main():
             first_photos = first_photo_times(args, work, base, api_only_album,
                                              work / "nginx" / "api.log",
                                              work / "nginx" / "apilive.log")
-            # Real photos differ in size, as the middle row's do.
-            links = {"300 KB": over_a_link(args, work, root, port, 300 * 1000, "link300"),
-                     "200 to 400 KB (300 KB on average)":
-                         over_a_link(args, work, root, port, (200 * 1000, 400 * 1000), "linkmix"),
-                     "1 MiB": over_a_link(args, work, root, port, MIB, "link1024")}
+            links = link_rows(args, work, root, port)
         stop = subprocess.run([str(args.build / "bench" / "retrieval_bench"), "stop", "20"],
                               check=True, capture_output=True, text=True).stdout.strip()
         harvest = {n: [] for n in (1000, 10000)}
@@ -625,28 +676,7 @@ def main():
     print_page_peaks(page_rows)
     print_limited_host_rows(limited)
 
-    print(f"\nOver a link of {LINK_RTT_S * 1000:.0f} ms round trip and {LINK_BITS_PER_S / 1e6:.0f} Mbit/s "
-          f"shared by all connections (today's page shape, 2 pages x 25 photos)")
-    print("  one-at-a-time floor = bytes / rate + requests x round trip; "
-          "link floor = bytes / rate + pages read x round trip")
-    for size_name, (link_rows, link_counts, link_photos) in links.items():
-        print(f"  photos of {size_name}:")
-        for tool, samples in link_rows.items():
-            requests, _, down, files = link_counts[tool]
-            walls = [w for w, _, _ in samples]
-            print(f"    {tool:<16} wall {spread(walls, 's')}   one-at-a-time floor "
-                  f"{spread([f for _, f, _ in samples], 's')}   link floor "
-                  f"{spread([f for _, _, f in samples], 's')}   {requests} requests, "
-                  f"{down / MIB:.1f} MiB, {files} files")
-        job = statistics.median(w for w, _, _ in link_rows["shutterhoard"])
-        curl_wall = statistics.median(w for w, _, _ in link_rows["curl"])
-        link_floor = statistics.median(f for _, _, f in link_rows["shutterhoard"])
-        targets = ("(target <= 0.5)", "(target <= 1.3)") if "300 KB" in size_name else ("", "")
-        print(f"    shutterhoard / curl one at a time {job / curl_wall:.2f} {targets[0]};"
-              f" / link floor {job / link_floor:.2f} {targets[1]}")
-        _, photo_requests, _, saved = link_counts["shutterhoard"]
-        print(f"    photo requests per saved photo: {photo_requests / max(saved, 1):.2f} "
-              f"({photo_requests} requests, {saved} of {link_photos} photos saved)")
+    print_link_rows(links)
 
     print(f"\n{stop}")
     cpu = {}

@@ -15,6 +15,10 @@ class LinkEmulator:
         self.requests = 0
         self.photo_requests = 0
         self.bytes_down = 0
+        self.connections = 0
+        # Each request as [connection, path, when it reached the link, when its answer's last
+        # byte arrived]: a request's answer is what comes down its connection until the next.
+        self.timeline = []
         self.port = None
         # When each direction of the link has sent what it was given: one line shared by every
         # connection, as a real access link is.
@@ -36,6 +40,8 @@ class LinkEmulator:
         self.requests = 0
         self.photo_requests = 0
         self.bytes_down = 0
+        self.connections = 0
+        self.timeline = []
 
     def _run(self):
         asyncio.set_event_loop(self._loop)
@@ -46,20 +52,24 @@ class LinkEmulator:
         self._loop.run_forever()
 
     async def _client(self, client_reader, client_writer):
+        self.connections += 1
+        connection = self.connections
         try:
             server_reader, server_writer = await asyncio.open_connection("127.0.0.1", self.target_port)
         except OSError:
             client_writer.close()
             return
-        await asyncio.gather(self._pipe(client_reader, server_writer, up=True),
-                             self._pipe(server_reader, client_writer, up=False),
+        requests = []
+        await asyncio.gather(self._pipe(client_reader, server_writer, True, connection, requests),
+                             self._pipe(server_reader, client_writer, False, connection, requests),
                              return_exceptions=True)
 
-    async def _pipe(self, reader, writer, up: bool):
+    async def _pipe(self, reader, writer, up: bool, connection: int, requests: list):
         loop = asyncio.get_running_loop()
         queue = asyncio.Queue()
 
         async def receive():
+            unread = b""
             while True:
                 data = await reader.read(64 * 1024)
                 await queue.put((loop.time() + self.delay, data))
@@ -68,6 +78,13 @@ class LinkEmulator:
                 if up:
                     self.requests += data.count(b"\r\n\r\n")
                     self.photo_requests += data.count(self.photo_path)
+                    unread += data  # a request's head may come in two pieces
+                    while b"\r\n\r\n" in unread:
+                        head, unread = unread.split(b"\r\n\r\n", 1)
+                        path = (head.split(b" ", 2) + [b"?"])[1].decode(errors="replace")
+                        entry = [connection, path, loop.time(), None]
+                        requests.append(entry)
+                        self.timeline.append(entry)
                 else:
                     self.bytes_down += len(data)
 
@@ -86,5 +103,7 @@ class LinkEmulator:
                     await asyncio.sleep(wait)
                 writer.write(data)
                 await writer.drain()
+                if not up and requests:
+                    requests[-1][3] = loop.time()
 
         await asyncio.gather(receive(), deliver())

@@ -2,6 +2,7 @@
 
 #include "JobLog.h"
 #include "PhotoSaver.h"
+#include "RequestCheck.h"
 #include "SignInSource.h"
 
 #include <QCommandLineOption>
@@ -32,10 +33,12 @@ struct Options
                                  QStringLiteral("Replace photos already in the folder.")};
     QCommandLineOption noOverwrite{QStringLiteral("no-overwrite"),
                                    QStringLiteral("Keep photos already in the folder.")};
-    QCommandLineOption transfers{QStringLiteral("transfers"),
-                                 QStringLiteral("Save up to N photos at once, 1 to %1 (default 4).")
-                                     .arg(PhotoSaver::MaxTransfers),
-                                 QStringLiteral("N"), QStringLiteral("4")};
+    QCommandLineOption transfers{
+        QStringLiteral("transfers"),
+        QStringLiteral("Save up to N photos at once, 1 to %1 (default %2).")
+            .arg(PhotoSaver::MaxTransfers)
+            .arg(JobRequest::DefaultTransfers),
+        QStringLiteral("N"), QString::number(JobRequest::DefaultTransfers)};
     QCommandLineOption verbose = verboseOption();
     QCommandLineOption details{
         QStringLiteral("details"),

@@ -10,14 +10,18 @@ namespace Shutterhoard {
 // What one press of Download asks for.
 struct JobRequest
 {
+    // Photos saved at once, 1 to 8: as many as a browser opens to one host, for on a link of
+    // some distance four leave it idle for a round trip each time they end together.
+    static constexpr int DefaultTransfers = 6;
+
     QString address;
     QString folder; // as the folder box shows it; with its closing separator once checked
     bool onePage = false;
     bool overwrite = false;   // photos already in the folder are replaced without a question
-    int transfers = 4;        // photos saved at once, 1 to 8
     bool details = false;     // each photo's details in a sidecar beside it
     bool videos = true;       // videos saved as videos; false: left out
     SignInSource signIn = {}; // read by the job itself, its cookies held by that job only
+    int transfers = DefaultTransfers;
 };
 
 struct RequestCheck

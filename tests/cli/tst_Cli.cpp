@@ -507,14 +507,17 @@ void TestCli::transfersAtOnce_data()
     QTest::addColumn<int>("most");
     QTest::newRow("one after another") << QStringList{u"--transfers"_s, u"1"_s} << 1;
     QTest::newRow("three") << QStringList{u"--transfers=3"_s} << 3;
-    QTest::newRow("four unless told") << QStringList{} << 4;
+    QTest::newRow("six unless told") << QStringList{} << 6;
+    QTest::newRow("eight, the most") << QStringList{u"--transfers=8"_s} << 8;
 }
 
 void TestCli::transfersAtOnce()
 {
     QFETCH(QStringList, options);
     QFETCH(int, most);
-    const QByteArrayList names{"1_aa", "2_bb", "3_cc", "4_dd", "5_ee"};
+    // More photos than any number at once, so that the most open shows the number.
+    const QByteArrayList names{"1_aa", "2_bb", "3_cc", "4_dd", "5_ee",
+                               "6_ff", "7_gg", "8_hh", "9_ii"};
     serveGallery(names);
     for (const QByteArray &name : names) {
         m_server.serve("/live/" + name + "_o.jpg", jpeg(name));
@@ -538,9 +541,10 @@ void TestCli::transfersAtOnce()
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(m_server.mostOpenAtOnce("/live/"), most);
     // They start in the gallery's order, whatever the number.
-    QCOMPARE(photoRequests(m_server),
-             (QStringList{u"1_aa_o.jpg"_s, u"2_bb_o.jpg"_s, u"3_cc_o.jpg"_s, u"4_dd_o.jpg"_s,
-                          u"5_ee_o.jpg"_s}));
+    QStringList inOrder;
+    for (const QByteArray &name : names)
+        inOrder.append(QString::fromLatin1(name + "_o.jpg"));
+    QCOMPARE(photoRequests(m_server), inOrder);
     QCOMPARE(folderEntries(m_folder->path()).size(), names.size());
 }
 
