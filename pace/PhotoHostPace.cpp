@@ -92,7 +92,7 @@ void PhotoHostPace::taken(quint64 request)
     const qint64 sentAt = send->at;
     m_lastTakenSent = qMax(m_lastTakenSent, sentAt);
     if (m_lanes < Unlimited && !inSpell())
-        m_lanes = m_lanes >= 8 ? Unlimited : m_lanes + 1; // it takes again: back to the full pace
+        m_lanes = qMin(m_lanes + 1, RefusedLanes); // it takes again: back to the full pace
     if (inSpell()) {
         if (sentAt > m_spellFrom)
             endSpell(sentAt);

@@ -226,8 +226,6 @@ bool PhotoSaver::hostTakes(const QString &host)
         std::count_if(m_inFlight.begin(), m_inFlight.end(), [&](const Photo &photo) {
             return photo.transfer && !photo.transfer->isFinished() && photo.host == host;
         });
-    if (underWay >= RefusingHostTransfers && m_refusingHosts.contains(host))
-        return false; // one of its transfers ends first
     const std::optional<qint64> wait = m_job.retrieval.photoWaitMs(host, int(underWay));
     if (wait && *wait > 0)
         wakeIn(*wait);

@@ -35,9 +35,6 @@ class PhotoSaver final : public QObject
 public:
     static constexpr int MaxStallsInARow = 2; // then the photo is given up
     static constexpr int MaxTransfers = 8;
-    // Once a host refused a photo, no more than this go to it at once: its pace's windows,
-    // learnt or guessed, open with fewer at stake when a guess is wrong.
-    static constexpr int RefusingHostTransfers = 4;
 
     // Called once the saving is over: whole is false when the job ended before the last photo
     // (Cancel to the question, a folder that refuses writing).
@@ -135,7 +132,6 @@ private:
     bool m_behindHeld = false;        // a photo behind the others was held this round
     bool m_placeWanted = false;       // the next photo to start waits for a transfer of the job's
     QSet<QString> m_savedTargets;     // no photo of a job replaces another of the same job
-    QSet<QString> m_refusingHosts;    // the photo hosts that refused a photo of the job
     qsizetype m_videosLeftOut = 0;
     qsizetype m_videosNotReady = 0;
 };

@@ -41,7 +41,6 @@ bool PhotoSaver::refusedAgain(Photo &photo, const TransferResult &result,
 {
     if (!PoliteRetrieval::asksToSlowDown(result))
         return false;
-    m_refusingHosts.insert(photo.host);
     const qint64 now = m_job.retrieval.now();
     if (photo.refusals.first < 0)
         photo.refusals.first = now;

@@ -22,7 +22,7 @@ struct Arrivals
 struct Job
 {
     Arrivals arrivals;
-    int transfers = 4;
+    int transfers = 6; // the job's own default
     qint64 photoMs = 50;                     // a taken photo's transfer
     int sizes = 3;                           // attempts of each photo
     std::optional<qint64> retryAfterSeconds; // in every refusal

@@ -87,9 +87,11 @@ void TestPhotoHostPace::keepsToTheLimit_data()
         "20 in any 60 s, 12 taken before",
         [] { return slidingWindow(20, Minute, QList<qint64>(12, 0)); }, photosAtOnce(130),
         {5000, 20'000, 35'000, 50'000}, 0, 15, {}, 1.45);
-    row("20 in any 60 s, all taken before",
+    // Short of the aim in refusals: the first six at once all meet a host already full.
+    row(
+        "20 in any 60 s, all taken before",
         [] { return slidingWindow(20, Minute, QList<qint64>(20, 0)); }, photosAtOnce(130),
-        {10'000, 40'000});
+        {10'000, 40'000}, 0, 17);
     // Short of the aim in refusals: the tighter limit is learnt afresh.
     row(
         "20 in any 60 s halving to 10 at 150 s",
@@ -105,7 +107,7 @@ void TestPhotoHostPace::keepsToTheLimit_data()
     batches.arrivals.batchGapMs = 1000;
     row(
         "20 in any 60 s, listed ten a second", [] { return slidingWindow(20, Minute); }, batches,
-        {0}, 10'000);
+        {0}, 10'000, 16); // short of the aim by one refusal: six went at once into the limit
     Job albums;
     albums.arrivals.albums = {12, 30, 7, 40, 25, 16};
     albums.arrivals.albumGapMs = 2000;
@@ -124,12 +126,15 @@ void TestPhotoHostPace::keepsToTheLimit_data()
     Job retrySecond = photosAtOnce(80);
     retrySecond.retryAfterSeconds = 1;
     row("5 in any 10 s, Retry-After: 1", [] { return slidingWindow(5, 10'000); }, retrySecond, {0});
-    row("60 in any 600 s", [] { return slidingWindow(60, 600'000); }, photosAtOnce(200), {0});
-    // Short of the aim: a lifted limit is found one window at a time.
+    // Short of the aim by one refusal: six at once into the limit.
+    row(
+        "60 in any 600 s", [] { return slidingWindow(60, 600'000); }, photosAtOnce(200), {0}, 0,
+        16);
+    // Short of the aim: a lifted limit is found one window at a time, and four at once.
     row(
         "3 in any 10 s lifted at 40 s",
         [] { return changingAt(40'000, slidingWindow(3, 10'000), unlimited()); },
-        photosAtOnce(100, 1000), {0}, 0, 15, {}, 1.7);
+        photosAtOnce(100, 1000), {0}, 0, 15, {}, 1.9);
     row(
         "no limit, one answer in ten unavailable", [] { return busyAt(0, 10); },
         photosAtOnce(130, 1000), {0}, 0, 15, [] { return unlimited(); });
@@ -259,6 +264,17 @@ void TestPhotoHostPace::oneAtATimeAfterARefusal()
     QCOMPARE(full.lanes(), 2);
     full.taken(next); // its answer began, then ended: told twice, it counts once
     QCOMPARE(full.lanes(), 2);
+    // A host whose limit was learnt gets no more than four at once again, however much it takes.
+    for (qint64 at = 11'012; at < 11'030; ++at)
+        full.taken(full.sent(at));
+    QCOMPARE(full.lanes(), PhotoHostPace::RefusedLanes);
+
+    // A passing refusal leaves every transfer to the host.
+    PhotoHostPace passing;
+    passing.taken(passing.sent(0));
+    QVERIFY(passing.refused(passing.sent(1), 5, std::nullopt, {}, Second).pauseMs);
+    passing.taken(passing.sent(1005));
+    QVERIFY(passing.lanes() > PhotoHostPace::RefusedLanes);
 }
 
 QTEST_GUILESS_MAIN(TestPhotoHostPace)

@@ -64,7 +64,6 @@ private slots:
     void stopCancelsEveryTransfer();
     void slowDownPausesTheHostOnce();
     void aLimitedHostsPaceIsLearnt();
-    void aHostThatRefusedGetsFewerAtOnce();
     void twoPhotosOfOneName();
     void troubledHostEndsEveryPhotoOnce();
     void photosStartTogetherWithoutAConnection_data();
@@ -345,40 +344,6 @@ void TestPhotosInFlight::aLimitedHostsPaceIsLearnt()
     for (int number = 1; number <= Photos; ++number)
         QCOMPARE(fileBytes(m_folder->filePath(u"%1_aa.jpg"_s.arg(number))),
                  jpeg("photo " + QByteArray::number(number)));
-}
-
-// A host that refused once, and then took photos again, gets no more than four at once of a
-// job that may save eight: each window its pace opens has fewer at stake.
-void TestPhotosInFlight::aHostThatRefusedGetsFewerAtOnce()
-{
-    constexpr int Photos = 20;
-    constexpr int Held = 6; // the last ones, held until four of them are asked for
-    window().setTransfers(PhotoSaver::MaxTransfers);
-    serveGallery(Photos);
-    const Route first = m_server.route(original(1));
-    bool refused = false;
-    m_server.setHandler(original(1), [&, first](const RecordedRequest &) {
-        if (std::exchange(refused, true))
-            return first;
-        return Route{429, "slow down", {}, ReplyMode::Normal, 0, 429, {}};
-    });
-    for (int number = Photos - Held + 1; number <= Photos; ++number)
-        m_server.hold(original(number));
-    // None held can end: the photos begun when four are asked for are all the job lets go,
-    // and the one after them, which waits for a place.
-    qsizetype begunAtFour = -1;
-    onRequest([&](const QByteArray &) {
-        if (begunAtFour < 0 && m_server.heldCount("/live/") < PhotoSaver::RefusingHostTransfers)
-            return;
-        if (begunAtFour < 0)
-            begunAtFour = photosBegun(window());
-        for (int number = Photos - Held + 1; number <= Photos; ++number)
-            m_server.release(original(number));
-    });
-    const JobSummary summary = press(std::chrono::milliseconds(20));
-    QCOMPARE(summary.saved, Photos);
-    QVERIFY(refused);
-    QCOMPARE(begunAtFour, Photos - Held + PhotoSaver::RefusingHostTransfers + 1);
 }
 
 void TestPhotosInFlight::twoPhotosOfOneName()
