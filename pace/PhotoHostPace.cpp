@@ -62,7 +62,7 @@ quint64 PhotoHostPace::sent(qint64 at, bool waitedForPlace)
         // is not free yet costs one refusal, not one for each transfer.
         if (!waitedForPlace && !m_sends.empty() &&
             at - m_sends.back().at >= qMax<qint64>(2000, m_estimate.span / 4))
-            m_opening = send.number; // not after a wait for the job's transfers: no window's
+            m_opening = send.number; // a wait for the job's own transfers was not the window's
         if (const std::optional<qint64> held = edge(m_estimate.allowance, m_estimate.span)) {
             send.pushed = at - *held <= qMax<qint64>(1000, m_estimate.span / 10);
             if (trialAt(*held) && at <= trialBefore(*held))

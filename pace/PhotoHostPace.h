@@ -36,8 +36,8 @@ class PhotoHostPace final
 public:
     static constexpr qint64 MaxRetryAfterSeconds = 300; // a longer one is cut to it
     static constexpr qint64 GiveUpSeconds = 15 * 60;
-    // Once the host refused, no more than this go at once: a window learnt or guessed wrong
-    // opens with fewer at stake.
+    // Once a spell taught the host's limit, no more than this go at once: a window learnt or
+    // guessed wrong opens with fewer at stake. A passing refusal leaves every transfer.
     static constexpr int RefusedLanes = 4;
 
     struct Refusal

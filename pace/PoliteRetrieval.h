@@ -98,7 +98,7 @@ public:
     // for now; nothing while the host takes no more at once (until one of them ends).
     std::optional<qint64> photoWaitMs(const QString &host, int underWay) const;
     // A photo is asked of the host now: its request's number, for photoAnswered. waitedForPlace:
-    // since the last request the job was held by its own transfers, all under way.
+    // the photo waited only for one of the job's own transfers to end.
     quint64 photoSent(const QString &host, bool waitedForPlace);
     // The host took the request: its answer began with a success, before its body came.
     void photoAccepted(const QString &host, quint64 request);
