@@ -14,6 +14,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -42,6 +43,8 @@ class TestSignIn : public SignInTestCase
     Q_OBJECT
 
 private slots:
+    // A read that Stop left behind ends before the next test, and before the program does.
+    void cleanup() { QThreadPool::globalInstance()->waitForDone(); }
     void signIn_data();
     void signIn();
     void cookiesGoNowhereElse();
